@@ -1,0 +1,34 @@
+# Debian packages the project needs, and the installer that ./run and ./test
+# share. Sourced, not run.
+
+BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libjpeg-dev libfftw3-dev
+  freeglut3-dev libglu1-mesa-dev libgl-dev libgtest-dev libbenchmark-dev)
+RUN_PACKAGES=("${BUILD_PACKAGES[@]}" libgl1-mesa-dri)
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth x11-utils libx11-dev libxtst-dev
+  ffmpeg python3 python3-numpy python3-pil)
+
+# ensure_packages NAME...: installs the ones not yet installed, with apt-get
+# as root, through sudo otherwise; else prints the command and stops.
+ensure_packages() {
+  local missing=()
+  local name
+  for name in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$name")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  local command="apt-get update && apt-get install -y ${missing[*]}"
+  echo " Installing missing packages: ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  else
+    echo " Missing packages. Run this as root, then try again:"
+    echo "   $command"
+    exit 1
+  fi
+}
