@@ -74,6 +74,11 @@ class FIELD_2D {
   bool tryReadPNG(FILE* file, const std::string& fileName, std::string& message);
 
  private:
+  // The PNG decode behind readPNG and tryReadPNG; on success `colorLine`
+  // points at the colour-type line readPNG prints.
+  bool decodePNG(FILE* file, const std::string& fileName, std::string& message,
+                 const char** colorLine);
+
   int _xRes;
   int _yRes;
   int _totalCells;
