@@ -1,0 +1,177 @@
+// A small driver for testing GLUT programs in a real X window: a private
+// Xvfb server, a child process with its standard output captured, and an
+// Xlib/XTest connection that finds windows, sends key presses, pointer moves
+// and button drags, and reads the window's pixels. Every wait takes a
+// deadline and polls; nothing sleeps blindly.
+#ifndef WINDOW_HARNESS_H
+#define WINDOW_HARNESS_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+using Milliseconds = std::chrono::milliseconds;
+
+// Polls `condition` every `interval` until it holds or `timeout` has passed;
+// returns whether it held.
+bool waitUntil(const std::function<bool()>& condition, Milliseconds timeout,
+               Milliseconds interval = Milliseconds(10));
+
+// A fresh directory under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return _path; }
+  std::string file(const std::string& name) const { return _path + "/" + name; }
+  // names of the entries, without "." and ".."
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string _path;
+};
+
+// An Xvfb server on a display number it picks itself, 1024x1024x24, no TCP.
+class XvfbServer {
+ public:
+  XvfbServer();
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  // false when the server could not be started; error() says why
+  bool ok() const { return !_display.empty(); }
+  const std::string& error() const { return _error; }
+  // ":N"
+  const std::string& display() const { return _display; }
+
+ private:
+  pid_t _pid = -1;
+  std::string _display;
+  std::string _error;
+};
+
+// A program run in a given working directory with extra environment, its
+// standard output read through a pipe (standard error is inherited). Killed
+// on destruction if it still runs. An environment entry with an empty value
+// removes that variable.
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& workingDirectory,
+               const std::vector<std::pair<std::string, std::string>>& environment);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return _pid > 0; }
+  pid_t pid() const { return _pid; }
+
+  // Waits for a line equal to `line` after the last line matched by an
+  // earlier call; on success later calls search after it.
+  bool waitForLine(const std::string& line, Milliseconds timeout);
+  // Waits for any line after the last matched one that contains `part`.
+  bool waitForLineContaining(const std::string& part, Milliseconds timeout);
+  // Every complete line read so far.
+  const std::vector<std::string>& lines();
+
+  // Waits for the process to end; true once it has.
+  bool waitForExit(Milliseconds timeout);
+  bool exited();
+  // Valid after the process ended: normal exit and its status, or the signal.
+  bool exitedNormally() const { return _exitedNormally; }
+  int exitStatus() const { return _exitStatus; }
+  int termSignal() const { return _termSignal; }
+
+ private:
+  // reads what is available, waiting at most `timeout`; false on end of file
+  bool pump(Milliseconds timeout);
+  bool findLine(const std::function<bool(const std::string&)>& match, Milliseconds timeout);
+  void reap(bool block);
+
+  pid_t _pid = -1;
+  int _out = -1;
+  bool _eof = false;
+  std::string _partial;
+  std::vector<std::string> _lines;
+  size_t _searchFrom = 0;
+  bool _reaped = false;
+  bool _exitedNormally = false;
+  int _exitStatus = -1;
+  int _termSignal = 0;
+};
+
+// An RGB picture, rows from the top.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* pixel(int x, int y) const { return &rgb[3 * (x + y * width)]; }
+  uint8_t* pixel(int x, int y) { return &rgb[3 * (x + y * width)]; }
+};
+
+// Writes an 8-bit RGB PNG; false when the file cannot be written.
+bool writeImagePng(const Image& image, const std::string& fileName);
+
+// One connection to an X display, with the XTest extension.
+class XDriver {
+ public:
+  explicit XDriver(const std::string& display);
+  ~XDriver();
+  XDriver(const XDriver&) = delete;
+  XDriver& operator=(const XDriver&) = delete;
+  bool ok() const { return _display != nullptr && _xtest; }
+
+  // The first mapped top-level window with this title, or 0.
+  unsigned long findWindow(const std::string& title);
+  unsigned long waitForWindow(const std::string& title, Milliseconds timeout);
+  // Size of a window, and where its top-left corner lies on the screen.
+  bool geometry(unsigned long window, int& x, int& y, int& width, int& height);
+  void focus(unsigned long window);
+
+  // Presses and releases the key typing this character, with shift when the
+  // keyboard needs it (for '?', upper case and the like).
+  bool typeCharacter(char c);
+  // Presses and releases the key of an X keysym name such as "Left" or "F1".
+  bool typeKey(const std::string& keysymName);
+  // Holds or lets go of a key by keysym name ("Shift_L", "Control_L").
+  bool keyDown(const std::string& keysymName);
+  bool keyUp(const std::string& keysymName);
+
+  // Moves the pointer to (x, y) of the window.
+  void movePointer(unsigned long window, int x, int y);
+  // Button 1 left, 2 middle, 3 right.
+  void buttonDown(int button);
+  void buttonUp(int button);
+  // Press at (x0, y0), move to (x1, y1) in `steps` moves, release; with the
+  // named modifier keys held throughout.
+  void drag(unsigned long window, int button, int x0, int y0, int x1, int y1, int steps = 4,
+            const std::vector<std::string>& modifiers = {});
+  // A click at (x, y) with the named modifier keys held.
+  void click(unsigned long window, int button, int x, int y,
+             const std::vector<std::string>& modifiers = {});
+
+  // The window's current pixels; an empty image when it cannot be read.
+  Image grab(unsigned long window);
+
+  // Pushes queued requests to the server and waits for it to handle them.
+  void sync();
+
+ private:
+  bool sendKey(unsigned long keysym, bool press);
+  void* _display = nullptr;
+  bool _xtest = false;
+};
+
+}  // namespace harness
+
+#endif
