@@ -1,0 +1,93 @@
+// Implementation of the shared field-test helpers.
+#include "test_support.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "field_test_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  _dir = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(_dir, ignored);
+}
+
+std::string literal(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos)
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void stdoutToStderr() {
+  std::fflush(stdout);
+  dup2(2, 1);
+}
+
+std::vector<unsigned char> readBytes(const std::string& fileName) {
+  std::vector<unsigned char> bytes;
+  FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr)
+    return bytes;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+  std::fclose(file);
+  return bytes;
+}
+
+void writeBytes(const std::string& fileName, const std::vector<unsigned char>& bytes) {
+  FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (file == nullptr)
+    throw std::runtime_error("cannot write " + fileName);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+void writeTestPng(const std::string& fileName, int width, int height, int bitDepth, int colorType,
+                  bool interlaced, const std::vector<std::vector<unsigned char>>& rows) {
+  FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (file == nullptr)
+    throw std::runtime_error("cannot write " + fileName);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    std::fclose(file);
+    throw std::runtime_error("libpng failed writing " + fileName);
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, bitDepth, colorType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
+    png_set_PLTE(png, info, palette, 2);
+  }
+  png_write_info(png, info);
+  std::vector<png_bytep> pointers;
+  for (const auto& row : rows) pointers.push_back(const_cast<png_bytep>(row.data()));
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+FIELD_2D fieldFromRows(const std::vector<std::vector<float>>& rows) {
+  const int yRes = static_cast<int>(rows.size());
+  const int xRes = yRes > 0 ? static_cast<int>(rows[0].size()) : 0;
+  FIELD_2D field(xRes, yRes);
+  for (int y = 0; y < yRes; y++)
+    for (int x = 0; x < xRes; x++) field(x, y) = rows[y][x];
+  return field;
+}
