@@ -35,7 +35,8 @@ void FIELD_2D::write(std::string fileName) const {
   bool ok = std::fwrite(&_xRes, sizeof(int), 1, file) == 1;
   ok = std::fwrite(&_yRes, sizeof(int), 1, file) == 1 && ok;
   std::vector<double> cells(_data, _data + _totalCells);
-  ok = std::fwrite(cells.data(), sizeof(double), cells.size(), file) == cells.size() && ok;
+  if (!cells.empty())
+    ok = std::fwrite(cells.data(), sizeof(double), cells.size(), file) == cells.size() && ok;
   if (!closeWritten(file, ok))
     fieldFail(failedLines("write", __LINE__, " Could not write file " + fileName));
 }
@@ -111,7 +112,8 @@ void FIELD_2D::writePPM(std::string fileName) {
   if (file == nullptr)
     fieldFail(failedLines("writePPM", __LINE__, " Could not open file " + fileName));
   bool ok = std::fprintf(file, "P6\n%d %d\n255\n", _xRes, _yRes) > 0;
-  ok = std::fwrite(pixels.data(), 1, pixels.size(), file) == pixels.size() && ok;
+  if (!pixels.empty())
+    ok = std::fwrite(pixels.data(), 1, pixels.size(), file) == pixels.size() && ok;
   if (!closeWritten(file, ok))
     fieldFail(failedLines("writePPM", __LINE__, " Could not write file " + fileName));
 }

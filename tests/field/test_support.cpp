@@ -51,7 +51,7 @@ void writeBytes(const std::string& fileName, const std::vector<unsigned char>& b
   FILE* file = std::fopen(fileName.c_str(), "wb");
   if (file == nullptr)
     throw std::runtime_error("cannot write " + fileName);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 }
 
