@@ -358,6 +358,25 @@ bool writeImagePng(const Image& image, const std::string& fileName) {
   return written != 0;
 }
 
+Image readImagePng(const std::string& fileName) {
+  Image image;
+  png_image info;
+  memset(&info, 0, sizeof(info));
+  info.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&info, fileName.c_str()))
+    return image;
+  info.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(info));
+  if (!png_image_finish_read(&info, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&info);
+    return image;
+  }
+  image.width = static_cast<int>(info.width);
+  image.height = static_cast<int>(info.height);
+  image.rgb = std::move(pixels);
+  return image;
+}
+
 // ---------------------------------------------------------------- XDriver
 
 XDriver::XDriver(const std::string& display) {

@@ -121,6 +121,9 @@ struct Image {
 
 // Writes an 8-bit RGB PNG; false when the file cannot be written.
 bool writeImagePng(const Image& image, const std::string& fileName);
+// Reads any PNG as 8-bit RGB with libpng's own decoder, rows from the top;
+// an empty image when it cannot be read.
+Image readImagePng(const std::string& fileName);
 
 // One connection to an X display, with the XTest extension.
 class XDriver {
