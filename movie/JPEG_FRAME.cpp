@@ -67,12 +67,12 @@ bool compressJpegFrame(FILE* file, unsigned char* const* rows, int width, int he
   if (compress(file, rows, width, height, quality, message, &errorNumber, &fileWriteError)) {
     return true;
   }
-  failure = "libjpeg: ";
-  failure += message;
   if (fileWriteError && errorNumber != 0) {
-    failure += " (";
+    failure = "libjpeg could not write: ";
     failure += std::strerror(errorNumber);
-    failure += ")";
+  } else {
+    failure = "libjpeg: ";
+    failure += message;
   }
   return false;
 }

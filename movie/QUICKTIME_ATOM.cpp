@@ -49,13 +49,14 @@ QUICKTIME_ATOM::~QUICKTIME_ATOM() {
   _size[2] = static_cast<unsigned char>(size >> 8);
   _size[3] = static_cast<unsigned char>(size);
   if (std::fseek(_file, _start, SEEK_SET) != 0) {
-    _status.note("could not seek", errno);
+    // A seek first flushes the buffer; a full disk fails it there.
+    _status.note(std::ferror(_file) ? "could not write" : "could not seek", errno);
     return;
   }
   if (std::fwrite(_size, 1, 4, _file) != 4) {
     _status.note("could not write", errno);
   }
   if (std::fseek(_file, 0, SEEK_END) != 0) {
-    _status.note("could not seek", errno);
+    _status.note(std::ferror(_file) ? "could not write" : "could not seek", errno);
   }
 }

@@ -1,0 +1,76 @@
+// Helpers of the movie tests, written apart from the movie writer so that they
+// check it rather than repeat it: fixture frames, an atom walker of our own, a
+// libjpeg decoder, stdout capture, a scratch folder and a runner for tools.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "QUICKTIME_MOVIE.h"
+
+using BYTES = std::vector<uint8_t>;
+
+// A lopsided frame of 3 by 2 solid blocks in six distinct colours, the
+// palette rotated by `shift` so that consecutive frames differ.
+struct BLOCK_FRAME {
+  int width = 0;
+  int height = 0;
+  BYTES rgb;               // top row first
+  uint8_t block[2][3][3];  // [block row from the top][block column][channel]
+};
+BLOCK_FRAME makeBlockFrame(int width, int height, int shift);
+
+// Random bytes: hardly compressible, to make large samples.
+BYTES makeNoiseFrame(int width, int height, unsigned seed);
+
+// One atom found in the file.
+struct ATOM {
+  std::string type;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  int depth = 0;
+};
+// Walks the whole file; containers are descended into ("dref" and "stsd"
+// after their 8-byte table head). Records problems instead of throwing.
+std::vector<ATOM> walkAtoms(const BYTES& file, std::string& problem);
+
+uint32_t readBig32(const BYTES& bytes, uint64_t at);
+uint64_t readBig(const BYTES& bytes, uint64_t at, int width);
+
+BYTES readFile(const std::string& path);
+std::string readText(const std::string& path);
+void writeText(const std::string& path, const std::string& text);
+
+// A JPEG stream decoded by libjpeg to RGB, top row first; false with a message
+// when libjpeg refuses it.
+bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, BYTES& rgb,
+                std::string& problem);
+
+// Runs `work` with file descriptor 1 redirected, and returns what it printed.
+std::string captureStdout(const std::function<void()>& work);
+
+// A fresh folder under the temporary folder, removed with its contents.
+class SCRATCH_DIR {
+ public:
+  SCRATCH_DIR();
+  ~SCRATCH_DIR();
+  SCRATCH_DIR(const SCRATCH_DIR&) = delete;
+  SCRATCH_DIR& operator=(const SCRATCH_DIR&) = delete;
+  const std::string& path() const { return _path; }
+  std::string file(const std::string& name) const { return _path + "/" + name; }
+
+ private:
+  std::string _path;
+};
+
+// The full path of a program on PATH, or empty.
+std::string findProgram(const std::string& name);
+
+// Runs a shell command, returning its standard output and error together and
+// its exit status.
+std::string runCommand(const std::string& command, int& status);
+
+// A movie holding the given block frames, written to `path`; returns stdout.
+std::string writeMovieOf(const std::vector<BLOCK_FRAME>& frames, const std::string& path);
