@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libjpeg-dev libfftw3-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev libgtest-dev libbenchmark-dev)
-RUN_PACKAGES=("${BUILD_PACKAGES[@]}" libgl1-mesa-dri)
+RUN_PACKAGES=("${BUILD_PACKAGES[@]}" libgl1-mesa-dri x11-utils)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth x11-utils libx11-dev libxtst-dev
   ffmpeg python3 python3-numpy python3-pil)
 
