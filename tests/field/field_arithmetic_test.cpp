@@ -125,10 +125,11 @@ TEST(FieldArithmetic, FieldOperatorsInPlace) {
 
 TEST(FieldArithmetic, DivisionGuardsTinyDivisors) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  FIELD_2D numerator = fieldFromRows({{1, 1, 1, 1, 1, 3}});
-  FIELD_2D divisor = fieldFromRows({{0.0f, 1e-6f, -1e-6f, nan, 2e-6f, -1.5f}});
+  const float justAbove = std::nextafter(1e-6f, 1.0f);  // the first float above 1e-6
+  FIELD_2D numerator = fieldFromRows({{1, 1, 1, 1, 1, 3, 1}});
+  FIELD_2D divisor = fieldFromRows({{0.0f, 1e-6f, -1e-6f, nan, 2e-6f, -1.5f, -justAbove}});
   numerator /= divisor;
-  expectCells(numerator, {0, 0, 0, 0, 1 / 2e-6f, -2});
+  expectCells(numerator, {0, 0, 0, 0, 1 / 2e-6f, -2, 1 / -justAbove});
 }
 
 TEST(FieldArithmetic, FreeOperatorsLeaveOperandsAlone) {

@@ -82,6 +82,10 @@ struct BadRaw {
   const char* reason;
 };
 
+void PrintTo(const BadRaw& bad, std::ostream* out) {
+  *out << bad.name;
+}
+
 class FieldRawRefusal : public testing::TestWithParam<BadRaw> {};
 
 TEST_P(FieldRawRefusal, TryReadLeavesFieldUntouched) {
@@ -190,6 +194,10 @@ struct FileFailure {
   const char* path;
   std::string expected;  // regex over everything printed
 };
+
+void PrintTo(const FileFailure& failure, std::ostream* out) {
+  *out << failure.name;
+}
 
 class FieldFileFailure : public testing::TestWithParam<FileFailure> {};
 

@@ -217,6 +217,32 @@ TEST(FieldPngReadDeathTest, RefusalsExitWithStatusOne) {
   }
 }
 
+// 50000 x 50000 passes libpng's own limits but not a 32-bit cell count; the
+// reader must refuse it from the header alone.
+TEST(FieldPngReadDeathTest, TooManyCellsRefusedFromTheHeader) {
+  ScratchDir dir;
+  const std::vector<unsigned char> ihdr = {0, 0, 0xC3, 0x50, 0, 0, 0xC3, 0x50, 8, 0, 0, 0, 0};
+  writeBytes(dir.path("huge.png"), pngFromChunks({{"IHDR", ihdr}, {"IDAT", {}}, {"IEND", {}}}));
+  const std::string path = dir.path("huge.png");
+  EXPECT_EXIT(
+      {
+        stdoutToStderr();
+        FIELD_2D field;
+        field.readPNG(path);
+      },
+      ExitedWithCode(1),
+      literal("[read_png_file] File " + path + " is too large: 50000 x 50000 pixels\n") + "$");
+
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  FIELD_2D field(2, 1);
+  std::string message;
+  EXPECT_FALSE(field.tryReadPNG(file, path, message));
+  std::fclose(file);
+  EXPECT_EQ(field.xRes(), 2);
+  EXPECT_EQ(field.yRes(), 1);
+}
+
 TEST(FieldPngReadDeathTest, SuccessPrintsProgressAndColourType) {
   ScratchDir dir;
   writeTestPng(dir.path("ga.png"), 1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {{1, 2}});

@@ -61,7 +61,8 @@ bool decodeReference(const std::string& path, Reference* out) {
   }
   // the depth as stored (IHDR's ninth data byte), before unpacking makes it 8
   const std::vector<unsigned char> head = readBytes(path);
-  if (head.size() < 25) return false;
+  if (head.size() < 25)
+    return false;
   const int depth = head[24];
   png_init_io(png, file);
   png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);

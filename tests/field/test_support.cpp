@@ -51,7 +51,8 @@ void writeBytes(const std::string& fileName, const std::vector<unsigned char>& b
   FILE* file = std::fopen(fileName.c_str(), "wb");
   if (file == nullptr)
     throw std::runtime_error("cannot write " + fileName);
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+  if (!bytes.empty())
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 }
 
@@ -90,4 +91,35 @@ FIELD_2D fieldFromRows(const std::vector<std::vector<float>>& rows) {
   for (int y = 0; y < yRes; y++)
     for (int x = 0; x < xRes; x++) field(x, y) = rows[y][x];
   return field;
+}
+
+namespace {
+
+uint32_t crc32(const unsigned char* bytes, size_t count) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; i++) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(std::vector<unsigned char>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+}  // namespace
+
+std::vector<unsigned char> pngFromChunks(
+    const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks) {
+  std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& [type, data] : chunks) {
+    appendBigEndian(out, static_cast<uint32_t>(data.size()));
+    std::vector<unsigned char> typed(type.begin(), type.end());
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    appendBigEndian(out, crc32(typed.data(), typed.size()));
+  }
+  return out;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FIELD_2D.h"
@@ -35,6 +36,11 @@ void writeBytes(const std::string& fileName, const std::vector<unsigned char>& b
 // 16-bit samples big-endian), as the PNG format stores them.
 void writeTestPng(const std::string& fileName, int width, int height, int bitDepth, int colorType,
                   bool interlaced, const std::vector<std::vector<unsigned char>>& rows);
+
+// A PNG file made of the signature and the given chunks (type, data), each
+// with its length and CRC, for headers no encoder would write.
+std::vector<unsigned char> pngFromChunks(
+    const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks);
 
 // A field from rows listed bottom row (y = 0) first.
 FIELD_2D fieldFromRows(const std::vector<std::vector<float>>& rows);
