@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "FIELD_2D_FFT.h"
@@ -26,6 +27,10 @@ struct RefusedCase {
   const char* operation;  // as the assertion report names it
   const char* expression;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "FIELD_2D_FFT.h"
@@ -15,6 +16,10 @@ struct Size {
   int x;
   int y;
 };
+
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.x << "x" << s.y;
+}
 
 std::string sizeName(const testing::TestParamInfo<Size>& info) {
   return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
@@ -85,6 +90,10 @@ struct WaveCase {
   bool sine;
 };
 
+void PrintTo(const WaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class HandMadeSpectrumTest : public testing::TestWithParam<WaveCase> {};
 
 TEST_P(HandMadeSpectrumTest, InverseIsTheWave) {
@@ -135,6 +144,10 @@ struct MoveCase {
   int dx;
   int dy;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ImpulseProductTest : public testing::TestWithParam<MoveCase> {};
 

@@ -2,6 +2,7 @@
 // rule on lopsided sizes, and shift twice as the identity on even sizes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct ShiftCase {
   std::vector<float> before;  // row by row
   std::vector<float> after;
 };
+
+void PrintTo(const ShiftCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ShiftTableTest : public testing::TestWithParam<ShiftCase> {};
 
@@ -45,6 +50,10 @@ struct Size {
   int x;
   int y;
 };
+
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.x << "x" << s.y;
+}
 
 std::string sizeName(const testing::TestParamInfo<Size>& info) {
   return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);

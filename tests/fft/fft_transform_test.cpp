@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "FIELD_2D_FFT.h"
@@ -16,6 +17,10 @@ struct Size {
   int x;
   int y;
 };
+
+void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.x << "x" << s.y;
+}
 
 std::string sizeName(const testing::TestParamInfo<Size>& info) {
   return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
@@ -83,6 +88,10 @@ struct StripeCase {
   int y;
   bool horizontal;
 };
+
+void PrintTo(const StripeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StripeTest : public testing::TestWithParam<StripeCase> {};
 
