@@ -18,6 +18,11 @@ struct FAILURE_CASE {
   int error;           // errno whose text the line must carry
 };
 
+// Named in test output by what it is, not by its raw bytes.
+void PrintTo(const FAILURE_CASE& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MovieWriteFailureTest : public testing::TestWithParam<FAILURE_CASE> {};
 
 TEST_P(MovieWriteFailureTest, ReportsAndGoesOn) {

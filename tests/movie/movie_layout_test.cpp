@@ -291,6 +291,11 @@ struct LAYOUT_CASE {
   int height;
 };
 
+// Named in test output by what it is, not by its raw bytes.
+void PrintTo(const LAYOUT_CASE& c, std::ostream* os) {
+  *os << c.frames << " frames of " << c.width << " x " << c.height;
+}
+
 class MovieLayoutTest : public testing::TestWithParam<LAYOUT_CASE> {};
 
 TEST_P(MovieLayoutTest, EveryAtomAndFieldInPlace) {

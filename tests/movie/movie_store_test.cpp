@@ -25,6 +25,11 @@ struct SOURCE_CASE {
   int layout;  // 0 tight top-down, 1 bottom-up as OpenGL reads, 2 padded rows
 };
 
+// Named in test output by what it is, not by its raw bytes.
+void PrintTo(const SOURCE_CASE& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MovieStoreSourceTest : public testing::TestWithParam<SOURCE_CASE> {};
 
 TEST_P(MovieStoreSourceTest, RowsAreStoredTopRowFirst) {

@@ -159,7 +159,6 @@ class MovieWindow : public testing::Test {
   }
 
   bool printed(const std::string& part) {
-    viewer->lines();
     for (const std::string& line : viewer->lines()) {
       if (line.find(part) != std::string::npos) {
         return true;
@@ -256,6 +255,54 @@ TEST_F(MovieWindow, UnwritableMovieIsReportedAndTheViewerGoesOn) {
       },
       kWait, Milliseconds(30)));
   EXPECT_FALSE(viewer->exited());
+  quit();
+}
+
+TEST_F(MovieWindow, FramesOfAResizedWindowAreLeftOutOfTheMovie) {
+  const std::string xdotool = findProgram("xdotool");
+  ASSERT_FALSE(xdotool.empty()) << "xdotool not on PATH (Debian package xdotool)";
+  launch();
+  const long long baseline = residentBytes(viewer->pid());
+  startCapture();
+  waitForFrames(baseline, 2);
+  int status = 0;
+  const std::string output = runCommand("DISPLAY=" + server->display() + " " + xdotool +
+                                            " windowsize " + std::to_string(window) + " 600 500",
+                                        status);
+  ASSERT_EQ(status, 0) << output;
+  ASSERT_TRUE(viewer->waitForLineContaining(
+      "Movie frame of 600 x 500 pixels not added: the movie's frames are 850 x 850.", kWait));
+  press('m');
+  ASSERT_TRUE(viewer->waitForLine(" Writing movie movie.mov... done.", kWait));
+  const MOVIE_FRAMES movie = decodeMovie(folder.file("movie.mov"));
+  ASSERT_EQ(movie.problem, "");
+  ASSERT_GE(movie.frames.size(), 2u);
+  for (const harness::Image& frame : movie.frames) {
+    EXPECT_EQ(frame.width, 850);
+    EXPECT_EQ(frame.height, 850);
+  }
+  // The next capture takes the new size. The grid showing up proves a display
+  // pass, and so a frame, after capture started.
+  harness::Image small;
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        harness::Image now = x->grab(window);
+        const bool settled = now.width == 600 && now.rgb == small.rgb;
+        small = std::move(now);
+        return settled;
+      },
+      kWait, Milliseconds(50)));
+  startCapture();
+  press('g');
+  ASSERT_TRUE(harness::waitUntil([&] { return meanDifference(x->grab(window), small) > 1.0; },
+                                 kWait, Milliseconds(30)));
+  press('m');
+  ASSERT_TRUE(viewer->waitForLine(" Writing movie movie.mov... done.", kWait));
+  const MOVIE_FRAMES resized = decodeMovie(folder.file("movie.mov"));
+  ASSERT_EQ(resized.problem, "");
+  ASSERT_GE(resized.frames.size(), 1u);
+  EXPECT_EQ(resized.frames.back().width, 600);
+  EXPECT_EQ(resized.frames.back().height, 500);
   quit();
 }
 
