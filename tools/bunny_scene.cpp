@@ -79,8 +79,10 @@ void paintPart(Canvas& canvas, const Part& part) {
         g = -1.0f * g;
       }
       // Dome profile: the surface tilts fully outward at the rim and
-      // flattens `relief` pixels inside.
-      const float t = std::clamp(1.0f + d / part.relief, 0.0f, 1.0f);
+      // flattens `relief` pixels inside; the square keeps the tilt small
+      // deep inside, where the blended distance has creases.
+      const float rim = std::clamp(1.0f + d / part.relief, 0.0f, 1.0f);
+      const float t = rim * rim;
       const float nz = std::sqrt(1.0f - t * t);
       const float lambert = std::max(0.0f, t * g.x * lightX + t * g.y * lightY + nz * lightZ);
       const float shade = part.albedo * (ambient + (1.0f - ambient) * lambert);
@@ -120,9 +122,10 @@ void drawBunny(FIELD_2D& field) {
 
   paintGroundShadow(canvas, {{200.0f, 40.0f}, {1.0f, 0.0f}, 150.0f, 12.0f});
 
-  // back to front: far ear and far paw, front leg, body, tail, hind foot, head, near ear
+  // back to front: far ear and far paw, hind foot, front leg, body, tail, head, near ear
   paintPart(canvas, {{{{262.0f, 318.0f}, {-0.10f, 1.0f}, 74.0f, 20.0f}}, 0.66f, 14.0f});
   paintPart(canvas, {{{{292.0f, 46.0f}, {1.0f, 0.0f}, 22.0f, 10.0f}}, 0.68f, 8.0f});
+  paintPart(canvas, {{{{196.0f, 45.0f}, {1.0f, 0.02f}, 62.0f, 15.0f}}, fur, 14.0f});
   paintPart(canvas, {{{{252.0f, 86.0f}, {0.15f, 1.0f}, 42.0f, 17.0f},
                       {{266.0f, 48.0f}, {1.0f, 0.0f}, 24.0f, 11.0f}},
                      fur,
@@ -133,7 +136,6 @@ void drawBunny(FIELD_2D& field) {
                      60.0f,
                      24.0f});
   paintPart(canvas, {{{{76.0f, 128.0f}, {1.0f, 0.3f}, 25.0f, 23.0f}}, 0.97f, 20.0f});
-  paintPart(canvas, {{{{178.0f, 48.0f}, {1.0f, 0.02f}, 64.0f, 14.0f}}, fur, 12.0f});
   paintPart(canvas, {{{{272.0f, 220.0f}, {1.0f, -0.28f}, 60.0f, 48.0f},
                       {{316.0f, 203.0f}, {1.0f, -0.2f}, 24.0f, 24.0f}},
                      fur,
