@@ -11,6 +11,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "FIELD_2D.h"
@@ -191,10 +193,20 @@ bool FIELD_2D::decodePNG(FILE* file, const std::string& fileName, std::string& m
   }
 
   // Row buffers are sized before the colour type is judged, as the image is
-  // decoded in full first; a row is never shorter than one byte.
-  std::vector<png_byte> pixels(header.rowBytes * header.height);
+  // decoded in full first; a row is never shorter than one byte. They are
+  // left unfilled: a header of a few bytes may promise gigabytes, and pages
+  // the decoder never reaches then cost nothing. A size the system cannot
+  // give is refused like one that overflows.
+  const std::string tooLarge = "[read_png_file] File " + fileName +
+                               " is too large: " + std::to_string(header.width) + " x " +
+                               std::to_string(header.height) + " pixels\n";
+  std::unique_ptr<png_byte[]> pixels(new (std::nothrow) png_byte[header.rowBytes * header.height]);
+  if (pixels == nullptr) {
+    message = tooLarge;
+    return false;
+  }
   std::vector<png_bytep> rows(header.height);
-  for (png_uint_32 r = 0; r < header.height; r++) rows[r] = pixels.data() + r * header.rowBytes;
+  for (png_uint_32 r = 0; r < header.height; r++) rows[r] = pixels.get() + r * header.rowBytes;
   if (!readRows(reader.png, rows.data())) {
     message = "[read_png_file] Error during read_image\n";
     return false;
@@ -207,7 +219,11 @@ bool FIELD_2D::decodePNG(FILE* file, const std::string& fileName, std::string& m
 
   const int xRes = static_cast<int>(header.width);
   const int yRes = static_cast<int>(header.height);
-  float* data = new float[cells];
+  float* data = new (std::nothrow) float[cells];
+  if (data == nullptr) {
+    message = tooLarge;
+    return false;
+  }
   for (int y = 0; y < yRes; y++) {
     const png_byte* row = rows[yRes - 1 - y];
     for (int x = 0; x < xRes; x++) data[y * xRes + x] = pixelValue(row + x * bytes, bytes);
