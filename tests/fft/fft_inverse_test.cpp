@@ -12,19 +12,6 @@
 
 namespace {
 
-struct Size {
-  int x;
-  int y;
-};
-
-void PrintTo(const Size& s, std::ostream* os) {
-  *os << s.x << "x" << s.y;
-}
-
-std::string sizeName(const testing::TestParamInfo<Size>& info) {
-  return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-}
-
 void expectFieldsNear(const FIELD_2D& actual, const FIELD_2D& expected, double tolerance) {
   ASSERT_EQ(actual.xRes(), expected.xRes());
   ASSERT_EQ(actual.yRes(), expected.yRes());

@@ -4,7 +4,11 @@
 #define FFT_REFERENCE_H
 
 #include <complex>
+#include <ostream>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "FIELD_2D.h"
 
@@ -29,6 +33,20 @@ inline int shiftedSource(int index, int n) {
 // Where the shift puts the element at `index` (the inverse of shiftedSource).
 inline int shiftedPosition(int index, int n) {
   return (index - n / 2 + n) % n;
+}
+
+// A field size as a test parameter, named "XxY" in the test list.
+struct Size {
+  int x;
+  int y;
+};
+
+inline void PrintTo(const Size& s, std::ostream* os) {
+  *os << s.x << "x" << s.y;
+}
+
+inline std::string sizeName(const testing::TestParamInfo<Size>& info) {
+  return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
 }
 
 #endif

@@ -46,19 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ShiftCase{"ThreeByTwo", 3, 2, {0, 1, 2, 3, 4, 5}, {4, 5, 3, 1, 2, 0}}),
     [](const testing::TestParamInfo<ShiftCase>& info) { return std::string(info.param.name); });
 
-struct Size {
-  int x;
-  int y;
-};
-
-void PrintTo(const Size& s, std::ostream* os) {
-  *os << s.x << "x" << s.y;
-}
-
-std::string sizeName(const testing::TestParamInfo<Size>& info) {
-  return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-}
-
 class ShiftRuleTest : public testing::TestWithParam<Size> {};
 
 TEST_P(ShiftRuleTest, EveryCellComesFromHalfAGridAway) {

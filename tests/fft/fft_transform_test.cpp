@@ -13,19 +13,6 @@
 
 namespace {
 
-struct Size {
-  int x;
-  int y;
-};
-
-void PrintTo(const Size& s, std::ostream* os) {
-  *os << s.x << "x" << s.y;
-}
-
-std::string sizeName(const testing::TestParamInfo<Size>& info) {
-  return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
-}
-
 // real(), imaginary() and abs() of `transform` match the naive DFT of `f`,
 // quadrant-shifted, with 1/N on the first two only.
 void expectMatchesNaiveDFT(FIELD_2D_FFT& transform, const FIELD_2D& f) {
