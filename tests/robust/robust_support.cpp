@@ -1,0 +1,115 @@
+// Scratch folders, byte files, PNG chunks and death-test output patterns for
+// the bad-input and write-fault tests.
+#include "robust_support.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <unistd.h>
+
+SCRATCH::SCRATCH() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "robust_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
+  _dir = pattern;
+}
+
+SCRATCH::~SCRATCH() {
+  std::error_code ignored;
+  std::filesystem::remove_all(_dir, ignored);
+}
+
+BYTES readBytes(const std::string& fileName) {
+  BYTES bytes;
+  FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr)
+    throw std::runtime_error("cannot read " + fileName);
+  unsigned char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(file);
+  return bytes;
+}
+
+void writeBytes(const std::string& fileName, const BYTES& bytes) {
+  FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (file == nullptr)
+    throw std::runtime_error("cannot write " + fileName);
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written)
+    throw std::runtime_error("cannot write " + fileName);
+}
+
+namespace {
+
+void append32(BYTES& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back((value >> shift) & 0xff);
+}
+
+}  // namespace
+
+BYTES pngFile(const std::vector<PNG_CHUNK>& chunks) {
+  BYTES bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  for (const PNG_CHUNK& chunk : chunks) {
+    append32(bytes, static_cast<uint32_t>(chunk.data.size()));
+    BYTES typeAndData(chunk.type.begin(), chunk.type.end());
+    typeAndData.insert(typeAndData.end(), chunk.data.begin(), chunk.data.end());
+    bytes.insert(bytes.end(), typeAndData.begin(), typeAndData.end());
+    append32(bytes, static_cast<uint32_t>(crc32(0, typeAndData.data(), typeAndData.size())));
+  }
+  return bytes;
+}
+
+PNG_CHUNK ihdrChunk(uint32_t width, uint32_t height, int bitDepth, int colorType) {
+  PNG_CHUNK chunk{"IHDR", {}};
+  append32(chunk.data, width);
+  append32(chunk.data, height);
+  chunk.data.push_back(static_cast<unsigned char>(bitDepth));
+  chunk.data.push_back(static_cast<unsigned char>(colorType));
+  chunk.data.insert(chunk.data.end(), {0, 0, 0});
+  return chunk;
+}
+
+BYTES deflated(const BYTES& bytes) {
+  uLongf size = compressBound(bytes.size());
+  BYTES out(size);
+  if (compress(out.data(), &size, bytes.data(), bytes.size()) != Z_OK)
+    throw std::runtime_error("zlib compress failed");
+  out.resize(size);
+  return out;
+}
+
+BYTES rawFieldFile(int32_t width, int32_t height, const std::vector<double>& cells) {
+  BYTES bytes(8 + 8 * cells.size());
+  std::memcpy(bytes.data(), &width, 4);
+  std::memcpy(bytes.data() + 4, &height, 4);
+  if (!cells.empty())
+    std::memcpy(bytes.data() + 8, cells.data(), 8 * cells.size());
+  return bytes;
+}
+
+std::string literal(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr)
+      escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+void stdoutToStderr() {
+  std::fflush(stdout);
+  dup2(2, 1);
+}
+
+std::string wholeOutput(const std::string& progress, const std::string& message) {
+  return "^" + literal(progress) + "(libpng (error|warning): [^\n]*\n)*" + literal(message) + "$";
+}
