@@ -1,0 +1,89 @@
+/* libswap_counter.so, preloaded into a GLUT program: times its redraws by
+ * counting glutSwapBuffers calls, without touching the program.
+ *   FV_SWAP_WARMUP  swaps let pass before timing starts (default 30)
+ *   FV_SWAP_FRAMES  swaps timed (default 300)
+ *   FV_SWAP_KEYS    keys sent to the program's keyboard callback when
+ *                   timing starts (e.g. "m" to start a movie capture)
+ *   FV_SWAP_REPORT  file that receives "frames seconds rss_start_kB
+ *                   rss_end_kB hwm_kB" when the timed swaps are done; the
+ *                   program then ends at once with status 0, writing
+ *                   nothing of its own. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static void (*keyboard)(unsigned char, int, int);
+static long swaps;
+static long warmup = -1;
+static long frames;
+static double start;
+static long rssStart;
+
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+/* kB figure of a line such as "VmRSS:" in /proc/self/status */
+static long statusKiB(const char* name) {
+  FILE* file = fopen("/proc/self/status", "r");
+  char line[256];
+  long value = -1;
+  size_t length = strlen(name);
+  if (file == NULL)
+    return -1;
+  while (fgets(line, sizeof(line), file) != NULL)
+    if (strncmp(line, name, length) == 0) {
+      value = atol(line + length);
+      break;
+    }
+  fclose(file);
+  return value;
+}
+
+static long envLong(const char* name, long fallback) {
+  const char* text = getenv(name);
+  return text != NULL && *text != '\0' ? atol(text) : fallback;
+}
+
+void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
+  void (*real)(void (*)(unsigned char, int, int)) =
+      (void (*)(void (*)(unsigned char, int, int)))dlsym(RTLD_NEXT, "glutKeyboardFunc");
+  keyboard = callback;
+  real(callback);
+}
+
+void glutSwapBuffers(void) {
+  static void (*real)(void);
+  if (real == NULL)
+    real = (void (*)(void))dlsym(RTLD_NEXT, "glutSwapBuffers");
+  if (warmup < 0) {
+    warmup = envLong("FV_SWAP_WARMUP", 30);
+    frames = envLong("FV_SWAP_FRAMES", 300);
+  }
+  real();
+  swaps++;
+  if (swaps == warmup) {
+    const char* keys = getenv("FV_SWAP_KEYS");
+    if (keys != NULL && keyboard != NULL)
+      for (; *keys != '\0'; keys++) keyboard((unsigned char)*keys, 0, 0);
+    rssStart = statusKiB("VmRSS:");
+    start = now();
+  } else if (swaps == warmup + frames) {
+    const double seconds = now() - start;
+    const char* path = getenv("FV_SWAP_REPORT");
+    FILE* report = path != NULL ? fopen(path, "w") : stderr;
+    if (report != NULL) {
+      fprintf(report, "%ld %.6f %ld %ld %ld\n", frames, seconds, rssStart, statusKiB("VmRSS:"),
+              statusKiB("VmHWM:"));
+      if (report != stderr)
+        fclose(report);
+    }
+    _exit(0);
+  }
+}
