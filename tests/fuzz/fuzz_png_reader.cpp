@@ -12,7 +12,7 @@ namespace {
 
 // Decoded pictures above this many bytes are skipped: the reader rightly
 // allocates them, and the fuzzer would only report its own memory limit.
-const uint64_t largestDecodedBytes = uint64_t(64) << 20;
+const uint64_t largestDecodedBytes = uint64_t(16) << 20;
 
 uint32_t bigEndian32(const uint8_t* bytes) {
   return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Opt-in memory check of the whole viewer: tests/robust/valgrind_viewer.sh [BUILD]
+# Runs the viewer (BUILD/viewer/fieldviewer, default build/) under valgrind in
+# a private Xvfb display on the bundled bunny, writes a snapshot (w), records
+# a movie (m ... m) and quits (q), then prints valgrind's summary and fails
+# when it found an invalid read, write or free, or memory definitely or
+# indirectly lost (blocks of the OpenGL driver itself are suppressed, see
+# mesa_leaks.supp), or the viewer did not end with status 0. Slow (the
+# software renderer runs under valgrind): a few minutes.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+viewer="$build/viewer/fieldviewer"
+for tool in valgrind Xvfb xdotool xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo " $tool is missing (apt-get install valgrind xvfb xdotool x11-utils)"; exit 1; }
+done
+[ -x "$viewer" ] || { echo " No viewer at $viewer: build the fieldviewer target first"; exit 1; }
+
+work="$(mktemp -d)"
+xvfb=""
+viewerPid=""
+cleanup() {
+  [ -n "$viewerPid" ] && kill "$viewerPid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# waitFor SECONDS COMMAND...: polls COMMAND every half second until it succeeds.
+waitFor() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.5
+  done
+}
+
+# A free display number: no lock file and no socket.
+for n in $(seq 70 99); do
+  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then
+    display=":$n"
+    break
+  fi
+done
+Xvfb "$display" -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY="$display"
+waitFor 20 xdpyinfo || { echo " Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+cp "$root/data/bunny.png" "$work/"
+cd "$work"
+# --keep-debuginfo names the frames of the driver, which is unloaded before
+# the leak report, so that the driver's own blocks can be told apart.
+LIBGL_ALWAYS_SOFTWARE=1 valgrind --leak-check=full --show-leak-kinds=definite,indirect \
+  --errors-for-leak-kinds=definite,indirect --num-callers=40 --keep-debuginfo=yes \
+  --suppressions="$root/tests/robust/mesa_leaks.supp" --log-file="$work/valgrind.log" \
+  "$viewer" >"$work/viewer.out" 2>&1 &
+viewerPid=$!
+
+says() { grep -qF -- "$1" "$work/viewer.out"; }
+window=""
+findWindow() { window=$(xdotool search --name '^Field Viewer$' | head -1) && [ -n "$window" ]; }
+waitFor 300 findWindow || { echo " No viewer window"; cat "$work/viewer.out"; exit 1; }
+key() { xdotool key --window "$window" "$1"; }
+waitFor 60 xdotool windowfocus --sync "$window" || true
+
+key w
+waitFor 120 says " Writing out PNG file output_" || { echo " No snapshot"; exit 1; }
+key m
+waitFor 120 says " Starting to capture movie. " || { echo " Capture did not start"; exit 1; }
+# The length of the recording: under valgrind a display pass takes about a
+# second, so this captures a handful of frames.
+sleep 20
+key m
+waitFor 300 says " done." || { echo " Movie not written"; cat "$work/viewer.out"; exit 1; }
+key q
+waitFor 300 bash -c "! kill -0 $viewerPid" || { echo " Viewer did not quit"; exit 1; }
+status=0
+wait "$viewerPid" || status=$?
+viewerPid=""
+
+echo " Viewer output:"
+sed 's/^/   /' "$work/viewer.out"
+echo " Files written: $(ls "$work" | grep -v -e '\.log$' -e '\.out$' | tr '\n' ' ')"
+ls -l "$work"/movie.mov "$work"/output_*.png | sed 's/^/   /'
+if command -v ffprobe >/dev/null; then
+  echo "   movie.mov frames: $(ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=nb_read_frames -of csv=p=0 "$work/movie.mov")"
+fi
+echo " valgrind:"
+grep -E "ERROR SUMMARY|definitely lost:|indirectly lost:|possibly lost:|still reachable:|suppressed:|Invalid (read|write|free)|uninitialised" \
+  "$work/valgrind.log" | sed 's/^/   /'
+cp "$work/valgrind.log" "$build/valgrind_viewer.log"
+echo " Full report: $build/valgrind_viewer.log (viewer exit status $status)"
+
+invalid=$(grep -c "Invalid \(read\|write\)\|Invalid free" "$work/valgrind.log" || true)
+lost=$(grep -E "(definitely|indirectly) lost: [1-9]" "$work/valgrind.log" | wc -l)
+[ "$status" -eq 0 ] && [ "$invalid" -eq 0 ] && [ "$lost" -eq 0 ]
