@@ -5,6 +5,9 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
+
+#include "FFTW_WISDOM.h"
 
 FIELD_2D_FFT::FIELD_2D_FFT()
     : _xRes(-1),
@@ -51,20 +54,65 @@ void FIELD_2D_FFT::release() {
   _inversePlanMade = false;
 }
 
-// FFTW takes the slowest extent first: rows (height), then columns (width),
-// matching the row-by-row layout of the field.
+// The forward plan reads the cells as real doubles from the front of
+// _spatial and writes the half spectrum into the front of _frequency; FFT
+// then fills in the other half. Both plans come from wisdom where there is
+// some, and are estimated otherwise.
 void FIELD_2D_FFT::makeBuffers() {
   _spatial = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * _totalCells));
   _frequency = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * _totalCells));
-  _forwardPlan = fftw_plan_dft_2d(_yRes, _xRes, _spatial, _frequency, FFTW_FORWARD, FFTW_ESTIMATE);
+  importWisdomOnce();
+  _forwardPlan =
+      planForward(_xRes, _yRes, reinterpret_cast<double*>(_spatial), _frequency, FFTW_ESTIMATE);
   _forwardPlanMade = true;
 }
 
 // FFTW_ESTIMATE leaves the buffers alone while planning, so the frequency data
 // already in place survives.
 void FIELD_2D_FFT::makeInversePlan() {
-  _inversePlan = fftw_plan_dft_2d(_yRes, _xRes, _frequency, _spatial, FFTW_BACKWARD, FFTW_ESTIMATE);
+  importWisdomOnce();
+  _inversePlan = planInverse(_xRes, _yRes, _frequency, _spatial, FFTW_ESTIMATE);
   _inversePlanMade = true;
+}
+
+// The transform of real cells is Hermitian: F(u, v) = conj F(-u, -v), indices
+// modulo the size. The real-input plan leaves rows of xRes / 2 + 1 elements
+// packed one after the other; they move out to full rows, last row first so
+// that no row is overwritten before it has moved, then the columns past
+// xRes / 2 are taken from the mirrored cells, which lie in the part just
+// moved.
+void FIELD_2D_FFT::completeSpectrum() {
+  const int half = _xRes / 2 + 1;
+  for (int v = _yRes - 1; v >= 1; v--)
+    std::memmove(_frequency + static_cast<size_t>(v) * _xRes,
+                 _frequency + static_cast<size_t>(v) * half, sizeof(fftw_complex) * half);
+  for (int v = 0; v < _yRes; v++) {
+    fftw_complex* row = _frequency + static_cast<size_t>(v) * _xRes;
+    const fftw_complex* mirror = _frequency + static_cast<size_t>((_yRes - v) % _yRes) * _xRes;
+    for (int u = half; u < _xRes; u++) {
+      row[u][0] = mirror[_xRes - u][0];
+      row[u][1] = -mirror[_xRes - u][1];
+    }
+  }
+}
+
+// Cell (x, y) of the result is component `part` of element ((x + X/2) mod X,
+// (y + Y/2) mod Y), narrowed to float and scaled: the shift and the scaling
+// of real() and imaginary() in one pass, giving the same floats.
+FIELD_2D FIELD_2D_FFT::shiftedPart(int part, float scale) const {
+  FIELD_2D result(_xRes, _yRes);
+  const int xHalf = _xRes / 2;
+  const int yHalf = _yRes / 2;
+  float* cells = result.data();
+  for (int y = 0; y < _yRes; y++) {
+    const fftw_complex* source = _frequency + static_cast<size_t>((y + yHalf) % _yRes) * _xRes;
+    float* target = cells + static_cast<size_t>(y) * _xRes;
+    const int wrap = _xRes - xHalf;
+    for (int x = 0; x < wrap; x++) target[x] = scale * static_cast<float>(source[x + xHalf][part]);
+    for (int x = wrap; x < _xRes; x++)
+      target[x] = scale * static_cast<float>(source[x - wrap][part]);
+  }
+  return result;
 }
 
 void FIELD_2D_FFT::readInverse(FIELD_2D& m) const {
@@ -84,11 +132,10 @@ void FIELD_2D_FFT::FFT(const FIELD_2D& m) {
   if (!_forwardPlanMade)
     makeBuffers();
 
-  for (int i = 0; i < _totalCells; i++) {
-    _spatial[i][0] = static_cast<double>(m[i]);
-    _spatial[i][1] = 0.0;
-  }
+  double* cells = reinterpret_cast<double*>(_spatial);
+  for (int i = 0; i < _totalCells; i++) cells[i] = static_cast<double>(m[i]);
   fftw_execute(_forwardPlan);
+  completeSpectrum();
 }
 
 void FIELD_2D_FFT::inverseFFT(FIELD_2D& m) {
@@ -151,20 +198,12 @@ void FIELD_2D_FFT::shift(FIELD_2D& f) {
 
 FIELD_2D FIELD_2D_FFT::real() {
   assert(_forwardPlanMade);
-  FIELD_2D result(_xRes, _yRes);
-  for (int i = 0; i < _totalCells; i++) result[i] = static_cast<float>(_frequency[i][0]);
-  shift(result);
-  result *= static_cast<float>(1.0 / _totalCells);
-  return result;
+  return shiftedPart(0, static_cast<float>(1.0 / _totalCells));
 }
 
 FIELD_2D FIELD_2D_FFT::imaginary() {
   assert(_forwardPlanMade);
-  FIELD_2D result(_xRes, _yRes);
-  for (int i = 0; i < _totalCells; i++) result[i] = static_cast<float>(_frequency[i][1]);
-  shift(result);
-  result *= static_cast<float>(1.0 / _totalCells);
-  return result;
+  return shiftedPart(1, static_cast<float>(1.0 / _totalCells));
 }
 
 FIELD_2D FIELD_2D_FFT::abs() {

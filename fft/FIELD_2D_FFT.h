@@ -8,6 +8,10 @@
 // Cell (x, y) of a field is element y * xRes + x of either buffer; the plans
 // run over height (slowest) by width (fastest), so the frequency buffer holds
 // F(u, v) at v * xRes + u for horizontal frequency u and vertical frequency v.
+// The forward transform takes the cells as real input, computes half the
+// spectrum and fills in the rest by its Hermitian symmetry: the same spectrum
+// to rounding as the complex transform, at half the work. Plans are
+// estimated, or taken from FFTW wisdom (FFTW_WISDOM.h).
 #ifndef FIELD_2D_FFT_H
 #define FIELD_2D_FFT_H
 
@@ -52,6 +56,8 @@ class FIELD_2D_FFT {
  private:
   void makeBuffers();
   void makeInversePlan();
+  void completeSpectrum();
+  FIELD_2D shiftedPart(int part, float scale) const;
   void release();
   void readInverse(FIELD_2D& m) const;
 
