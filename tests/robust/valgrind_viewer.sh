@@ -2,7 +2,8 @@
 # Opt-in memory check of the whole viewer: tests/robust/valgrind_viewer.sh [BUILD]
 # Runs the viewer (BUILD/viewer/fieldviewer, default build/) under valgrind in
 # a private Xvfb display on the bundled bunny, writes a snapshot (w), records
-# a movie (m ... m) and quits (q), then prints valgrind's summary and fails
+# a movie where it cannot be written, then one where it can (m ... m), and
+# quits (q); then prints valgrind's summary and fails
 # when it found an invalid read, write or free, or memory definitely or
 # indirectly lost (blocks of the OpenGL driver itself are suppressed, see
 # mesa_leaks.supp), or the viewer did not end with status 0. Slow (the
@@ -67,8 +68,18 @@ waitFor 60 xdotool windowfocus --sync "$window" || true
 
 key w
 waitFor 120 says " Writing out PNG file output_" || { echo " No snapshot"; exit 1; }
+# First a movie that cannot be written (a folder holds its name): the viewer
+# must report it and go on. Then the same again where the file can go.
+mkdir "$work/movie.mov"
 key m
 waitFor 120 says " Starting to capture movie. " || { echo " Capture did not start"; exit 1; }
+sleep 5
+key m
+waitFor 300 says "not written" || { echo " Failed movie write not reported"; exit 1; }
+rmdir "$work/movie.mov"
+key m
+waitFor 120 bash -c "[ \$(grep -cF ' Starting to capture movie. ' '$work/viewer.out') -eq 2 ]" ||
+  { echo " Second capture did not start"; exit 1; }
 # The length of the recording: under valgrind a display pass takes about a
 # second, so this captures a handful of frames.
 sleep 20
