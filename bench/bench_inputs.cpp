@@ -59,7 +59,9 @@ std::vector<unsigned char> patternFrame(int width, int height, int index) {
       const float grey = 0.5f + 0.4f * std::sin(11.0f * u + phase) * std::cos(8.0f * v - phase);
       const int noise = static_cast<int>(hash(static_cast<uint32_t>(x + y * width)) & 15) - 8;
       const int value = static_cast<int>(grey * 255.0f) + noise;
-      pixel[0] = pixel[1] = pixel[2] = static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value);
+      pixel[0] = pixel[1] = pixel[2] = static_cast<unsigned char>(value < 0     ? 0
+                                                                  : value > 255 ? 255
+                                                                                : value);
     }
   return frame;
 }
@@ -82,6 +84,12 @@ TempFolder::~TempFolder() {
 }
 
 std::string picturePath(int xRes, int yRes) {
+  // bench/compare hands in pictures of its own, so that both sides of a
+  // comparison read the same files
+  const char* given = std::getenv("FV_BENCH_PICTURES");
+  if (given != nullptr && *given != '\0')
+    return std::string(given) + "/picture_" + std::to_string(xRes) + "x" + std::to_string(yRes) +
+           ".png";
   static TempFolder folder;
   static std::map<std::pair<int, int>, std::string> written;
   auto found = written.find({xRes, yRes});

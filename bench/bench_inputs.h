@@ -34,7 +34,8 @@ class TempFolder {
 };
 
 // The PNG of patternField(xRes, yRes), written once per process into a
-// shared temporary folder; returns its path.
+// shared temporary folder; returns its path. With FV_BENCH_PICTURES set to a
+// folder, its "picture_<xRes>x<yRes>.png" instead.
 std::string picturePath(int xRes, int yRes);
 
 // While alive, standard output goes to /dev/null.
