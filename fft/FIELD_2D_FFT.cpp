@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FFTW_WISDOM.h"
+#include "HUGE_PAGES.h"
 
 FIELD_2D_FFT::FIELD_2D_FFT()
     : _xRes(-1),
@@ -61,6 +62,8 @@ void FIELD_2D_FFT::release() {
 void FIELD_2D_FFT::makeBuffers() {
   _spatial = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * _totalCells));
   _frequency = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * _totalCells));
+  adviseHugePages(_spatial, sizeof(fftw_complex) * _totalCells);
+  adviseHugePages(_frequency, sizeof(fftw_complex) * _totalCells);
   importWisdomOnce();
   _forwardPlan =
       planForward(_xRes, _yRes, reinterpret_cast<double*>(_spatial), _frequency, FFTW_ESTIMATE);

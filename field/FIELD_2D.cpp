@@ -4,10 +4,14 @@
 // FIELD_2D_*.cpp files beside this one.
 #include "FIELD_2D.h"
 
+#include <algorithm>
+
 #include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+
+#include "HUGE_PAGES.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ FIELD_2D::FIELD_2D(const int& xRes, const int& yRes)
   assert(cellCountFits(xRes, yRes));
   _totalCells = _xRes * _yRes;
   _data = new float[_totalCells];
+  adviseHugePages(_data, sizeof(float) * _totalCells);
   clear();
 }
 
@@ -34,7 +39,16 @@ FIELD_2D::FIELD_2D(const FIELD_2D& m)
   if (m._data == nullptr)
     return;
   _data = new float[_totalCells];
-  for (int i = 0; i < _totalCells; i++) _data[i] = m._data[i];
+  adviseHugePages(_data, sizeof(float) * _totalCells);
+  std::copy(m._data, m._data + _totalCells, _data);
+}
+
+FIELD_2D::FIELD_2D(FIELD_2D&& m) noexcept
+    : _xRes(m._xRes), _yRes(m._yRes), _totalCells(m._totalCells), _data(m._data) {
+  m._xRes = 0;
+  m._yRes = 0;
+  m._totalCells = 0;
+  m._data = nullptr;
 }
 
 FIELD_2D::~FIELD_2D() {
@@ -56,6 +70,7 @@ void FIELD_2D::resizeAndWipe(int xRes, int yRes) {
   _yRes = yRes;
   _totalCells = _xRes * _yRes;
   _data = new float[_totalCells];
+  adviseHugePages(_data, sizeof(float) * _totalCells);
   clear();
 }
 
@@ -194,6 +209,21 @@ FIELD_2D& FIELD_2D::operator=(const FIELD_2D& input) {
     return *this;
   resizeAndWipe(input._xRes, input._yRes);
   for (int i = 0; i < _totalCells; i++) _data[i] = input._data[i];
+  return *this;
+}
+
+FIELD_2D& FIELD_2D::operator=(FIELD_2D&& input) noexcept {
+  if (&input == this)
+    return *this;
+  delete[] _data;
+  _xRes = input._xRes;
+  _yRes = input._yRes;
+  _totalCells = input._totalCells;
+  _data = input._data;
+  input._xRes = 0;
+  input._yRes = 0;
+  input._totalCells = 0;
+  input._data = nullptr;
   return *this;
 }
 

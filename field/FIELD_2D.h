@@ -20,6 +20,9 @@ class FIELD_2D {
   FIELD_2D();
   FIELD_2D(const int& xRes, const int& yRes);
   FIELD_2D(const FIELD_2D& m);
+  // A field moved from is left empty, 0 by 0 like a default one: start-up
+  // hands the transform's large fields on without copying them.
+  FIELD_2D(FIELD_2D&& m) noexcept;
   ~FIELD_2D();
 
   // accessors, unchecked: callers keep indices in range
@@ -54,6 +57,7 @@ class FIELD_2D {
   FIELD_2D& operator*=(const FIELD_2D& input);
   FIELD_2D& operator/=(const FIELD_2D& input);
   FIELD_2D& operator=(const FIELD_2D& input);
+  FIELD_2D& operator=(FIELD_2D&& input) noexcept;
 
   // raw doubles, PPM and text matrix
   void write(std::string fileName) const;

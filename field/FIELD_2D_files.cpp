@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FIELD_2D.h"
+#include "HUGE_PAGES.h"
 #include "FIELD_2D_report.h"
 
 namespace {
@@ -87,6 +88,7 @@ bool FIELD_2D::tryRead(FILE* file, std::string& message) {
   }
 
   float* data = new float[cells];
+  adviseHugePages(data, sizeof(float) * cells);
   for (size_t i = 0; i < cells; i++) data[i] = static_cast<float>(values[i]);
   delete[] _data;
   _data = data;

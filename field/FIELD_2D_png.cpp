@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FIELD_2D.h"
+#include "HUGE_PAGES.h"
 #include "FIELD_2D_report.h"
 
 namespace {
@@ -109,6 +110,31 @@ float pixelValue(const png_byte* pixel, int bytes) {
   const float green = pixel[1] / 255.0f;
   const float blue = pixel[2] / 255.0f;
   return ((red + green) + blue) / 3.0f;
+}
+
+// The grey levels of whole pictures: picture row yRes - 1 - y becomes field
+// row y. Each byte's level comes from a table filled by pixelValue's own
+// arithmetic, so the cells are the very floats pixelValue gives.
+void convertRows(const png_bytep* rows, int xRes, int yRes, int bytes, float* data) {
+  float grey[256];
+  float channel[256];
+  for (int b = 0; b < 256; b++) {
+    const png_byte value = static_cast<png_byte>(b);
+    grey[b] = pixelValue(&value, 1);
+    channel[b] = b / 255.0f;
+  }
+  for (int y = 0; y < yRes; y++) {
+    const png_byte* row = rows[yRes - 1 - y];
+    float* cells = data + static_cast<size_t>(y) * xRes;
+    if (bytes <= 2) {
+      for (int x = 0; x < xRes; x++) cells[x] = grey[row[x * bytes]];
+    } else {
+      for (int x = 0; x < xRes; x++) {
+        const png_byte* pixel = row + x * bytes;
+        cells[x] = ((channel[pixel[0]] + channel[pixel[1]]) + channel[pixel[2]]) / 3.0f;
+      }
+    }
+  }
 }
 
 // Write side ---------------------------------------------------------------
@@ -205,6 +231,7 @@ bool FIELD_2D::decodePNG(FILE* file, const std::string& fileName, std::string& m
     message = tooLarge;
     return false;
   }
+  adviseHugePages(pixels.get(), header.rowBytes * header.height);
   std::vector<png_bytep> rows(header.height);
   for (png_uint_32 r = 0; r < header.height; r++) rows[r] = pixels.get() + r * header.rowBytes;
   if (!readRows(reader.png, rows.data())) {
@@ -224,10 +251,8 @@ bool FIELD_2D::decodePNG(FILE* file, const std::string& fileName, std::string& m
     message = tooLarge;
     return false;
   }
-  for (int y = 0; y < yRes; y++) {
-    const png_byte* row = rows[yRes - 1 - y];
-    for (int x = 0; x < xRes; x++) data[y * xRes + x] = pixelValue(row + x * bytes, bytes);
-  }
+  adviseHugePages(data, sizeof(float) * cells);
+  convertRows(rows.data(), xRes, yRes, bytes, data);
   delete[] _data;
   _data = data;
   _xRes = xRes;
