@@ -1,0 +1,97 @@
+// Moving fields, and the grey level of every byte value through the PNG
+// reader's conversion tables: each must be the very float of the reference
+// arithmetic (byte / 255 in double for grey, the float mean of the three
+// channel levels for colour), in every colour type.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <utility>
+#include <vector>
+
+#include "FIELD_2D.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(FieldMove, ConstructionTakesTheCellsAndEmptiesTheSource) {
+  FIELD_2D source = fieldFromRows({{1, 2, 3}, {4, 5, 6}});
+  const float* cells = source.data();
+  FIELD_2D moved(std::move(source));
+  EXPECT_EQ(moved.xRes(), 3);
+  EXPECT_EQ(moved.yRes(), 2);
+  EXPECT_EQ(moved.data(), cells);
+  EXPECT_EQ(moved(2, 1), 6.0f);
+  EXPECT_EQ(source.xRes(), 0);
+  EXPECT_EQ(source.yRes(), 0);
+  EXPECT_EQ(source.totalCells(), 0);
+  EXPECT_EQ(source.data(), nullptr);
+}
+
+TEST(FieldMove, AssignmentReplacesSizeAndCells) {
+  FIELD_2D target(5, 7);
+  target = 9.0f;
+  FIELD_2D source = fieldFromRows({{1, 2}, {3, 4}, {5, 6}});
+  target = std::move(source);
+  EXPECT_EQ(target.xRes(), 2);
+  EXPECT_EQ(target.yRes(), 3);
+  EXPECT_EQ(target.totalCells(), 6);
+  EXPECT_EQ(target(0, 2), 5.0f);
+  EXPECT_EQ(target(1, 0), 2.0f);
+  EXPECT_EQ(source.data(), nullptr);
+
+  // a moved-from field is usable again, like a default one
+  source = target;
+  EXPECT_EQ(source(1, 2), 6.0f);
+}
+
+TEST(FieldMove, SelfAssignmentKeepsTheCells) {
+  FIELD_2D field = fieldFromRows({{1, 2}, {3, 4}});
+  FIELD_2D& alias = field;
+  field = std::move(alias);
+  EXPECT_EQ(field.xRes(), 2);
+  EXPECT_EQ(field(1, 1), 4.0f);
+}
+
+// 256 pixels wide, one row: pixel x carries byte x in its first channel and
+// other, lopsided bytes in the others, so a swapped channel shows.
+struct LevelCase {
+  const char* name;
+  int colorType;
+  int channels;
+};
+
+class GreyLevels : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(GreyLevels, EveryByteValueGivesTheReferenceFloat) {
+  const LevelCase& c = GetParam();
+  std::vector<unsigned char> row;
+  for (int x = 0; x < 256; x++) {
+    const int bytes[4] = {x, (255 - x) ^ 0x35, (x * 7 + 3) % 256, (x * 11) % 256};
+    for (int k = 0; k < c.channels; k++) row.push_back(static_cast<unsigned char>(bytes[k]));
+  }
+  ScratchDir dir;
+  writeTestPng(dir.path("levels.png"), 256, 1, 8, c.colorType, false, {row});
+  FIELD_2D field;
+  field.readPNG(dir.path("levels.png"));
+  ASSERT_EQ(field.xRes(), 256);
+  for (int x = 0; x < 256; x++) {
+    const unsigned char* pixel = &row[x * c.channels];
+    float expected;
+    if (c.channels <= 2)
+      expected = static_cast<float>(pixel[0] / 255.0);
+    else
+      expected = ((pixel[0] / 255.0f + pixel[1] / 255.0f) + pixel[2] / 255.0f) / 3.0f;
+    EXPECT_EQ(field(x, 0), expected) << "pixel " << x;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourTypes, GreyLevels,
+                         testing::Values(LevelCase{"grey", PNG_COLOR_TYPE_GRAY, 1},
+                                         LevelCase{"greyAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, 2},
+                                         LevelCase{"rgb", PNG_COLOR_TYPE_RGB, 3},
+                                         LevelCase{"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 4}),
+                         [](const testing::TestParamInfo<LevelCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
