@@ -2,8 +2,11 @@
  * counting glutSwapBuffers calls, without touching the program.
  *   FV_SWAP_WARMUP  swaps let pass before timing starts (default 30)
  *   FV_SWAP_FRAMES  swaps timed (default 300)
- *   FV_SWAP_KEYS    keys sent to the program's keyboard callback when
- *                   timing starts (e.g. "m" to start a movie capture)
+ *   FV_SWAP_KEYS    keys sent to the program's keyboard callback once the
+ *                   warm-up swaps are done (e.g. "m" to start a movie capture)
+ *   FV_SWAP_SETTLE  swaps let pass after the keys before timing starts, so
+ *                   that buffers a capture makes once are not counted as
+ *                   memory per frame (default 10)
  *   FV_SWAP_REPORT  file that receives "frames seconds rss_start_kB
  *                   rss_end_kB hwm_kB" when the timed swaps are done; the
  *                   program then ends at once with status 0, writing
@@ -20,6 +23,7 @@ static void (*keyboard)(unsigned char, int, int);
 static long swaps;
 static long warmup = -1;
 static long frames;
+static long settle;
 static double start;
 static long rssStart;
 
@@ -65,6 +69,7 @@ void glutSwapBuffers(void) {
   if (warmup < 0) {
     warmup = envLong("FV_SWAP_WARMUP", 30);
     frames = envLong("FV_SWAP_FRAMES", 300);
+    settle = envLong("FV_SWAP_SETTLE", 10);
   }
   real();
   swaps++;
@@ -72,9 +77,11 @@ void glutSwapBuffers(void) {
     const char* keys = getenv("FV_SWAP_KEYS");
     if (keys != NULL && keyboard != NULL)
       for (; *keys != '\0'; keys++) keyboard((unsigned char)*keys, 0, 0);
+  }
+  if (swaps == warmup + settle) {
     rssStart = statusKiB("VmRSS:");
     start = now();
-  } else if (swaps == warmup + frames) {
+  } else if (swaps == warmup + settle + frames) {
     const double seconds = now() - start;
     const char* path = getenv("FV_SWAP_REPORT");
     FILE* report = path != NULL ? fopen(path, "w") : stderr;
