@@ -34,15 +34,18 @@ void BM_writeMovie(benchmark::State& state) {
 }
 BENCHMARK(BM_writeMovie)->Unit(benchmark::kMillisecond);
 
-// One compressor per frame, as a self-contained JPEG per sample needs, and
-// all rows of a frame handed over at once.
+// One compressor per frame, as a self-contained JPEG per sample needs, all
+// rows of a frame handed over at once, and a stream buffer as large as
+// writeMovie's, so that only the compression itself is left.
 void BM_bareLibjpeg(benchmark::State& state) {
   const auto frames = movieFrames();
   bench::TempFolder folder;
   const std::string path = folder.file("frames.jpg");
   std::vector<JSAMPROW> rows(kSide);
+  std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
     FILE* file = std::fopen(path.c_str(), "wb");
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     for (const auto& frame : frames) {
       jpeg_compress_struct info;
       jpeg_error_mgr errors;
