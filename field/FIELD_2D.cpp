@@ -207,8 +207,10 @@ FIELD_2D& FIELD_2D::operator=(const FIELD_2D& input) {
   // Self-assignment must not wipe the cells it is about to copy.
   if (&input == this)
     return *this;
-  resizeAndWipe(input._xRes, input._yRes);
-  for (int i = 0; i < _totalCells; i++) _data[i] = input._data[i];
+  // a field of the same size is overwritten as it is, without wiping first
+  if (input._xRes != _xRes || input._yRes != _yRes || _data == nullptr)
+    resizeAndWipe(input._xRes, input._yRes);
+  std::copy(input._data, input._data + _totalCells, _data);
   return *this;
 }
 

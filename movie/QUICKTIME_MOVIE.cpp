@@ -29,6 +29,7 @@ void QUICKTIME_MOVIE::releaseRows() {
 
 void QUICKTIME_MOVIE::reset() {
   releaseRows();
+  std::vector<unsigned char>().swap(_readBack);
   _width = -1;
   _height = -1;
   _frameCount = 0;

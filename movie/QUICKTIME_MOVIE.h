@@ -67,6 +67,10 @@ class QUICKTIME_MOVIE {
   int _frameCount;
   bool _hostByteOrder;
 
+  // addFrameGL's read-back of the window, bottom row first; kept between
+  // frames of one movie, released by reset.
+  std::vector<unsigned char> _readBack;
+
   MEMORY_GUARD _memoryGuard;
   bool _memoryFullReported;    // the "memory full" line is printed once per movie
   bool _sizeMismatchReported;  // one line per run of wrongly sized frames

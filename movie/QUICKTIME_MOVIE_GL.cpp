@@ -21,16 +21,21 @@ void QUICKTIME_MOVIE::addFrameGL() {
   const int height = glutGet(GLUT_WINDOW_HEIGHT);
   if (width > 0 && height > 0 && admits(width, height)) {
     const std::ptrdiff_t rowBytes = 3 * static_cast<std::ptrdiff_t>(width);
-    std::vector<unsigned char> pixels;
-    try {
-      pixels.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
-    } catch (const std::bad_alloc&) {
-      reportMemoryFull();
+    const size_t frameBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+    // The read-back buffer lives from frame to frame: a fresh one per frame
+    // costs a page fault every 4 KiB on top of the rows that are kept.
+    if (_readBack.size() != frameBytes) {
+      try {
+        _readBack.resize(frameBytes);
+      } catch (const std::bad_alloc&) {
+        std::vector<unsigned char>().swap(_readBack);
+        reportMemoryFull();
+      }
     }
-    if (!pixels.empty()) {
-      glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    if (_readBack.size() == frameBytes) {
+      glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, _readBack.data());
       // OpenGL delivers the bottom row first: walk it backwards from the top.
-      storeFrame(pixels.data() + rowBytes * (height - 1), width, height, -rowBytes);
+      storeFrame(_readBack.data() + rowBytes * (height - 1), width, height, -rowBytes);
     }
   }
 

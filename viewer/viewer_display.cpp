@@ -13,13 +13,29 @@ void glutIdle() {
   glutPostRedisplay();
 }
 
+namespace {
+
+// The normalised copy of the shown field, kept from pass to pass while
+// normalising is on, so that a pass allocates nothing.
+FIELD_2D normalizedCopy;
+
+}  // namespace
+
+// Uploading only reads the cells, so without normalising the shown field
+// goes up as it is: a copy per pass would cost as much as the upload itself
+// for large pictures, and the texture comes out the same.
 void updateTexture(const FIELD_2D& shown) {
-  FIELD_2D copy(shown);
-  if (normalizing)
-    copy.normalize();
+  const FIELD_2D* cells = &shown;
+  if (normalizing) {
+    normalizedCopy = shown;
+    normalizedCopy.normalize();
+    cells = &normalizedCopy;
+  } else if (normalizedCopy.data() != nullptr) {
+    normalizedCopy = FIELD_2D();
+  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, 3, copy.xRes(), copy.yRes(), 0, GL_LUMINANCE, GL_FLOAT,
-               copy.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, cells->xRes(), cells->yRes(), 0, GL_LUMINANCE, GL_FLOAT,
+               cells->data());
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

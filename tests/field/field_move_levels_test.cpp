@@ -1,4 +1,4 @@
-// Moving fields, and the grey level of every byte value through the PNG
+// Moving and copying fields, and the grey level of every byte value through the PNG
 // reader's conversion tables: each must be the very float of the reference
 // arithmetic (byte / 255 in double for grey, the float mean of the three
 // channel levels for colour), in every colour type.
@@ -50,6 +50,29 @@ TEST(FieldMove, SelfAssignmentKeepsTheCells) {
   field = std::move(alias);
   EXPECT_EQ(field.xRes(), 2);
   EXPECT_EQ(field(1, 1), 4.0f);
+}
+
+// Copy assignment writes over a field of the same size without reallocating
+// and must still replace every cell; another size takes the new size.
+TEST(FieldCopy, AssignmentOverEverySizeReplacesEveryCell) {
+  const FIELD_2D source = fieldFromRows({{1, 2, 3}, {4, 5, 6}});
+  FIELD_2D same(3, 2);
+  same = -7.0f;
+  const float* cells = same.data();
+  same = source;
+  EXPECT_EQ(same.data(), cells);
+  FIELD_2D wider(4, 2);
+  wider = -7.0f;
+  FIELD_2D empty;
+  for (FIELD_2D* target : {&same, &wider, &empty}) {
+    *target = source;
+    ASSERT_EQ(target->xRes(), 3);
+    ASSERT_EQ(target->yRes(), 2);
+    for (int i = 0; i < 6; i++) EXPECT_EQ((*target)[i], source[i]) << "cell " << i;
+  }
+  // and an empty source empties the target
+  same = FIELD_2D();
+  EXPECT_EQ(same.totalCells(), 0);
 }
 
 // 256 pixels wide, one row: pixel x carries byte x in its first channel and
