@@ -8,7 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -118,6 +123,15 @@ std::function<BYTES()> header(uint32_t width, uint32_t height, int colorType = 0
   };
 }
 
+// A good header, then a text chunk whose length field claims 2^31 - 1 bytes
+// and only a few that follow.
+BYTES hugeTextChunk() {
+  BYTES bytes = pngFile({ihdrChunk(4, 4, 8, 0)});
+  const BYTES chunk = {0x7f, 0xff, 0xff, 0xff, 't', 'E', 'X', 't', 'a', 'b', 'c', 0, 'd'};
+  bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  return bytes;
+}
+
 std::function<BYTES()> raw(int32_t width, int32_t height, size_t cells) {
   return [=] { return rawFieldFile(width, height, std::vector<double>(cells, 0.25)); };
 }
@@ -171,6 +185,7 @@ const BAD_INPUT badInputs[] = {
     {"Png_cells_overflow_signed_32_bits", FORMAT::PNG, header(50000, 50000),
      tooLarge("50000 x 50000")},
     {"Png_8_gigabytes_promised_by_57_bytes", FORMAT::PNG, header(1000000, 2000, 6), readImage},
+    {"Png_2GiB_text_chunk_promised_by_45_bytes", FORMAT::PNG, hugeTextChunk, initIo},
     // raw field files
     {"Raw_missing_file", FORMAT::RAW, nullptr, " Could not open file @"},
     {"Raw_empty_file", FORMAT::RAW, bytes({}), " File too short to hold a width and a height"},
@@ -286,6 +301,60 @@ TEST(TruncationFixture, WholeAndWithoutIendReadTheNoise) {
       }
     }
   }
+}
+
+// The resident memory, in kB, of this process now ("VmRSS") or at its peak
+// ("VmHWM").
+long residentKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0)
+      return std::atol(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
+// How much a forked reader's peak resident memory grows while it refuses
+// `bytes`, in kB.
+long refusalGrowthKb(const BYTES& bytes) {
+  int channel[2];
+  if (pipe(channel) != 0)
+    return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const long before = residentKb("VmRSS");
+    FILE* file = fmemopen(const_cast<unsigned char*>(bytes.data()), bytes.size(), "rb");
+    FIELD_2D field = startingField();
+    std::string message;
+    const bool read = field.tryReadPNG(file, "hostile.png", message);
+    std::fclose(file);
+    const long growth = read ? -2 : residentKb("VmHWM") - before;
+    const ssize_t written = ::write(channel[1], &growth, sizeof(growth));
+    _exit(written == sizeof(growth) ? 0 : 1);
+  }
+  close(channel[1]);
+  long growth = -1;
+  if (read(channel[0], &growth, sizeof(growth)) != sizeof(growth))
+    growth = -1;
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return growth;
+}
+
+// A header may promise gigabytes in a few bytes; refusing it must not cost
+// them. (Under AddressSanitizer the shadow of a large block counts as well,
+// so there only the text chunk is measured.)
+TEST(HostileHeaders, RefusedWithoutTheMemoryTheyPromise) {
+  const long limitKb = 64 * 1024;
+  EXPECT_GE(refusalGrowthKb(hugeTextChunk()), 0);
+  EXPECT_LT(refusalGrowthKb(hugeTextChunk()), limitKb) << "2 GiB text chunk";
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_GE(refusalGrowthKb(header(1000000, 2000, 6)()), 0);
+  EXPECT_LT(refusalGrowthKb(header(1000000, 2000, 6)()), limitKb) << "8 GB of rows";
+#endif
 }
 
 }  // namespace
