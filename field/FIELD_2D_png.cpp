@@ -52,8 +52,8 @@ bool readHeader(png_structp png, png_infop info, FILE* file, PngHeader* header) 
   png_init_io(png, file);
   png_set_sig_bytes(png, 8);
   // No ancillary chunk enters the grey levels, so libpng skips them all
-  // unread: a chunk length of a few bytes' worth could otherwise make it
-  // allocate and clear up to 2 GiB before the data turns out missing.
+  // unread: a chunk whose length field claims up to 2 GiB would otherwise
+  // make it allocate and clear that much before the data turns out missing.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   header->width = png_get_image_width(png, info);
