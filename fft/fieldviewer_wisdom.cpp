@@ -1,5 +1,6 @@
-// fieldviewer-wisdom [--patient] WIDTHxHEIGHT...: measures the best FFTW
-// plans for pictures of the given sizes and saves them in the wisdom file
+// fieldviewer-wisdom [--patient] WIDTHxHEIGHT|PICTURE.png...: measures the
+// best FFTW plans for pictures of the given sizes (or of the sizes of the
+// given PNG pictures) and saves them in the wisdom file
 // "fieldviewer.wisdom" of the working directory, keeping what the file held
 // already. The viewer started in that folder then transforms pictures of
 // those sizes with the measured plans while itself only estimating. Takes
@@ -14,12 +15,13 @@
 #include <fftw3.h>
 
 #include "FFTW_WISDOM.h"
+#include "FIELD_2D.h"
 
 namespace {
 
 int usage() {
-  std::printf(" usage: fieldviewer-wisdom [--patient] WIDTHxHEIGHT...\n");
-  std::printf(" e.g.   fieldviewer-wisdom 400x400 1024x1024\n");
+  std::printf(" usage: fieldviewer-wisdom [--patient] WIDTHxHEIGHT|PICTURE.png...\n");
+  std::printf(" e.g.   fieldviewer-wisdom bunny.png 1024x1024\n");
   return 1;
 }
 
@@ -39,6 +41,30 @@ bool parseSize(const char* text, int* width, int* height) {
   return true;
 }
 
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The size of a PNG picture; false with the reader's message printed.
+bool pictureSize(const char* fileName, int* width, int* height) {
+  FILE* file = std::fopen(fileName, "rb");
+  if (file == nullptr) {
+    std::printf(" Cannot open %s\n", fileName);
+    return false;
+  }
+  FIELD_2D picture;
+  std::string message;
+  const bool ok = picture.tryReadPNG(file, fileName, message);
+  std::fclose(file);
+  if (!ok) {
+    std::fputs(message.c_str(), stdout);
+    return false;
+  }
+  *width = picture.xRes();
+  *height = picture.yRes();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +75,10 @@ int main(int argc, char** argv) {
     int height = 0;
     if (std::strcmp(argv[i], "--patient") == 0) {
       flags = FFTW_PATIENT;
+    } else if (endsWith(argv[i], ".png")) {
+      if (!pictureSize(argv[i], &width, &height))
+        return 1;
+      sizes.emplace_back(width, height);
     } else if (parseSize(argv[i], &width, &height)) {
       sizes.emplace_back(width, height);
     } else {

@@ -130,6 +130,27 @@ TEST(FftWisdom, TransformWithMeasuredWisdomIsStillTheDft) {
   EXPECT_EXIT(expectWisdomPlan(folder.path(), 10, 12), ExitedWithCode(1), "");
 }
 
+TEST(FftWisdom, CommandTakesTheSizeOfAPicture) {
+  ScratchFolder folder;
+  FIELD_2D picture(9, 4);
+  picture.writePNG(folder.path() + "/bunny.png");
+  ASSERT_EQ(runWisdom(folder.path(), "bunny.png"), 0) << fileText(folder.path() + "/output.txt");
+  EXPECT_NE(fileText(folder.path() + "/output.txt").find(" Planning 9 x 4..."), std::string::npos);
+  EXPECT_EXIT(expectWisdomPlan(folder.path(), 9, 4), ExitedWithCode(0), "");
+
+  // a picture that is missing or no PNG is refused and nothing is written
+  std::ofstream(folder.path() + "/text.png") << "not a picture";
+  std::remove((folder.path() + "/fieldviewer.wisdom").c_str());
+  EXPECT_EQ(runWisdom(folder.path(), "missing.png"), 1);
+  EXPECT_NE(fileText(folder.path() + "/output.txt").find(" Cannot open missing.png"),
+            std::string::npos);
+  EXPECT_EQ(runWisdom(folder.path(), "text.png"), 1);
+  EXPECT_NE(fileText(folder.path() + "/output.txt")
+                .find("[read_png_file] File text.png is not recognized as a PNG file"),
+            std::string::npos);
+  EXPECT_FALSE(std::ifstream(folder.path() + "/fieldviewer.wisdom").good());
+}
+
 TEST(FftWisdom, DamagedWisdomFileIsReportedAndIgnored) {
   ScratchFolder folder;
   std::ofstream(folder.path() + "/fieldviewer.wisdom") << "(not wisdom at all";
