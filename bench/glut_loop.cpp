@@ -1,9 +1,10 @@
-// bench_glut_loop W H [capture] [FRAMES]: the least a redraw of the viewer
-// can cost. An 850 x 850 GLUT window whose idle pass only uploads a W x H
-// float luminance field as the texture and whose display pass only draws it
-// on a quad and swaps; with "capture" it also reads the drawn frame back
-// into one reused buffer. Ends after FRAMES redraws (default: never), so a
-// counting shim can time it.
+// bench_glut_loop W H [capture|store] [FRAMES]: the least a redraw of the
+// viewer can cost. An 850 x 850 GLUT window whose idle pass only uploads a
+// W x H float luminance field as the texture and whose display pass only
+// draws it on a quad and swaps; with "capture" it also reads the drawn frame
+// back into one reused buffer, with "store" it keeps each frame read back as
+// well, one allocation per row, the way the movie holds its frames. Ends
+// after FRAMES redraws (default: never), so a counting shim can time it.
 #include <GL/glut.h>
 
 #include <cstdio>
@@ -17,6 +18,8 @@ namespace {
 
 FIELD_2D* shown = nullptr;
 bool capturing = false;
+bool storing = false;
+std::vector<unsigned char*> storedRows;
 long framesLeft = -1;
 std::vector<unsigned char> readBack(850 * 850 * 3);
 
@@ -54,6 +57,11 @@ void display() {
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, 850, 850, GL_RGB, GL_UNSIGNED_BYTE, readBack.data());
+    for (int y = 849; storing && y >= 0; y--) {
+      unsigned char* row = new unsigned char[3 * 850];
+      std::memcpy(row, &readBack[static_cast<size_t>(y) * 3 * 850], 3 * 850);
+      storedRows.push_back(row);
+    }
   }
   glutSwapBuffers();
   if (framesLeft > 0 && --framesLeft == 0)
@@ -65,7 +73,7 @@ void display() {
 int main(int argc, char** argv) {
   glutInit(&argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_glut_loop W H [capture] [FRAMES]\n");
+    std::fprintf(stderr, "usage: bench_glut_loop W H [capture|store] [FRAMES]\n");
     return 1;
   }
   const int width = std::atoi(argv[1]);
@@ -75,8 +83,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   int next = 3;
-  if (argc > next && std::strcmp(argv[next], "capture") == 0) {
+  if (argc > next &&
+      (std::strcmp(argv[next], "capture") == 0 || std::strcmp(argv[next], "store") == 0)) {
     capturing = true;
+    storing = std::strcmp(argv[next], "store") == 0;
     next++;
   }
   if (argc > next)
