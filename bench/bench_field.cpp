@@ -1,5 +1,5 @@
 // Field benchmarks: reading and writing the PNG picture, and the idle pass's
-// per-frame work on the shown field (the copy, and normalising it).
+// per-frame work on the shown field (copying it, and normalising it).
 #include <benchmark/benchmark.h>
 
 #include "FIELD_2D.h"
@@ -32,8 +32,9 @@ void BM_writePNG(benchmark::State& state) {
 }
 BENCHMARK(BM_writePNG)->Apply(bench::pictureSizes);
 
-// The idle pass copies the shown field before it is uploaded.
-void BM_idleCopy(benchmark::State& state) {
+// A copy of a field: what the idle pass once made of the shown field on
+// every pass. It now uploads the shown field itself unless normalising.
+void BM_fieldCopy(benchmark::State& state) {
   const FIELD_2D field = bench::patternField(state.range(0), state.range(1));
   for (auto _ : state) {
     FIELD_2D copy(field);
@@ -41,19 +42,21 @@ void BM_idleCopy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * field.totalCells() * 4);
 }
-BENCHMARK(BM_idleCopy)->Apply(bench::pictureSizes);
+BENCHMARK(BM_fieldCopy)->Apply(bench::pictureSizes);
 
-// With normalising on, the idle pass copies and normalises.
-void BM_idleCopyNormalize(benchmark::State& state) {
+// The idle pass with normalising on: the shown field copied into the copy
+// kept from the last pass, then normalised.
+void BM_idleNormalize(benchmark::State& state) {
   const FIELD_2D field = bench::patternField(state.range(0), state.range(1));
+  FIELD_2D kept;
   for (auto _ : state) {
-    FIELD_2D copy(field);
-    copy.normalize();
-    benchmark::DoNotOptimize(copy.data());
+    kept = field;
+    kept.normalize();
+    benchmark::DoNotOptimize(kept.data());
   }
   state.SetBytesProcessed(state.iterations() * field.totalCells() * 4);
 }
-BENCHMARK(BM_idleCopyNormalize)->Apply(bench::pictureSizes);
+BENCHMARK(BM_idleNormalize)->Apply(bench::pictureSizes);
 
 void BM_normalize(benchmark::State& state) {
   const FIELD_2D field = bench::patternField(state.range(0), state.range(1));
