@@ -291,11 +291,14 @@ void FIELD_2D::writePNG(std::string fileName) {
   std::printf(" Writing out PNG file %s\n", fileName.c_str());
   std::fflush(stdout);
 
-  // Picture row r holds field row _yRes - 1 - r.
+  // Picture row r holds field row _yRes - 1 - r. A field without columns
+  // gets no row table: libpng refuses its header before any row is needed,
+  // and a raw file may give such a field 2^31 - 1 rows.
   const size_t width = static_cast<size_t>(_xRes);
-  std::vector<png_byte> pixels(width * _yRes);
-  std::vector<png_bytep> rows(_yRes);
-  for (int y = 0; y < _yRes; y++) {
+  const int height = _xRes > 0 ? _yRes : 0;
+  std::vector<png_byte> pixels(width * height);
+  std::vector<png_bytep> rows(height);
+  for (int y = 0; y < height; y++) {
     png_bytep row = pixels.data() + (_yRes - 1 - y) * width;
     rows[_yRes - 1 - y] = row;
     for (int x = 0; x < _xRes; x++) row[x] = fieldCellToByte((*this)(x, y));
