@@ -6,7 +6,10 @@
 // file is closed, a large one already inside the library's writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -177,5 +180,37 @@ INSTANTIATE_TEST_SUITE_P(Movie, MovieWriteFaultTest,
                          [](const testing::TestParamInfo<MOVIE_FAULT>& info) {
                            return std::string(info.param.name);
                          });
+
+// A raw file may hold a field without columns but with 2^31 - 1 rows: no
+// cells, so it reads. Writing it as a PNG must fail on the header as any
+// empty picture does, not build a row table for every row (16 GB). The
+// address space is capped so that such a table fails fast rather than fill
+// the machine (not under AddressSanitizer, which reserves terabytes).
+void capAddressSpace() {
+#ifndef __SANITIZE_ADDRESS__
+  const rlim_t cap = rlim_t(2) << 30;
+  const rlimit limit = {cap, cap};
+  setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+TEST(WriteAfterHostileRead, FieldWithoutColumnsButEveryRow) {
+  SCRATCH scratch;
+  const std::string raw = scratch.path("tall.field");
+  writeBytes(raw, rawFieldFile(0, INT_MAX, {}));
+  const std::string png = scratch.path("tall.png");
+  EXPECT_EXIT(
+      {
+        stdoutToStderr();
+        capAddressSpace();
+        FIELD_2D field;
+        field.read(raw);
+        if (field.xRes() == 0 && field.yRes() == INT_MAX)
+          field.writePNG(png);
+      },
+      testing::ExitedWithCode(1),
+      "^" + literal(" Writing out PNG file " + png + "\n") + "(libpng (error|warning): [^\n]*\n)*" +
+          literal("[write_png_file] Error during writing header\n") + "$");
+}
 
 }  // namespace
