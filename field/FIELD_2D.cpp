@@ -77,13 +77,36 @@ void FIELD_2D::resizeAndWipe(int xRes, int yRes) {
 void FIELD_2D::normalize() {
   if (_totalCells == 0)
     return;
-  float minFound = _data[0];
-  float maxFound = 0.0f;
-  for (int i = 0; i < _totalCells; i++) {
-    if (_data[i] < minFound)
-      minFound = _data[i];
-    if (_data[i] > maxFound)
-      maxFound = _data[i];
+  // The extremes over eight interleaved runs, then over the runs: each step
+  // is the compare-and-take of one run, which the compiler turns into vector
+  // instructions. Minimum and maximum do not depend on the order the cells
+  // are visited in, NaN cells are passed over as before, and a NaN in cell 0
+  // still carries through.
+  const int lanes = 8;
+  float lowest[lanes];
+  float highest[lanes];
+  for (int k = 0; k < lanes; k++) {
+    lowest[k] = _data[0];
+    highest[k] = 0.0f;
+  }
+  int i = 0;
+  for (; i + lanes <= _totalCells; i += lanes)
+    for (int k = 0; k < lanes; k++) {
+      const float value = _data[i + k];
+      lowest[k] = value < lowest[k] ? value : lowest[k];
+      highest[k] = value > highest[k] ? value : highest[k];
+    }
+  for (; i < _totalCells; i++) {
+    lowest[0] = _data[i] < lowest[0] ? _data[i] : lowest[0];
+    highest[0] = _data[i] > highest[0] ? _data[i] : highest[0];
+  }
+  float minFound = lowest[0];
+  float maxFound = highest[0];
+  for (int k = 1; k < lanes; k++) {
+    if (lowest[k] < minFound)
+      minFound = lowest[k];
+    if (highest[k] > maxFound)
+      maxFound = highest[k];
   }
   // Equal extremes leave no range to stretch; every cell becomes 0 rather
   // than infinity or NaN.
