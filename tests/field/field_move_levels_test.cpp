@@ -1,10 +1,11 @@
-// Moving and copying fields, and the grey level of every byte value through the PNG
-// reader's conversion tables: each must be the very float of the reference
+// Moving and copying fields, normalize against its rule, and the grey level of every byte value
+// through the PNG reader's conversion tables: each must be the very float of the reference
 // arithmetic (byte / 255 in double for grey, the float mean of the three
 // channel levels for colour), in every colour type.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,54 @@ TEST(FieldCopy, AssignmentOverEverySizeReplacesEveryCell) {
   // and an empty source empties the target
   same = FIELD_2D();
   EXPECT_EQ(same.totalCells(), 0);
+}
+
+// normalize against a plain reading of its rule, cell by cell in order: the
+// minimum starts at cell 0 and the maximum at 0, NaN cells are passed over,
+// equal extremes give zeros. Lengths around the interleaving of the search
+// catch a lost tail or run.
+std::vector<float> referenceNormalize(std::vector<float> cells) {
+  float low = cells[0];
+  float high = 0.0f;
+  for (float v : cells) {
+    if (v < low)
+      low = v;
+    if (v > high)
+      high = v;
+  }
+  const float scale = 1.0f / (high - low);
+  for (float& v : cells) v = high > low ? (v - low) * scale : 0.0f;
+  return cells;
+}
+
+TEST(FieldNormalize, MatchesTheRuleForEveryLengthAndPlaceOfTheExtremes) {
+  const float nan = std::nanf("");
+  for (int length : {1, 3, 7, 8, 9, 15, 16, 17, 31, 100}) {
+    for (int place = 0; place < length; place++) {
+      std::vector<float> base(length);
+      for (int i = 0; i < length; i++) base[i] = 0.25f + 0.01f * ((i * 7) % 11);
+      std::vector<float> low = base, high = base, nanAt = base, negative = base;
+      low[place] = -3.0f;  // the minimum anywhere, the tail included
+      high[place] = 9.5f;  // the maximum anywhere
+      nanAt[place] = nan;  // a NaN passed over, or carried through from cell 0
+      for (float& v : negative) v = -v;
+      negative[place] = -0.125f;  // every cell negative: the maximum stays 0
+      for (const auto& cells : {low, high, nanAt, negative}) {
+        FIELD_2D field(length, 1);
+        for (int i = 0; i < length; i++) field[i] = cells[i];
+        field.normalize();
+        const std::vector<float> expected = referenceNormalize(cells);
+        for (int i = 0; i < length; i++) {
+          if (std::isnan(expected[i]))
+            EXPECT_TRUE(std::isnan(field[i]))
+                << length << " cells, place " << place << ", cell " << i;
+          else
+            EXPECT_EQ(field[i], expected[i])
+                << length << " cells, place " << place << ", cell " << i;
+        }
+      }
+    }
+  }
 }
 
 // 256 pixels wide, one row: pixel x carries byte x in its first channel and
