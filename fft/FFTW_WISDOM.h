@@ -19,11 +19,11 @@ void importWisdomOnce();
 
 // The plans FIELD_2D_FFT makes for an xRes by yRes field, here so that the
 // wisdom command plans exactly the same problems: the forward transform of
-// real cells into the half spectrum (yRes rows of xRes / 2 + 1 elements),
-// and the complex inverse transform, both out of place, over buffers from
-// fftw_malloc.
-fftw_plan planForward(int xRes, int yRes, double* cells, fftw_complex* halfSpectrum,
-                      unsigned flags);
+// real cells into the half spectrum in place in the frequency buffer (yRes
+// rows of xRes / 2 + 1 elements, the cells before it in rows padded to as
+// many doubles), and the complex inverse transform out of place, over
+// buffers from fftw_malloc.
+fftw_plan planForward(int xRes, int yRes, fftw_complex* frequency, unsigned flags);
 fftw_plan planInverse(int xRes, int yRes, fftw_complex* frequency, fftw_complex* spatial,
                       unsigned flags);
 

@@ -55,18 +55,19 @@ void FIELD_2D_FFT::release() {
   _inversePlanMade = false;
 }
 
-// The forward plan reads the cells as real doubles from the front of
-// _spatial and writes the half spectrum into the front of _frequency; FFT
-// then fills in the other half. Both plans come from wisdom where there is
-// some, and are estimated otherwise.
+// The forward plan works in place in _frequency: the cells go in as real
+// doubles, rows padded to xRes / 2 + 1 complex elements, and come out as the
+// half spectrum; FFT then fills in the other half. _spatial is first touched
+// by an inverse transform, so a forward transform alone never pays for its
+// pages. Both plans come from wisdom where there is some, and are estimated
+// otherwise.
 void FIELD_2D_FFT::makeBuffers() {
   _spatial = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * _totalCells));
   _frequency = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * _totalCells));
   adviseHugePages(_spatial, sizeof(fftw_complex) * _totalCells);
   adviseHugePages(_frequency, sizeof(fftw_complex) * _totalCells);
   importWisdomOnce();
-  _forwardPlan =
-      planForward(_xRes, _yRes, reinterpret_cast<double*>(_spatial), _frequency, FFTW_ESTIMATE);
+  _forwardPlan = planForward(_xRes, _yRes, _frequency, FFTW_ESTIMATE);
   _forwardPlanMade = true;
 }
 
@@ -135,8 +136,13 @@ void FIELD_2D_FFT::FFT(const FIELD_2D& m) {
   if (!_forwardPlanMade)
     makeBuffers();
 
-  double* cells = reinterpret_cast<double*>(_spatial);
-  for (int i = 0; i < _totalCells; i++) cells[i] = static_cast<double>(m[i]);
+  double* cells = reinterpret_cast<double*>(_frequency);
+  const size_t paddedRow = 2 * static_cast<size_t>(_xRes / 2 + 1);
+  for (int y = 0; y < _yRes; y++) {
+    const float* row = m.data() + static_cast<size_t>(y) * _xRes;
+    double* target = cells + y * paddedRow;
+    for (int x = 0; x < _xRes; x++) target[x] = static_cast<double>(row[x]);
+  }
   fftw_execute(_forwardPlan);
   completeSpectrum();
 }

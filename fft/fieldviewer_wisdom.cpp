@@ -94,16 +94,14 @@ int main(int argc, char** argv) {
     const size_t cells = static_cast<size_t>(size.first) * size.second;
     std::printf(" Planning %d x %d...", size.first, size.second);
     std::fflush(stdout);
-    // the same buffers FIELD_2D_FFT plans over: fftw_malloc'd, cells at the
-    // front of the spatial buffer
+    // the same buffers FIELD_2D_FFT plans over, from fftw_malloc
     fftw_complex* spatial = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * cells));
     fftw_complex* frequency = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * cells));
     if (spatial == nullptr || frequency == nullptr) {
       std::printf(" not enough memory\n");
       return 1;
     }
-    fftw_destroy_plan(
-        planForward(size.first, size.second, reinterpret_cast<double*>(spatial), frequency, flags));
+    fftw_destroy_plan(planForward(size.first, size.second, frequency, flags));
     fftw_destroy_plan(planInverse(size.first, size.second, frequency, spatial, flags));
     fftw_free(spatial);
     fftw_free(frequency);

@@ -77,10 +77,8 @@ void expectWisdomPlan(const std::string& folder, int xRes, int yRes) {
     std::exit(2);
   importWisdomOnce();
   const size_t cells = static_cast<size_t>(xRes) * yRes;
-  fftw_complex* spatial = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * cells));
   fftw_complex* frequency = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * cells));
-  fftw_plan plan = planForward(xRes, yRes, reinterpret_cast<double*>(spatial), frequency,
-                               FFTW_ESTIMATE | FFTW_WISDOM_ONLY);
+  fftw_plan plan = planForward(xRes, yRes, frequency, FFTW_ESTIMATE | FFTW_WISDOM_ONLY);
   std::exit(plan != nullptr ? 0 : 1);
 }
 
