@@ -14,6 +14,7 @@
 
 #include "movie_test_support.h"
 #include "window_harness.h"
+#include "window_suite.h"
 
 namespace {
 
@@ -85,18 +86,12 @@ double meanDifference(const harness::Image& a, const harness::Image& b) {
   return sum / static_cast<double>(a.rgb.size());
 }
 
-class MovieWindow : public testing::Test {
+class MovieWindow : public harness::WindowSuite {
  protected:
-  static void SetUpTestSuite() { server = new harness::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(server->ok()) << server->error();
-    x = std::make_unique<harness::XDriver>(server->display());
-    ASSERT_TRUE(x->ok()) << "no XTest connection to " << server->display();
+    WindowSuite::SetUp();
+    if (HasFatalFailure())
+      return;
     // A lopsided grey picture: no flip or mirror of it looks the same.
     harness::Image picture;
     picture.width = 16;
@@ -111,9 +106,7 @@ class MovieWindow : public testing::Test {
   }
 
   void launch() {
-    viewer = std::make_unique<harness::ChildProcess>(
-        FIELDVIEWER_PATH, std::vector<std::string>{}, folder.path(),
-        std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server->display()}});
+    viewer = startInFolder(FIELDVIEWER_PATH);
     ASSERT_TRUE(viewer->started());
     window = x->waitForWindow("Field Viewer", kStart);
     ASSERT_NE(window, 0u) << "no window titled Field Viewer";
@@ -167,15 +160,10 @@ class MovieWindow : public testing::Test {
     return false;
   }
 
-  static harness::XvfbServer* server;
-  harness::TempDir folder;
-  std::unique_ptr<harness::XDriver> x;
   std::unique_ptr<harness::ChildProcess> viewer;
   unsigned long window = 0;
   harness::Image shown;  // the window before capture
 };
-
-harness::XvfbServer* MovieWindow::server = nullptr;
 
 TEST_F(MovieWindow, MovieStartsWithTheWindowAtCaptureStartAndFollowsIt) {
   launch();

@@ -16,6 +16,7 @@
 #include "FIELD_2D.h"
 #include "view_model.h"
 #include "window_harness.h"
+#include "window_suite.h"
 
 namespace {
 
@@ -33,20 +34,8 @@ FIELD_2D lopsidedField(int width, int height, int low = 30, int span = 211) {
   return picture;
 }
 
-class ViewerWindow : public testing::Test {
+class ViewerWindow : public harness::WindowSuite {
  protected:
-  static void SetUpTestSuite() { server = new harness::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server->ok()) << server->error();
-    x = std::make_unique<harness::XDriver>(server->display());
-    ASSERT_TRUE(x->ok()) << "no XTest connection to " << server->display();
-  }
-
   void writeBunny(FIELD_2D picture) {
     testing::internal::CaptureStdout();
     picture.writePNG(folder.file("bunny.png"));
@@ -58,9 +47,7 @@ class ViewerWindow : public testing::Test {
 
   // Starts the viewer and waits for its window and first frame.
   void launch() {
-    viewer = std::make_unique<harness::ChildProcess>(
-        FIELDVIEWER_PATH, std::vector<std::string>{}, folder.path(),
-        std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server->display()}});
+    viewer = startInFolder(FIELDVIEWER_PATH);
     ASSERT_TRUE(viewer->started());
     ASSERT_TRUE(viewer->waitForLine(" Reading in PNG file bunny.png", kStart));
     window = x->waitForWindow("Field Viewer", kStart);
@@ -106,15 +93,10 @@ class ViewerWindow : public testing::Test {
     EXPECT_EQ(viewer->exitStatus(), 0);
   }
 
-  static harness::XvfbServer* server;
-  harness::TempDir folder;
-  std::unique_ptr<harness::XDriver> x;
   std::unique_ptr<harness::ChildProcess> viewer;
   unsigned long window = 0;
   Picture shownPicture;
 };
-
-harness::XvfbServer* ViewerWindow::server = nullptr;
 
 // Red pixels of the readout text in the bottom-left corner.
 int redPixels(const harness::Image& image, int left, int top, int right, int bottom) {
