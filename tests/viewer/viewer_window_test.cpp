@@ -315,9 +315,7 @@ TEST_F(ViewerWindow, LeftDragPansAndRightDragZoomsAtTheirRates) {
 }
 
 TEST_F(ViewerWindow, MissingPictureEndsWithStatusOneBeforeAnyWindow) {
-  viewer = std::make_unique<harness::ChildProcess>(
-      FIELDVIEWER_PATH, std::vector<std::string>{}, folder.path(),
-      std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server->display()}});
+  viewer = startInFolder(FIELDVIEWER_PATH);
   bool windowSeen = false;
   const bool ended = harness::waitUntil(
       [&] {
