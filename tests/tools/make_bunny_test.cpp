@@ -1,5 +1,5 @@
 // make_bunny against the committed data/bunny.png: the tool reproduces it
-// byte for byte, the picture is the 400 by 400 8-bit grey PNG the viewer
+// pixel for pixel, the picture is the 400 by 400 8-bit grey PNG the viewer
 // expects, it stands upright on a plain background, and bad use fails.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,11 +35,6 @@ class ScratchDir {
  private:
   std::string _dir;
 };
-
-std::vector<unsigned char> readBytes(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What libpng itself says about a PNG: its header and its rows, top first,
 // with no transformation asked for.
@@ -88,7 +81,7 @@ PngContents readWithLibpng(const std::string& fileName) {
   return png;
 }
 
-TEST(MakeBunny, ReproducesTheBundledPictureByteForByte) {
+TEST(MakeBunny, ReproducesTheBundledPicturePixelForPixel) {
   ScratchDir scratch;
   ASSERT_FALSE(scratch.dir().empty());
   const std::string output = scratch.path("bunny.png");
@@ -97,11 +90,16 @@ TEST(MakeBunny, ReproducesTheBundledPictureByteForByte) {
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_EQ(run.out, " Writing out PNG file " + output + "\n");
 
-  const std::vector<unsigned char> drawn = readBytes(output);
-  const std::vector<unsigned char> bundled = readBytes(BUNDLED_BUNNY_PATH);
-  ASSERT_FALSE(bundled.empty()) << "missing " << BUNDLED_BUNNY_PATH;
-  EXPECT_EQ(drawn.size(), bundled.size());
-  EXPECT_TRUE(drawn == bundled) << "data/bunny.png is not what make_bunny draws; regenerate it";
+  // Compared decoded: another zlib may compress the same pixels differently.
+  const PngContents drawn = readWithLibpng(output);
+  const PngContents bundled = readWithLibpng(BUNDLED_BUNNY_PATH);
+  ASSERT_TRUE(bundled.ok) << "missing or unreadable " << BUNDLED_BUNNY_PATH;
+  ASSERT_TRUE(drawn.ok);
+  EXPECT_EQ(drawn.width, bundled.width);
+  EXPECT_EQ(drawn.height, bundled.height);
+  EXPECT_EQ(drawn.colorType, bundled.colorType);
+  EXPECT_TRUE(drawn.rows == bundled.rows)
+      << "data/bunny.png is not what make_bunny draws; regenerate it";
 }
 
 TEST(MakeBunny, BundledPictureIs400By400EightBitGrey) {
