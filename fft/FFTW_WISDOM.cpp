@@ -24,10 +24,6 @@ void importWisdomOnce() {
 
 // FFTW takes the slowest extent first: rows (height), then columns (width),
 // matching the row-by-row layout of the field.
-fftw_plan planForward(int xRes, int yRes, fftw_complex* frequency, unsigned flags) {
-  return fftw_plan_dft_r2c_2d(yRes, xRes, reinterpret_cast<double*>(frequency), frequency, flags);
-}
-
 fftw_plan planInverse(int xRes, int yRes, fftw_complex* frequency, fftw_complex* spatial,
                       unsigned flags) {
   return fftw_plan_dft_2d(yRes, xRes, frequency, spatial, FFTW_BACKWARD, flags);

@@ -1,9 +1,8 @@
 // FFTW wisdom for the transforms of FIELD_2D_FFT. The transform plans with
 // FFTW_ESTIMATE and never measures at start-up, but FFTW then takes a better
-// plan from wisdom where it has one: the system's (/etc/fftw/wisdom, made
-// with fftw-wisdom) and the project's own file "fieldviewer.wisdom" in the
-// working directory, which the companion command fieldviewer-wisdom makes
-// in a separate, explicit step for given picture sizes.
+// plan from wisdom where it has one: the system's (/etc/fftw/wisdom) and the
+// project's own file "fieldviewer.wisdom" in the working directory, which the companion command
+// fieldviewer-wisdom makes in a separate, explicit step for given picture sizes.
 #ifndef FFTW_WISDOM_H
 #define FFTW_WISDOM_H
 
@@ -17,13 +16,10 @@ extern const char* const kWisdomFileName;
 // line on standard output.
 void importWisdomOnce();
 
-// The plans FIELD_2D_FFT makes for an xRes by yRes field, here so that the
-// wisdom command plans exactly the same problems: the forward transform of
-// real cells into the half spectrum in place in the frequency buffer (yRes
-// rows of xRes / 2 + 1 elements, the cells before it in rows padded to as
-// many doubles), and the complex inverse transform out of place, over
-// buffers from fftw_malloc.
-fftw_plan planForward(int xRes, int yRes, fftw_complex* frequency, unsigned flags);
+// The inverse plan FIELD_2D_FFT makes for an xRes by yRes field, here so
+// that the wisdom command plans exactly the same problem: the complex
+// inverse transform out of place over buffers from fftw_malloc. The forward
+// plans are FORWARD_PLAN_2D's.
 fftw_plan planInverse(int xRes, int yRes, fftw_complex* frequency, fftw_complex* spatial,
                       unsigned flags);
 

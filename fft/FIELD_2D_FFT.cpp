@@ -17,7 +17,6 @@ FIELD_2D_FFT::FIELD_2D_FFT()
       _spatial(nullptr),
       _frequency(nullptr),
       _forwardPlanMade(false),
-      _forwardPlan(nullptr),
       _inversePlanMade(false),
       _inversePlan(nullptr) {}
 
@@ -28,7 +27,6 @@ FIELD_2D_FFT::FIELD_2D_FFT(const FIELD_2D& m)
       _spatial(nullptr),
       _frequency(nullptr),
       _forwardPlanMade(false),
-      _forwardPlan(nullptr),
       _inversePlanMade(false),
       _inversePlan(nullptr) {
   FFT(m);
@@ -41,15 +39,13 @@ FIELD_2D_FFT::~FIELD_2D_FFT() {
 void FIELD_2D_FFT::release() {
   if (_inversePlanMade)
     fftw_destroy_plan(_inversePlan);
-  if (_forwardPlanMade)
-    fftw_destroy_plan(_forwardPlan);
+  _forwardPlan.release();
   if (_spatial != nullptr)
     fftw_free(_spatial);
   if (_frequency != nullptr)
     fftw_free(_frequency);
   _spatial = nullptr;
   _frequency = nullptr;
-  _forwardPlan = nullptr;
   _inversePlan = nullptr;
   _forwardPlanMade = false;
   _inversePlanMade = false;
@@ -67,8 +63,7 @@ void FIELD_2D_FFT::makeBuffers() {
   adviseHugePages(_spatial, sizeof(fftw_complex) * _totalCells);
   adviseHugePages(_frequency, sizeof(fftw_complex) * _totalCells);
   importWisdomOnce();
-  _forwardPlan = planForward(_xRes, _yRes, _frequency, FFTW_ESTIMATE);
-  _forwardPlanMade = true;
+  _forwardPlanMade = _forwardPlan.make(_xRes, _yRes, _frequency, FFTW_ESTIMATE);
 }
 
 // FFTW_ESTIMATE leaves the buffers alone while planning, so the frequency data
@@ -81,15 +76,16 @@ void FIELD_2D_FFT::makeInversePlan() {
 
 // The transform of real cells is Hermitian: F(u, v) = conj F(-u, -v), indices
 // modulo the size. The real-input plan leaves rows of xRes / 2 + 1 elements
-// packed one after the other; they move out to full rows, last row first so
-// that no row is overwritten before it has moved, then the columns past
+// rowStride() apart (never more than xRes); they move out to full rows, last
+// row first so that no row is overwritten before it has moved, then the columns past
 // xRes / 2 are taken from the mirrored cells, which lie in the part just
 // moved.
 void FIELD_2D_FFT::completeSpectrum() {
   const int half = _xRes / 2 + 1;
+  const int stride = _forwardPlan.rowStride();
   for (int v = _yRes - 1; v >= 1; v--)
     std::memmove(_frequency + static_cast<size_t>(v) * _xRes,
-                 _frequency + static_cast<size_t>(v) * half, sizeof(fftw_complex) * half);
+                 _frequency + static_cast<size_t>(v) * stride, sizeof(fftw_complex) * half);
   for (int v = 0; v < _yRes; v++) {
     fftw_complex* row = _frequency + static_cast<size_t>(v) * _xRes;
     const fftw_complex* mirror = _frequency + static_cast<size_t>((_yRes - v) % _yRes) * _xRes;
@@ -137,13 +133,13 @@ void FIELD_2D_FFT::FFT(const FIELD_2D& m) {
     makeBuffers();
 
   double* cells = reinterpret_cast<double*>(_frequency);
-  const size_t paddedRow = 2 * static_cast<size_t>(_xRes / 2 + 1);
+  const size_t paddedRow = 2 * static_cast<size_t>(_forwardPlan.rowStride());
   for (int y = 0; y < _yRes; y++) {
     const float* row = m.data() + static_cast<size_t>(y) * _xRes;
     double* target = cells + y * paddedRow;
     for (int x = 0; x < _xRes; x++) target[x] = static_cast<double>(row[x]);
   }
-  fftw_execute(_forwardPlan);
+  _forwardPlan.execute();
   completeSpectrum();
 }
 

@@ -9,15 +9,16 @@
 // run over height (slowest) by width (fastest), so the frequency buffer holds
 // F(u, v) at v * xRes + u for horizontal frequency u and vertical frequency v.
 // The forward transform takes the cells as real input, computes half the
-// spectrum and fills in the rest by its Hermitian symmetry: the same spectrum
-// to rounding as the complex transform, at half the work. Plans are
-// estimated, or taken from FFTW wisdom (FFTW_WISDOM.h).
+// spectrum (FORWARD_PLAN_2D) and fills in the rest by its Hermitian symmetry:
+// the same spectrum to rounding as the complex transform, at half the work.
+// Plans are estimated, or taken from FFTW wisdom (FFTW_WISDOM.h).
 #ifndef FIELD_2D_FFT_H
 #define FIELD_2D_FFT_H
 
 #include <fftw3.h>
 
 #include "FIELD_2D.h"
+#include "FORWARD_PLAN_2D.h"
 
 class FIELD_2D_FFT {
  public:
@@ -67,7 +68,7 @@ class FIELD_2D_FFT {
   fftw_complex* _spatial;
   fftw_complex* _frequency;
   bool _forwardPlanMade;
-  fftw_plan _forwardPlan;
+  FORWARD_PLAN_2D _forwardPlan;
   bool _inversePlanMade;
   fftw_plan _inversePlan;
 };

@@ -15,6 +15,7 @@
 #include <fftw3.h>
 
 #include "FFTW_WISDOM.h"
+#include "FORWARD_PLAN_2D.h"
 #include "FIELD_2D.h"
 
 namespace {
@@ -101,7 +102,9 @@ int main(int argc, char** argv) {
       std::printf(" not enough memory\n");
       return 1;
     }
-    fftw_destroy_plan(planForward(size.first, size.second, frequency, flags));
+    FORWARD_PLAN_2D forward;
+    forward.make(size.first, size.second, frequency, flags);
+    forward.release();
     fftw_destroy_plan(planInverse(size.first, size.second, frequency, spatial, flags));
     fftw_free(spatial);
     fftw_free(frequency);

@@ -15,6 +15,7 @@
 
 #include "FIELD_2D.h"
 #include "FFTW_WISDOM.h"
+#include "FORWARD_PLAN_2D.h"
 #include "FIELD_2D_FFT.h"
 #include "fft_reference.h"
 
@@ -78,8 +79,8 @@ void expectWisdomPlan(const std::string& folder, int xRes, int yRes) {
   importWisdomOnce();
   const size_t cells = static_cast<size_t>(xRes) * yRes;
   fftw_complex* frequency = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * cells));
-  fftw_plan plan = planForward(xRes, yRes, frequency, FFTW_ESTIMATE | FFTW_WISDOM_ONLY);
-  std::exit(plan != nullptr ? 0 : 1);
+  FORWARD_PLAN_2D forward;
+  std::exit(forward.make(xRes, yRes, frequency, FFTW_ESTIMATE | FFTW_WISDOM_ONLY) ? 0 : 1);
 }
 
 TEST(FftWisdom, CommandWritesWisdomForTheSizesAsked) {

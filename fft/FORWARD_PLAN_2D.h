@@ -1,0 +1,54 @@
+// FORWARD_PLAN_2D: the forward transform of FIELD_2D_FFT, the 2-D DFT of real
+// cells into the half spectrum, done in place in the frequency buffer by two
+// kinds of FFTW plans: one over the rows (real input, rows padded to
+// a little more than xRes / 2 + 1 complex elements), then one over the columns, taken eight
+// adjacent columns at a time through a small contiguous buffer. Estimated
+// plans walk the columns of a large picture with a stride that defeats the
+// caches; in blocks of eight they run two to three times faster, and give
+// the same DFT to rounding.
+#ifndef FORWARD_PLAN_2D_H
+#define FORWARD_PLAN_2D_H
+
+#include <fftw3.h>
+
+class FORWARD_PLAN_2D {
+ public:
+  FORWARD_PLAN_2D() = default;
+  ~FORWARD_PLAN_2D() { release(); }
+  FORWARD_PLAN_2D(const FORWARD_PLAN_2D&) = delete;
+  FORWARD_PLAN_2D& operator=(const FORWARD_PLAN_2D&) = delete;
+
+  // Plans the transform of an xRes by yRes field over `frequency` (an
+  // fftw_malloc'd buffer of xRes * yRes complex elements) with the FFTW
+  // planner flags given. False, with nothing held, when FFTW makes no plan
+  // (as with FFTW_WISDOM_ONLY and no wisdom for it).
+  bool make(int xRes, int yRes, fftw_complex* frequency, unsigned flags);
+
+  bool made() const { return _rows != nullptr; }
+
+  // Complex elements from one row of the half spectrum to the next: xRes / 2
+  // + 1 and a few more for wide pictures, so that the rows do not fall on
+  // the same cache sets when the columns are gathered. Never above xRes.
+  int rowStride() const { return _stride; }
+
+  // The cells, as doubles in rows of 2 * rowStride() at the front of the
+  // frequency buffer, become the half spectrum: yRes rows of xRes / 2 + 1
+  // elements rowStride() apart, row v holding frequencies (u, v) for u up to
+  // xRes / 2.
+  void execute();
+
+  void release();
+
+ private:
+  static const int kBlock = 8;
+
+  int _yRes = 0;
+  int _half = 0;
+  int _stride = 0;
+  fftw_complex* _frequency = nullptr;
+  fftw_complex* _block = nullptr;  // yRes rows of kBlock elements
+  fftw_plan _rows = nullptr;
+  fftw_plan _columns = nullptr;
+};
+
+#endif
