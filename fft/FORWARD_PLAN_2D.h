@@ -40,7 +40,7 @@ class FORWARD_PLAN_2D {
   void release();
 
  private:
-  static const int kBlock = 8;
+  static constexpr int kBlock = 8;
 
   int _yRes = 0;
   int _half = 0;
