@@ -62,7 +62,11 @@ TEST_P(NaiveDFTTest, FFTOnEmptyObjectMatchesNaiveDFTAndLeavesInputAlone) {
 INSTANTIATE_TEST_SUITE_P(Sizes, NaiveDFTTest,
                          testing::Values(Size{1, 1}, Size{2, 2}, Size{4, 4}, Size{3, 3}, Size{5, 5},
                                          Size{3, 5}, Size{5, 3}, Size{6, 4}, Size{4, 6}, Size{7, 2},
-                                         Size{2, 7}, Size{8, 3}, Size{1, 6}, Size{6, 1}),
+                                         Size{2, 7}, Size{8, 3}, Size{1, 6}, Size{6, 1},
+                                         // wide enough for padded rows and for
+                                         // several column blocks with a tail
+                                         Size{16, 3}, Size{17, 5}, Size{33, 9}, Size{40, 24},
+                                         Size{100, 7}, Size{7, 100}),
                          sizeName);
 
 // A picture that varies along one axis only has its whole spectrum on the
