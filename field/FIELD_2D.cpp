@@ -55,6 +55,14 @@ FIELD_2D::~FIELD_2D() {
   delete[] _data;
 }
 
+void FIELD_2D::adopt(float* data, int xRes, int yRes) {
+  delete[] _data;
+  _data = data;
+  _xRes = xRes;
+  _yRes = yRes;
+  _totalCells = xRes * yRes;
+}
+
 void FIELD_2D::clear() {
   for (int i = 0; i < _totalCells; i++) _data[i] = 0.0f;
 }

@@ -83,6 +83,11 @@ class FIELD_2D {
   bool decodePNG(FILE* file, const std::string& fileName, std::string& message,
                  const char** colorLine);
 
+  // Replaces the cells by `data`, an array new'd for xRes * yRes floats that
+  // the field then owns: the last step of every reader, so a failed read
+  // never leaves a half-replaced field.
+  void adopt(float* data, int xRes, int yRes);
+
   int _xRes;
   int _yRes;
   int _totalCells;

@@ -90,11 +90,7 @@ bool FIELD_2D::tryRead(FILE* file, std::string& message) {
   float* data = new float[cells];
   adviseHugePages(data, sizeof(float) * cells);
   for (size_t i = 0; i < cells; i++) data[i] = static_cast<float>(values[i]);
-  delete[] _data;
-  _data = data;
-  _xRes = xRes;
-  _yRes = yRes;
-  _totalCells = static_cast<int>(cells);
+  adopt(data, xRes, yRes);
   return true;
 }
 

@@ -257,11 +257,7 @@ bool FIELD_2D::decodePNG(FILE* file, const std::string& fileName, std::string& m
   }
   adviseHugePages(data, sizeof(float) * cells);
   convertRows(rows.data(), xRes, yRes, bytes, data);
-  delete[] _data;
-  _data = data;
-  _xRes = xRes;
-  _yRes = yRes;
-  _totalCells = static_cast<int>(cells);
+  adopt(data, xRes, yRes);
   *colorLine = colorTypeLine(header.colorType);
   return true;
 }
