@@ -5,6 +5,7 @@
 #include "FIELD_2D.h"
 #include "bench_inputs.h"
 #include "bench_sizes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ BENCHMARK(BM_readPNG)->Apply(bench::pictureSizes);
 
 void BM_writePNG(benchmark::State& state) {
   FIELD_2D field = bench::patternField(state.range(0), state.range(1));
-  bench::TempFolder folder;
+  TempDir folder;
   const std::string path = folder.file("written.png");
   for (auto _ : state) {
     bench::QuietStdout quiet;

@@ -1,4 +1,4 @@
-// Deterministic benchmark inputs and the temporary folder they live in.
+// Deterministic benchmark inputs, written into a shared temporary folder.
 #include "bench_inputs.h"
 
 #include <fcntl.h>
@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <utility>
+
+#include "temp_dir.h"
 
 namespace bench {
 
@@ -66,23 +67,6 @@ std::vector<unsigned char> patternFrame(int width, int height, int index) {
   return frame;
 }
 
-TempFolder::TempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/fieldviewer-bench-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
-  _path = name.data();
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(_path, ignored);
-}
-
 std::string picturePath(int xRes, int yRes) {
   // bench/compare hands in pictures of its own, so that both sides of a
   // comparison read the same files
@@ -90,7 +74,7 @@ std::string picturePath(int xRes, int yRes) {
   if (given != nullptr && *given != '\0')
     return std::string(given) + "/picture_" + std::to_string(xRes) + "x" + std::to_string(yRes) +
            ".png";
-  static TempFolder folder;
+  static TempDir folder;
   static std::map<std::pair<int, int>, std::string> written;
   auto found = written.find({xRes, yRes});
   if (found != written.end())

@@ -20,19 +20,6 @@ FIELD_2D patternField(int xRes, int yRes);
 // row first, a moving picture like the viewer's window shows.
 std::vector<unsigned char> patternFrame(int width, int height, int index);
 
-// A folder under the system's temporary folder, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string file(const std::string& name) const { return _path + "/" + name; }
-
- private:
-  std::string _path;
-};
-
 // The PNG of patternField(xRes, yRes), written once per process into a
 // shared temporary folder; returns its path. With FV_BENCH_PICTURES set to a
 // folder, its "picture_<xRes>x<yRes>.png" instead.

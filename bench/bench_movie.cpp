@@ -10,6 +10,7 @@
 
 #include "QUICKTIME_MOVIE.h"
 #include "bench_inputs.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<std::vector<unsigned char>> movieFrames() {
 void BM_writeMovie(benchmark::State& state) {
   QUICKTIME_MOVIE movie;
   for (const auto& frame : movieFrames()) movie.addFrame(frame.data(), kSide, kSide, 3 * kSide);
-  bench::TempFolder folder;
+  TempDir folder;
   const std::string path = folder.file("movie.mov");
   for (auto _ : state) {
     bench::QuietStdout quiet;
@@ -39,7 +40,7 @@ BENCHMARK(BM_writeMovie)->Unit(benchmark::kMillisecond);
 // writeMovie's, so that only the compression itself is left.
 void BM_bareLibjpeg(benchmark::State& state) {
   const auto frames = movieFrames();
-  bench::TempFolder folder;
+  TempDir folder;
   const std::string path = folder.file("frames.jpg");
   std::vector<JSAMPROW> rows(kSide);
   std::vector<char> buffer(1 << 20);

@@ -18,23 +18,11 @@
 #include "FORWARD_PLAN_2D.h"
 #include "FIELD_2D_FFT.h"
 #include "fft_reference.h"
+#include "temp_dir.h"
 
 using testing::ExitedWithCode;
 
 namespace {
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char name[] = "/tmp/fft-wisdom-XXXXXX";
-    _path = mkdtemp(name);
-  }
-  ~ScratchFolder() { std::system(("rm -rf '" + _path + "'").c_str()); }
-  const std::string& path() const { return _path; }
-
- private:
-  std::string _path;
-};
 
 int runWisdom(const std::string& folder, const std::string& arguments) {
   const std::string command =
@@ -84,7 +72,7 @@ void expectWisdomPlan(const std::string& folder, int xRes, int yRes) {
 }
 
 TEST(FftWisdom, CommandWritesWisdomForTheSizesAsked) {
-  ScratchFolder folder;
+  TempDir folder;
   ASSERT_EQ(runWisdom(folder.path(), "12x10 7x5"), 0) << fileText(folder.path() + "/output.txt");
   const std::string wisdom = fileText(folder.path() + "/fieldviewer.wisdom");
   EXPECT_EQ(wisdom.rfind("(fftw-3", 0), 0u) << wisdom;
@@ -106,7 +94,7 @@ TEST(FftWisdom, CommandRefusesBadSizes) {
       {"5x-3", " Not a picture size: 5x-3"}, {"400x400 wide", " Not a picture size: wide"},
   };
   for (const auto& c : cases) {
-    ScratchFolder folder;
+    TempDir folder;
     EXPECT_EQ(runWisdom(folder.path(), c.arguments), 1) << c.arguments;
     EXPECT_NE(fileText(folder.path() + "/output.txt").find(c.line), std::string::npos)
         << c.arguments;
@@ -116,7 +104,7 @@ TEST(FftWisdom, CommandRefusesBadSizes) {
 
 TEST(FftWisdom, TransformWithMeasuredWisdomIsStillTheDft) {
   for (const Size size : {Size{12, 10}, Size{7, 5}}) {
-    ScratchFolder folder;
+    TempDir folder;
     ASSERT_EQ(runWisdom(folder.path(), std::to_string(size.x) + "x" + std::to_string(size.y)), 0);
     EXPECT_EXIT(transformInFolderAndCheck(folder.path(), size.x, size.y), ExitedWithCode(0), "")
         << size.x << "x" << size.y;
@@ -124,13 +112,13 @@ TEST(FftWisdom, TransformWithMeasuredWisdomIsStillTheDft) {
         << size.x << "x" << size.y;
   }
   // and nothing for a size it was not made for
-  ScratchFolder folder;
+  TempDir folder;
   ASSERT_EQ(runWisdom(folder.path(), "12x10"), 0);
   EXPECT_EXIT(expectWisdomPlan(folder.path(), 10, 12), ExitedWithCode(1), "");
 }
 
 TEST(FftWisdom, CommandTakesTheSizeOfAPicture) {
-  ScratchFolder folder;
+  TempDir folder;
   FIELD_2D picture(9, 4);
   picture.writePNG(folder.path() + "/bunny.png");
   ASSERT_EQ(runWisdom(folder.path(), "bunny.png"), 0) << fileText(folder.path() + "/output.txt");
@@ -151,7 +139,7 @@ TEST(FftWisdom, CommandTakesTheSizeOfAPicture) {
 }
 
 TEST(FftWisdom, DamagedWisdomFileIsReportedAndIgnored) {
-  ScratchFolder folder;
+  TempDir folder;
   std::ofstream(folder.path() + "/fieldviewer.wisdom") << "(not wisdom at all";
   EXPECT_EXIT(transformInFolderAndCheck(folder.path(), 6, 4), ExitedWithCode(0),
               " Ignoring fieldviewer.wisdom: it is not FFTW wisdom");

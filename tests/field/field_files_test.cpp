@@ -35,12 +35,12 @@ std::string text(const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 TEST(FieldRawFile, ThreeByTwoIs56BytesAndRoundTripsBitExact) {
-  ScratchDir dir;
+  TempDir dir;
   const float denormal = std::numeric_limits<float>::denorm_min();
   FIELD_2D field = fieldFromRows({{0.1f, -0.0f, 1e30f}, {denormal, -7.25f, 1.0f / 3.0f}});
-  field.write(dir.path("f.raw"));
+  field.write(dir.file("f.raw"));
 
-  const std::vector<unsigned char> bytes = readBytes(dir.path("f.raw"));
+  const std::vector<unsigned char> bytes = readBytes(dir.file("f.raw"));
   ASSERT_EQ(bytes.size(), 56u);
   const std::vector<unsigned char> header = {3, 0, 0, 0, 2, 0, 0, 0};
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 8), header);
@@ -51,24 +51,24 @@ TEST(FieldRawFile, ThreeByTwoIs56BytesAndRoundTripsBitExact) {
   }
 
   FIELD_2D back;
-  back.read(dir.path("f.raw"));
+  back.read(dir.file("f.raw"));
   ASSERT_EQ(back.xRes(), 3);
   ASSERT_EQ(back.yRes(), 2);
   EXPECT_EQ(std::memcmp(back.data(), field.data(), 6 * sizeof(float)), 0);
 
   FIELD_2D big(400, 400);
-  big.read(dir.path("f.raw"));
+  big.read(dir.file("f.raw"));
   EXPECT_EQ(big.xRes(), 3);
   EXPECT_EQ(big.yRes(), 2);
   EXPECT_EQ(big.totalCells(), 6);
 }
 
 TEST(FieldRawFile, EmptyFieldRoundTrips) {
-  ScratchDir dir;
-  FIELD_2D(0, 5).write(dir.path("e.raw"));
-  EXPECT_EQ(readBytes(dir.path("e.raw")).size(), 8u);
+  TempDir dir;
+  FIELD_2D(0, 5).write(dir.file("e.raw"));
+  EXPECT_EQ(readBytes(dir.file("e.raw")).size(), 8u);
   FIELD_2D back(2, 2);
-  back.read(dir.path("e.raw"));
+  back.read(dir.file("e.raw"));
   EXPECT_EQ(back.xRes(), 0);
   EXPECT_EQ(back.yRes(), 5);
   EXPECT_EQ(back.totalCells(), 0);
@@ -106,13 +106,13 @@ TEST_P(FieldRawRefusal, TryReadLeavesFieldUntouched) {
 
 TEST_P(FieldRawRefusal, ReadExitsWithStatusOne) {
   const BadRaw& bad = GetParam();
-  ScratchDir dir;
-  writeBytes(dir.path("bad.raw"), bad.bytes);
+  TempDir dir;
+  writeBytes(dir.file("bad.raw"), bad.bytes);
   FIELD_2D field(2, 2);
   EXPECT_EXIT(
       {
         stdoutToStderr();
-        field.read(dir.path("bad.raw"));
+        field.read(dir.file("bad.raw"));
       },
       ExitedWithCode(1),
       std::string("^FIELD_2D read [0-9]+ : \n FIELD_2D read failed! \n.*") + bad.reason);
@@ -142,17 +142,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldRawRefusal, testing::ValuesIn(badRawFiles()
                          });
 
 TEST(FieldPpmFile, BytesWithoutClamping) {
-  ScratchDir dir;
+  TempDir dir;
   FIELD_2D pair = fieldFromRows({{0.0f, 1.0f}});
-  pair.writePPM(dir.path("p.ppm"));
+  pair.writePPM(dir.file("p.ppm"));
   const std::string expected =
       std::string("P6\n2 1\n255\n") + std::string(3, '\0') + "\xff\xff\xff";
-  EXPECT_EQ(text(readBytes(dir.path("p.ppm"))), expected);
+  EXPECT_EQ(text(readBytes(dir.file("p.ppm"))), expected);
 
   // row y = 0 is the top row of the picture; no clamping, low eight bits kept
   FIELD_2D field = fieldFromRows({{0.5f, 0.9f, 1.5f}, {-0.5f, 0.0f, 1.0f}});
-  field.writePPM(dir.path("q.ppm"));
-  const std::vector<unsigned char> bytes = readBytes(dir.path("q.ppm"));
+  field.writePPM(dir.file("q.ppm"));
+  const std::vector<unsigned char> bytes = readBytes(dir.file("q.ppm"));
   const std::string header = "P6\n3 2\n255\n";
   ASSERT_EQ(bytes.size(), header.size() + 18);
   EXPECT_EQ(text(std::vector<unsigned char>(bytes.begin(), bytes.begin() + header.size())), header);
@@ -162,13 +162,13 @@ TEST(FieldPpmFile, BytesWithoutClamping) {
 }
 
 TEST(FieldPpmFile, EmptyFieldIsHeaderOnly) {
-  ScratchDir dir;
-  FIELD_2D().writePPM(dir.path("e.ppm"));
-  EXPECT_EQ(text(readBytes(dir.path("e.ppm"))), "P6\n0 0\n255\n");
+  TempDir dir;
+  FIELD_2D().writePPM(dir.file("e.ppm"));
+  EXPECT_EQ(text(readBytes(dir.file("e.ppm"))), "P6\n0 0\n255\n");
 }
 
 TEST(FieldMatlabFile, OneLineMatrix) {
-  ScratchDir dir;
+  TempDir dir;
   struct Case {
     FIELD_2D field;
     const char* expected;
@@ -180,11 +180,11 @@ TEST(FieldMatlabFile, OneLineMatrix) {
       {FIELD_2D(0, 2), "A = [; ; ];\n"},
   };
   for (const Case& c : cases) {
-    c.field.writeMatlab(dir.path("m.txt"), "A");
-    EXPECT_EQ(text(readBytes(dir.path("m.txt"))), c.expected);
+    c.field.writeMatlab(dir.file("m.txt"), "A");
+    EXPECT_EQ(text(readBytes(dir.file("m.txt"))), c.expected);
   }
-  fieldFromRows({{1}}).writeMatlab(dir.path("n.txt"), "field_1");
-  EXPECT_EQ(text(readBytes(dir.path("n.txt"))), "field_1 = [1.000000 ; ];\n");
+  fieldFromRows({{1}}).writeMatlab(dir.file("n.txt"), "field_1");
+  EXPECT_EQ(text(readBytes(dir.file("n.txt"))), "field_1 = [1.000000 ; ];\n");
 }
 
 // Every writer and reader facing a file it cannot open or cannot fill.

@@ -50,11 +50,11 @@ Decoded decodeJpeg(const std::string& path) {
 }  // namespace
 
 TEST(FieldJpegWrite, DecodesToGreyWithLastRowOnTop) {
-  ScratchDir dir;
+  TempDir dir;
   // 3 x 2, field row 1 bright and row 0 dark, with out-of-range cells
   FIELD_2D field = fieldFromRows({{0.0f, -0.25f, 0.1f}, {1.0f, 1.5f, 0.999f}});
-  field.writeJPG(dir.path("f.jpg"));
-  const Decoded jpeg = decodeJpeg(dir.path("f.jpg"));
+  field.writeJPG(dir.file("f.jpg"));
+  const Decoded jpeg = decodeJpeg(dir.file("f.jpg"));
   ASSERT_EQ(jpeg.width, 3);
   ASSERT_EQ(jpeg.height, 2);
   ASSERT_EQ(jpeg.components, 3);
@@ -69,12 +69,12 @@ TEST(FieldJpegWrite, DecodesToGreyWithLastRowOnTop) {
 }
 
 TEST(FieldJpegWrite, LopsidedGradientKeepsOrientation) {
-  ScratchDir dir;
+  TempDir dir;
   FIELD_2D field(16, 8);
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 16; x++) field(x, y) = (x * 8 + y) / 128.0f;
-  field.writeJPG(dir.path("g.jpg"));
-  const Decoded jpeg = decodeJpeg(dir.path("g.jpg"));
+  field.writeJPG(dir.file("g.jpg"));
+  const Decoded jpeg = decodeJpeg(dir.file("g.jpg"));
   ASSERT_EQ(jpeg.width, 16);
   ASSERT_EQ(jpeg.height, 8);
   for (int r = 0; r < 8; r++)

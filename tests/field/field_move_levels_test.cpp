@@ -141,10 +141,10 @@ TEST_P(GreyLevels, EveryByteValueGivesTheReferenceFloat) {
     const int bytes[4] = {x, (255 - x) ^ 0x35, (x * 7 + 3) % 256, (x * 11) % 256};
     for (int k = 0; k < c.channels; k++) row.push_back(static_cast<unsigned char>(bytes[k]));
   }
-  ScratchDir dir;
-  writeTestPng(dir.path("levels.png"), 256, 1, 8, c.colorType, false, {row});
+  TempDir dir;
+  writeTestPng(dir.file("levels.png"), 256, 1, 8, c.colorType, false, {row});
   FIELD_2D field;
-  field.readPNG(dir.path("levels.png"));
+  field.readPNG(dir.file("levels.png"));
   ASSERT_EQ(field.xRes(), 256);
   for (int x = 0; x < 256; x++) {
     const unsigned char* pixel = &row[x * c.channels];

@@ -41,27 +41,27 @@ void expectField(const FIELD_2D& field, const std::vector<std::vector<float>>& r
 }  // namespace
 
 TEST(FieldPngRead, GreyOrientation) {
-  ScratchDir dir;
+  TempDir dir;
   // picture rows top first: the top row becomes field row 1
-  writeTestPng(dir.path("g.png"), 2, 2, 8, PNG_COLOR_TYPE_GRAY, false, {{0, 255}, {51, 102}});
-  expectField(readPng(dir.path("g.png")), {{0.2f, 0.4f}, {0.0f, 1.0f}});
+  writeTestPng(dir.file("g.png"), 2, 2, 8, PNG_COLOR_TYPE_GRAY, false, {{0, 255}, {51, 102}});
+  expectField(readPng(dir.file("g.png")), {{0.2f, 0.4f}, {0.0f, 1.0f}});
 }
 
 TEST(FieldPngRead, LopsidedPicturesKeepColumnsAndRows) {
-  ScratchDir dir;
-  writeTestPng(dir.path("w.png"), 3, 2, 8, PNG_COLOR_TYPE_GRAY, false, {{1, 2, 3}, {4, 5, 6}});
-  expectField(readPng(dir.path("w.png")),
+  TempDir dir;
+  writeTestPng(dir.file("w.png"), 3, 2, 8, PNG_COLOR_TYPE_GRAY, false, {{1, 2, 3}, {4, 5, 6}});
+  expectField(readPng(dir.file("w.png")),
               {{grey(4), grey(5), grey(6)}, {grey(1), grey(2), grey(3)}});
-  writeTestPng(dir.path("big.png"), 256, 128, 8, PNG_COLOR_TYPE_GRAY, false,
+  writeTestPng(dir.file("big.png"), 256, 128, 8, PNG_COLOR_TYPE_GRAY, false,
                Rows(128, std::vector<unsigned char>(256, 7)));
-  FIELD_2D field = readPng(dir.path("big.png"));
+  FIELD_2D field = readPng(dir.file("big.png"));
   EXPECT_EQ(field.xRes(), 256);
   EXPECT_EQ(field.yRes(), 128);
   EXPECT_EQ(field.totalCells(), 256 * 128);
 }
 
 TEST(FieldPngRead, ColourTypesGiveGreyLevels) {
-  ScratchDir dir;
+  TempDir dir;
   struct Case {
     const char* name;
     int colorType;
@@ -79,7 +79,7 @@ TEST(FieldPngRead, ColourTypesGiveGreyLevels) {
        {rgb(255, 0, 0), rgb(10, 20, 200)}},
   };
   for (const Case& c : cases) {
-    const std::string path = dir.path(std::string(c.name) + ".png");
+    const std::string path = dir.file(std::string(c.name) + ".png");
     writeTestPng(path, 2, 1, 8, c.colorType, false, c.rows);
     SCOPED_TRACE(c.name);
     expectField(readPng(path), {c.cells});
@@ -88,28 +88,28 @@ TEST(FieldPngRead, ColourTypesGiveGreyLevels) {
 }
 
 TEST(FieldPngRead, AlphaNeverEntersTheValue) {
-  ScratchDir dir;
-  writeTestPng(dir.path("g.png"), 3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {{9, 128, 250}});
-  writeTestPng(dir.path("ga.png"), 3, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false,
+  TempDir dir;
+  writeTestPng(dir.file("g.png"), 3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {{9, 128, 250}});
+  writeTestPng(dir.file("ga.png"), 3, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false,
                {{9, 0, 128, 1, 250, 255}});
-  writeTestPng(dir.path("c.png"), 2, 1, 8, PNG_COLOR_TYPE_RGB, false, {{1, 2, 3, 200, 100, 50}});
-  writeTestPng(dir.path("ca.png"), 2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, false,
+  writeTestPng(dir.file("c.png"), 2, 1, 8, PNG_COLOR_TYPE_RGB, false, {{1, 2, 3, 200, 100, 50}});
+  writeTestPng(dir.file("ca.png"), 2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, false,
                {{1, 2, 3, 0, 200, 100, 50, 128}});
-  const FIELD_2D g = readPng(dir.path("g.png")), ga = readPng(dir.path("ga.png"));
-  const FIELD_2D c = readPng(dir.path("c.png")), ca = readPng(dir.path("ca.png"));
+  const FIELD_2D g = readPng(dir.file("g.png")), ga = readPng(dir.file("ga.png"));
+  const FIELD_2D c = readPng(dir.file("c.png")), ca = readPng(dir.file("ca.png"));
   for (int i = 0; i < 3; i++) EXPECT_EQ(g[i], ga[i]);
   for (int i = 0; i < 2; i++) EXPECT_EQ(c[i], ca[i]);
 }
 
 TEST(FieldPngRead, InterlacedEqualsPlain) {
-  ScratchDir dir;
+  TempDir dir;
   Rows rows(11, std::vector<unsigned char>(3 * 13));
   for (int y = 0; y < 11; y++)
     for (int i = 0; i < 3 * 13; i++) rows[y][i] = static_cast<unsigned char>(y * 37 + i * 11);
-  writeTestPng(dir.path("n.png"), 13, 11, 8, PNG_COLOR_TYPE_RGB, false, rows);
-  writeTestPng(dir.path("i.png"), 13, 11, 8, PNG_COLOR_TYPE_RGB, true, rows);
-  const FIELD_2D plain = readPng(dir.path("n.png"));
-  const FIELD_2D interlaced = readPng(dir.path("i.png"));
+  writeTestPng(dir.file("n.png"), 13, 11, 8, PNG_COLOR_TYPE_RGB, false, rows);
+  writeTestPng(dir.file("i.png"), 13, 11, 8, PNG_COLOR_TYPE_RGB, true, rows);
+  const FIELD_2D plain = readPng(dir.file("n.png"));
+  const FIELD_2D interlaced = readPng(dir.file("i.png"));
   ASSERT_EQ(plain.totalCells(), 13 * 11);
   ASSERT_EQ(interlaced.totalCells(), 13 * 11);
   for (int i = 0; i < plain.totalCells(); i++) EXPECT_EQ(plain[i], interlaced[i]) << i;
@@ -117,7 +117,7 @@ TEST(FieldPngRead, InterlacedEqualsPlain) {
 }
 
 TEST(FieldPngRead, OtherBitDepthsBecomeEightBits) {
-  ScratchDir dir;
+  TempDir dir;
   struct Case {
     const char* name;
     int bitDepth, colorType, width;
@@ -144,7 +144,7 @@ TEST(FieldPngRead, OtherBitDepthsBecomeEightBits) {
        {rgb(1, 2, 3)}},
   };
   for (const Case& c : cases) {
-    const std::string path = dir.path(std::string(c.name) + ".png");
+    const std::string path = dir.file(std::string(c.name) + ".png");
     writeTestPng(path, c.width, 1, c.bitDepth, c.colorType, false, c.rows);
     SCOPED_TRACE(c.name);
     expectField(readPng(path), {c.cells});
@@ -152,9 +152,9 @@ TEST(FieldPngRead, OtherBitDepthsBecomeEightBits) {
 }
 
 TEST(FieldPngRead, TryReadPngLeavesFieldOnRefusal) {
-  ScratchDir dir;
-  writeTestPng(dir.path("p.png"), 2, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {{0, 1}});
-  writeBytes(dir.path("t.png"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '\n'});
+  TempDir dir;
+  writeTestPng(dir.file("p.png"), 2, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {{0, 1}});
+  writeBytes(dir.file("t.png"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '\n'});
   struct Case {
     const char* file;
     std::string message;
@@ -164,7 +164,7 @@ TEST(FieldPngRead, TryReadPngLeavesFieldOnRefusal) {
       {"t.png", "[read_png_file] File name.png is not recognized as a PNG file\n"},
   };
   for (const Case& c : cases) {
-    FILE* file = std::fopen(dir.path(c.file).c_str(), "rb");
+    FILE* file = std::fopen(dir.file(c.file).c_str(), "rb");
     ASSERT_NE(file, nullptr);
     FIELD_2D field = fieldFromRows({{1, 2, 3}});
     std::string message;
@@ -179,18 +179,18 @@ TEST(FieldPngRead, TryReadPngLeavesFieldOnRefusal) {
 
 // Pictures the reader refuses, each with its one line and status 1.
 TEST(FieldPngReadDeathTest, RefusalsExitWithStatusOne) {
-  ScratchDir dir;
-  writeTestPng(dir.path("palette.png"), 2, 2, 8, PNG_COLOR_TYPE_PALETTE, false, {{0, 1}, {1, 0}});
-  writeBytes(dir.path("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
-  writeBytes(dir.path("short.png"), {0x89, 'P', 'N'});
-  writeTestPng(dir.path("whole.png"), 8, 8, 8, PNG_COLOR_TYPE_GRAY, false,
+  TempDir dir;
+  writeTestPng(dir.file("palette.png"), 2, 2, 8, PNG_COLOR_TYPE_PALETTE, false, {{0, 1}, {1, 0}});
+  writeBytes(dir.file("text.png"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  writeBytes(dir.file("short.png"), {0x89, 'P', 'N'});
+  writeTestPng(dir.file("whole.png"), 8, 8, 8, PNG_COLOR_TYPE_GRAY, false,
                Rows(8, std::vector<unsigned char>(8, 3)));
-  std::vector<unsigned char> cut = readBytes(dir.path("whole.png"));
+  std::vector<unsigned char> cut = readBytes(dir.file("whole.png"));
   cut.resize(8 + 25 + 8 + 3);  // signature, IHDR, the data chunk's head and 3 of its bytes
-  writeBytes(dir.path("cut.png"), cut);
-  std::vector<unsigned char> badHeader = readBytes(dir.path("whole.png"));
+  writeBytes(dir.file("cut.png"), cut);
+  std::vector<unsigned char> badHeader = readBytes(dir.file("whole.png"));
   badHeader[8 + 8 + 3] = 0;  // width 0: libpng refuses the header
-  writeBytes(dir.path("badheader.png"), badHeader);
+  writeBytes(dir.file("badheader.png"), badHeader);
 
   struct Case {
     const char* file;
@@ -199,9 +199,9 @@ TEST(FieldPngReadDeathTest, RefusalsExitWithStatusOne) {
   const std::vector<Case> cases = {
       {"palette.png", " PNG color type 3 is unsupported! \n"},
       {"text.png",
-       "[read_png_file] File " + dir.path("text.png") + " is not recognized as a PNG file\n"},
+       "[read_png_file] File " + dir.file("text.png") + " is not recognized as a PNG file\n"},
       {"short.png",
-       "[read_png_file] File " + dir.path("short.png") + " is not recognized as a PNG file\n"},
+       "[read_png_file] File " + dir.file("short.png") + " is not recognized as a PNG file\n"},
       {"cut.png", "[read_png_file] Error during read_image\n"},
       {"badheader.png", "[read_png_file] Error during init_io\n"},
   };
@@ -210,7 +210,7 @@ TEST(FieldPngReadDeathTest, RefusalsExitWithStatusOne) {
     EXPECT_EXIT(
         {
           stdoutToStderr();
-          field.readPNG(dir.path(c.file));
+          field.readPNG(dir.file(c.file));
         },
         ExitedWithCode(1), literal(c.line) + "$")
         << c.file;
@@ -220,10 +220,10 @@ TEST(FieldPngReadDeathTest, RefusalsExitWithStatusOne) {
 // 50000 x 50000 passes libpng's own limits but not a 32-bit cell count; the
 // reader must refuse it from the header alone.
 TEST(FieldPngReadDeathTest, TooManyCellsRefusedFromTheHeader) {
-  ScratchDir dir;
+  TempDir dir;
   const std::vector<unsigned char> ihdr = {0, 0, 0xC3, 0x50, 0, 0, 0xC3, 0x50, 8, 0, 0, 0, 0};
-  writeBytes(dir.path("huge.png"), pngFromChunks({{"IHDR", ihdr}, {"IDAT", {}}, {"IEND", {}}}));
-  const std::string path = dir.path("huge.png");
+  writeBytes(dir.file("huge.png"), pngFromChunks({{"IHDR", ihdr}, {"IDAT", {}}, {"IEND", {}}}));
+  const std::string path = dir.file("huge.png");
   EXPECT_EXIT(
       {
         stdoutToStderr();
@@ -244,9 +244,9 @@ TEST(FieldPngReadDeathTest, TooManyCellsRefusedFromTheHeader) {
 }
 
 TEST(FieldPngReadDeathTest, SuccessPrintsProgressAndColourType) {
-  ScratchDir dir;
-  writeTestPng(dir.path("ga.png"), 1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {{1, 2}});
-  const std::string path = dir.path("ga.png");
+  TempDir dir;
+  writeTestPng(dir.file("ga.png"), 1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {{1, 2}});
+  const std::string path = dir.file("ga.png");
   EXPECT_EXIT(
       {
         stdoutToStderr();
@@ -261,13 +261,13 @@ TEST(FieldPngReadDeathTest, SuccessPrintsProgressAndColourType) {
 
 // Writer: orientation, the byte mapping and the round trip through readPNG.
 TEST(FieldPngWrite, BytesOrientationAndRoundTrip) {
-  ScratchDir dir;
+  TempDir dir;
   FIELD_2D field = fieldFromRows({{0.0f, 0.5f, 1.0f}, {1.5f, -0.25f, 0.999f}});
-  field.writePNG(dir.path("w.png"));
+  field.writePNG(dir.file("w.png"));
 
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, dir.path("w.png").c_str()));
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, dir.file("w.png").c_str()));
   EXPECT_EQ(image.width, 3u);
   EXPECT_EQ(image.height, 2u);
   EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_GRAY));
@@ -278,14 +278,14 @@ TEST(FieldPngWrite, BytesOrientationAndRoundTrip) {
   EXPECT_EQ(pixels, (std::vector<unsigned char>{255, 0, 254, 0, 127, 255}));
 
   FIELD_2D back;
-  back.readPNG(dir.path("w.png"));
+  back.readPNG(dir.file("w.png"));
   expectField(back, {{0.0f, grey(127), 1.0f}, {1.0f, 0.0f, grey(254)}});
 }
 
 TEST(FieldPngWrite, HeaderIsEightBitGreyNotInterlaced) {
-  ScratchDir dir;
-  FIELD_2D(5, 3).writePNG(dir.path("h.png"));
-  const std::vector<unsigned char> bytes = readBytes(dir.path("h.png"));
+  TempDir dir;
+  FIELD_2D(5, 3).writePNG(dir.file("h.png"));
+  const std::vector<unsigned char> bytes = readBytes(dir.file("h.png"));
   ASSERT_GE(bytes.size(), 33u);
   // IHDR data: width, height, depth, colour type, compression, filter, interlace
   const std::vector<unsigned char> ihdr(bytes.begin() + 16, bytes.begin() + 29);

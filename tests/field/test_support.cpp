@@ -6,20 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "field_test_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  _dir = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(_dir, ignored);
-}
 
 std::string literal(const std::string& text) {
   std::string out;
@@ -34,26 +21,6 @@ std::string literal(const std::string& text) {
 void stdoutToStderr() {
   std::fflush(stdout);
   dup2(2, 1);
-}
-
-std::vector<unsigned char> readBytes(const std::string& fileName) {
-  std::vector<unsigned char> bytes;
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (file == nullptr)
-    return bytes;
-  int c;
-  while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
-  std::fclose(file);
-  return bytes;
-}
-
-void writeBytes(const std::string& fileName, const std::vector<unsigned char>& bytes) {
-  FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr)
-    throw std::runtime_error("cannot write " + fileName);
-  if (!bytes.empty())
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
 }
 
 void writeTestPng(const std::string& fileName, int width, int height, int bitDepth, int colorType,

@@ -1,7 +1,7 @@
-// Helpers shared by the field tests: a scratch folder per test, turning a
-// literal text into a death-test regex, moving stdout onto stderr inside a
-// death statement (death tests only see stderr), and writing small PNG
-// fixtures with libpng.
+// Helpers shared by the field tests: turning a literal text into a
+// death-test regex, moving stdout onto stderr inside a death statement (death
+// tests only see stderr), and writing small PNG fixtures with libpng. The
+// temporary folder and whole-file bytes come from test_support.
 #ifndef FIELD_TEST_SUPPORT_H
 #define FIELD_TEST_SUPPORT_H
 
@@ -11,26 +11,14 @@
 #include <vector>
 
 #include "FIELD_2D.h"
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  std::string path(const std::string& name) const { return _dir + "/" + name; }
-
- private:
-  std::string _dir;
-};
+#include "file_bytes.h"
+#include "temp_dir.h"
 
 // `text` with every regex special character escaped.
 std::string literal(const std::string& text);
 
 // Call first in a death statement so the stdout report reaches the matcher.
 void stdoutToStderr();
-
-std::vector<unsigned char> readBytes(const std::string& fileName);
-void writeBytes(const std::string& fileName, const std::vector<unsigned char>& bytes);
 
 // Writes a PNG from rows of raw, already packed sample bytes (top row first,
 // 16-bit samples big-endian), as the PNG format stores them.

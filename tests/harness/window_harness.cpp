@@ -6,12 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <png.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,25 +29,6 @@ using Clock = std::chrono::steady_clock;
 Milliseconds remaining(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? left : Milliseconds(0);
-}
-
-void removeTree(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0)
-    return;
-  if (S_ISDIR(info.st_mode)) {
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-          removeTree(path + "/" + name);
-      }
-      closedir(dir);
-    }
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
-  }
 }
 
 // Ends a process group we started: politely first, then for sure.
@@ -100,36 +79,6 @@ bool waitUntil(const std::function<bool()>& condition, Milliseconds timeout,
       return false;
     std::this_thread::sleep_for(interval);
   }
-}
-
-// ---------------------------------------------------------------- TempDir
-
-TempDir::TempDir() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/fieldviewer-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back(0);
-  if (mkdtemp(buffer.data()) != nullptr)
-    _path = buffer.data();
-}
-
-TempDir::~TempDir() {
-  if (!_path.empty())
-    removeTree(_path);
-}
-
-std::vector<std::string> TempDir::entries() const {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(_path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..")
-        names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
 }
 
 // ------------------------------------------------------------- XvfbServer

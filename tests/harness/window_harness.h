@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace harness {
 
 using Milliseconds = std::chrono::milliseconds;
@@ -24,22 +26,8 @@ using Milliseconds = std::chrono::milliseconds;
 bool waitUntil(const std::function<bool()>& condition, Milliseconds timeout,
                Milliseconds interval = Milliseconds(10));
 
-// A fresh directory under the system's temporary folder, removed with its
-// contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return _path; }
-  std::string file(const std::string& name) const { return _path + "/" + name; }
-  // names of the entries, without "." and ".."
-  std::vector<std::string> entries() const;
-
- private:
-  std::string _path;
-};
+// The shared temporary folder, under the name the window tests know it by.
+using TempDir = ::TempDir;
 
 // An Xvfb server on a display number it picks itself, 1024x1024x24, no TCP.
 class XvfbServer {

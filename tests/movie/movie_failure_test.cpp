@@ -27,7 +27,7 @@ class MovieWriteFailureTest : public testing::TestWithParam<FAILURE_CASE> {};
 
 TEST_P(MovieWriteFailureTest, ReportsAndGoesOn) {
   const FAILURE_CASE c = GetParam();
-  SCRATCH_DIR dir;
+  TempDir dir;
   ASSERT_EQ(mkdir(dir.file("movie.mov").c_str(), 0755), 0);  // a folder where the file goes
   std::string target = c.target;
   if (target[0] == '@') {

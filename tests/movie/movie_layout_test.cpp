@@ -300,7 +300,7 @@ class MovieLayoutTest : public testing::TestWithParam<LAYOUT_CASE> {};
 
 TEST_P(MovieLayoutTest, EveryAtomAndFieldInPlace) {
   const LAYOUT_CASE c = GetParam();
-  SCRATCH_DIR dir;
+  TempDir dir;
   const std::string path = dir.file("movie.mov");
   const std::string printed = writeMovieOf(blockFrames(c.frames, c.width, c.height), path);
   EXPECT_EQ(printed, " Writing movie " + path + "... done.\n");
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, MovieLayoutTest,
                          });
 
 TEST(MovieLayout, EmptyMovieIsComplete665BytesWithUnsetSize) {
-  SCRATCH_DIR dir;
+  TempDir dir;
   const std::string path = dir.file("empty.mov");
   writeMovieOf({}, path);
   const PARSED_MOVIE movie = parse(path);
@@ -334,7 +334,7 @@ TEST(MovieLayout, EmptyMovieIsComplete665BytesWithUnsetSize) {
 }
 
 TEST(MovieLayout, TwoWritesWithoutResetGiveIdenticalFiles) {
-  SCRATCH_DIR dir;
+  TempDir dir;
   QUICKTIME_MOVIE movie;
   for (const BLOCK_FRAME& frame : blockFrames(4, 40, 24)) {
     movie.addFrame(frame.rgb.data(), frame.width, frame.height, 3 * frame.width);
@@ -351,7 +351,7 @@ TEST(MovieLayout, TwoWritesWithoutResetGiveIdenticalFiles) {
 }
 
 TEST(MovieLayout, WritingReplacesAnExistingLongerFile) {
-  SCRATCH_DIR dir;
+  TempDir dir;
   const std::string path = dir.file("movie.mov");
   writeText(path, std::string(100000, 'x'));
   writeMovieOf(blockFrames(2, 48, 32), path);

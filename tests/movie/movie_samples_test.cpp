@@ -39,7 +39,7 @@ double blockMean(const BYTES& rgb, int blockRow, int blockColumn, int channel) {
 }
 
 TEST(MovieSamples, EachSampleDecodesAloneToItsFrameTopRowFirst) {
-  SCRATCH_DIR dir;
+  TempDir dir;
   const std::string path = dir.file("movie.mov");
   const std::vector<BLOCK_FRAME> frames = fixtureFrames();
   writeMovieOf(frames, path);
@@ -103,7 +103,7 @@ TEST(MovieSamples, FfprobeSeesOneMjpegStreamOfTheFrames) {
   const std::string ffmpeg = findProgram("ffmpeg");
   ASSERT_FALSE(ffprobe.empty()) << "ffprobe not on PATH (Debian package ffmpeg)";
   ASSERT_FALSE(ffmpeg.empty()) << "ffmpeg not on PATH (Debian package ffmpeg)";
-  SCRATCH_DIR dir;
+  TempDir dir;
   const std::string path = dir.file("movie.mov");
   writeMovieOf(fixtureFrames(), path);
 

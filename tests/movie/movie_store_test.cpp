@@ -191,7 +191,7 @@ TEST(MemoryGuard, KeepsTheLargerOfATenthAndHalfAGibibyteFree) {
 }
 
 TEST(MemoryGuard, CaptureStopsOnceMemoryRunsShortAndKeepsItsFrames) {
-  SCRATCH_DIR dir;
+  TempDir dir;
   const std::string meminfo = dir.file("meminfo");
   writeText(meminfo, memInfo(16384, 8000));
   QUICKTIME_MOVIE movie;

@@ -1,11 +1,10 @@
 // Test helpers of the movie tests: fixtures, atom walker, JPEG decoding, stdout
-// capture, scratch folders and tool runs.
+// capture and tool runs.
 #include "movie_test_support.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -196,24 +195,6 @@ std::string captureStdout(const std::function<void()>& work) {
   const std::string text = readText(name);
   unlink(name);
   return text;
-}
-
-SCRATCH_DIR::SCRATCH_DIR() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/movie_test_XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) != nullptr) {
-    _path = name.data();
-  }
-}
-
-SCRATCH_DIR::~SCRATCH_DIR() {
-  if (!_path.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(_path, ignored);
-  }
 }
 
 std::string findProgram(const std::string& name) {

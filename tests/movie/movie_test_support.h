@@ -1,6 +1,7 @@
 // Helpers of the movie tests, written apart from the movie writer so that they
 // check it rather than repeat it: fixture frames, an atom walker of our own, a
-// libjpeg decoder, stdout capture, a scratch folder and a runner for tools.
+// libjpeg decoder, stdout capture and a runner for tools. The temporary
+// folder comes from test_support.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "QUICKTIME_MOVIE.h"
+#include "temp_dir.h"
 
 using BYTES = std::vector<uint8_t>;
 
@@ -50,20 +52,6 @@ bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, BYTES
 
 // Runs `work` with file descriptor 1 redirected, and returns what it printed.
 std::string captureStdout(const std::function<void()>& work);
-
-// A fresh folder under the temporary folder, removed with its contents.
-class SCRATCH_DIR {
- public:
-  SCRATCH_DIR();
-  ~SCRATCH_DIR();
-  SCRATCH_DIR(const SCRATCH_DIR&) = delete;
-  SCRATCH_DIR& operator=(const SCRATCH_DIR&) = delete;
-  const std::string& path() const { return _path; }
-  std::string file(const std::string& name) const { return _path + "/" + name; }
-
- private:
-  std::string _path;
-};
 
 // The full path of a program on PATH, or empty.
 std::string findProgram(const std::string& name);

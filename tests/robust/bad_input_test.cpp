@@ -230,9 +230,9 @@ class BadInputTest : public testing::TestWithParam<BAD_INPUT> {};
 
 TEST_P(BadInputTest, RefusedWithItsMessage) {
   const BAD_INPUT& row = GetParam();
-  SCRATCH scratch;
+  TempDir scratch;
   const std::string path =
-      scratch.path(std::string(row.name) + (row.format == FORMAT::PNG ? ".png" : ".field"));
+      scratch.file(std::string(row.name) + (row.format == FORMAT::PNG ? ".png" : ".field"));
   if (row.bytes)
     writeBytes(path, row.bytes());
   const std::string pattern = messagePattern(row, path);
@@ -282,10 +282,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, testing::ValuesIn(badInputs),
 // after its last image data (only IEND lost) still holds every row: the
 // reader never needs IEND.
 TEST(TruncationFixture, WholeAndWithoutIendReadTheNoise) {
-  SCRATCH scratch;
+  TempDir scratch;
   const BYTES pixels = fixturePixels();
   for (size_t kept : {size_t(6), size_t(5)}) {
-    const std::string path = scratch.path("fixture.png");
+    const std::string path = scratch.file("fixture.png");
     writeBytes(path, fixtureCut(kept));
     FIELD_2D field = startingField();
     testing::internal::CaptureStdout();

@@ -1,5 +1,5 @@
-// Scratch folders, byte files, PNG chunks and death-test output patterns for
-// the bad-input and write-fault tests.
+// PNG chunks, raw field files and death-test output patterns for the
+// bad-input and write-fault tests.
 #include "robust_support.h"
 
 #include <zlib.h>
@@ -7,45 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include <unistd.h>
-
-SCRATCH::SCRATCH() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "robust_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot make a scratch folder");
-  _dir = pattern;
-}
-
-SCRATCH::~SCRATCH() {
-  std::error_code ignored;
-  std::filesystem::remove_all(_dir, ignored);
-}
-
-BYTES readBytes(const std::string& fileName) {
-  BYTES bytes;
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (file == nullptr)
-    throw std::runtime_error("cannot read " + fileName);
-  unsigned char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  std::fclose(file);
-  return bytes;
-}
-
-void writeBytes(const std::string& fileName, const BYTES& bytes) {
-  FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file == nullptr)
-    throw std::runtime_error("cannot write " + fileName);
-  const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written)
-    throw std::runtime_error("cannot write " + fileName);
-}
 
 namespace {
 

@@ -1,7 +1,8 @@
-// Helpers of the bad-input and write-fault tests: a scratch folder, files of
-// raw bytes, PNG files assembled chunk by chunk (so headers no encoder would
-// write can be made, with correct CRCs), raw field files, and the pieces of a
-// death test that matches what a member prints on standard output.
+// Helpers of the bad-input and write-fault tests: PNG files assembled chunk
+// by chunk (so headers no encoder would write can be made, with correct
+// CRCs), raw field files, and the pieces of a death test that matches what a
+// member prints on standard output. The temporary folder and files of raw
+// bytes come from test_support.
 #ifndef ROBUST_SUPPORT_H
 #define ROBUST_SUPPORT_H
 
@@ -9,23 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
+#include "temp_dir.h"
+
 using BYTES = std::vector<unsigned char>;
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class SCRATCH {
- public:
-  SCRATCH();
-  ~SCRATCH();
-  SCRATCH(const SCRATCH&) = delete;
-  SCRATCH& operator=(const SCRATCH&) = delete;
-  std::string path(const std::string& name) const { return _dir + "/" + name; }
-
- private:
-  std::string _dir;
-};
-
-BYTES readBytes(const std::string& fileName);
-void writeBytes(const std::string& fileName, const BYTES& bytes);
 
 // One PNG chunk: its four-letter type and its data.
 struct PNG_CHUNK {

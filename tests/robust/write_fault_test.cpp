@@ -108,9 +108,9 @@ class WriteFaultTest : public testing::TestWithParam<WRITE_FAULT> {};
 
 TEST_P(WriteFaultTest, ReportedWithStatus1) {
   const WRITE_FAULT& row = GetParam();
-  SCRATCH scratch;
+  TempDir scratch;
   const std::string path =
-      row.target == TARGET::FULL_DISK ? "/dev/full" : scratch.path("no such folder/out.file");
+      row.target == TARGET::FULL_DISK ? "/dev/full" : scratch.file("no such folder/out.file");
   FIELD_2D field = fieldOf(row.size);
   // Only the library's own error lines may come between progress and failure.
   const std::string pattern = "^" + substituted(row.progress, path, true) +
@@ -143,9 +143,9 @@ class MovieWriteFaultTest : public testing::TestWithParam<MOVIE_FAULT> {};
 
 TEST_P(MovieWriteFaultTest, ReportedAndFramesKept) {
   const MOVIE_FAULT& row = GetParam();
-  SCRATCH scratch;
+  TempDir scratch;
   const std::string path =
-      row.target == TARGET::FULL_DISK ? "/dev/full" : scratch.path("no such folder/movie.mov");
+      row.target == TARGET::FULL_DISK ? "/dev/full" : scratch.file("no such folder/movie.mov");
   const int width = 160;
   const int height = 120;
   QUICKTIME_MOVIE movie;
@@ -195,10 +195,10 @@ void capAddressSpace() {
 }
 
 TEST(WriteAfterHostileRead, FieldWithoutColumnsButEveryRow) {
-  SCRATCH scratch;
-  const std::string raw = scratch.path("tall.field");
+  TempDir scratch;
+  const std::string raw = scratch.file("tall.field");
   writeBytes(raw, rawFieldFile(0, INT_MAX, {}));
-  const std::string png = scratch.path("tall.png");
+  const std::string png = scratch.file("tall.png");
   EXPECT_EXIT(
       {
         stdoutToStderr();

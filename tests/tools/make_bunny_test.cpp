@@ -14,27 +14,10 @@
 #include <vector>
 
 #include "FIELD_2D.h"
+#include "temp_dir.h"
 #include "tool_runner.h"
 
 namespace {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "make_bunny_XXXXXX").string();
-    _dir = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~ScratchDir() {
-    if (!_dir.empty()) {
-      std::filesystem::remove_all(_dir);
-    }
-  }
-  const std::string& dir() const { return _dir; }
-  std::string path(const std::string& name) const { return _dir + "/" + name; }
-
- private:
-  std::string _dir;
-};
 
 // What libpng itself says about a PNG: its header and its rows, top first,
 // with no transformation asked for.
@@ -82,10 +65,9 @@ PngContents readWithLibpng(const std::string& fileName) {
 }
 
 TEST(MakeBunny, ReproducesTheBundledPicturePixelForPixel) {
-  ScratchDir scratch;
-  ASSERT_FALSE(scratch.dir().empty());
-  const std::string output = scratch.path("bunny.png");
-  const ToolRun run = runTool(MAKE_BUNNY_PATH, {output}, scratch.dir());
+  TempDir scratch;
+  const std::string output = scratch.file("bunny.png");
+  const ToolRun run = runTool(MAKE_BUNNY_PATH, {output}, scratch.path());
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   EXPECT_EQ(run.out, " Writing out PNG file " + output + "\n");
@@ -181,25 +163,24 @@ struct BadUse {
 };
 
 TEST(MakeBunny, BadUseFailsWithStatusOne) {
-  ScratchDir scratch;
-  ASSERT_FALSE(scratch.dir().empty());
-  const std::string unwritable = scratch.path("no/such/folder/bunny.png");
+  TempDir scratch;
+  const std::string unwritable = scratch.file("no/such/folder/bunny.png");
   const std::string usage = "Usage: make_bunny OUTPUT.png\n";
   const BadUse cases[] = {
       {"no output name", {}, "", usage.c_str()},
-      {"two output names", {scratch.path("a.png"), scratch.path("b.png")}, "", usage.c_str()},
+      {"two output names", {scratch.file("a.png"), scratch.file("b.png")}, "", usage.c_str()},
   };
   for (const BadUse& c : cases) {
     SCOPED_TRACE(c.what);
-    const ToolRun run = runTool(MAKE_BUNNY_PATH, c.arguments, scratch.dir());
+    const ToolRun run = runTool(MAKE_BUNNY_PATH, c.arguments, scratch.path());
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, c.stdoutText);
     EXPECT_EQ(run.err, c.stderrText);
-    EXPECT_FALSE(std::filesystem::exists(scratch.path("a.png")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("a.png")));
   }
 
-  const ToolRun run = runTool(MAKE_BUNNY_PATH, {unwritable}, scratch.dir());
+  const ToolRun run = runTool(MAKE_BUNNY_PATH, {unwritable}, scratch.path());
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(
