@@ -8,21 +8,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-std::string literal(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos)
-      out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-void stdoutToStderr() {
-  std::fflush(stdout);
-  dup2(2, 1);
-}
-
 void writeTestPng(const std::string& fileName, int width, int height, int bitDepth, int colorType,
                   bool interlaced, const std::vector<std::vector<unsigned char>>& rows) {
   FILE* file = std::fopen(fileName.c_str(), "wb");

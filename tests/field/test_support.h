@@ -1,7 +1,6 @@
-// Helpers shared by the field tests: turning a literal text into a
-// death-test regex, moving stdout onto stderr inside a death statement (death
-// tests only see stderr), and writing small PNG fixtures with libpng. The
-// temporary folder and whole-file bytes come from test_support.
+// Helpers shared by the field tests: writing small PNG fixtures with libpng.
+// The temporary folder, whole-file bytes and the death-test output helpers
+// come from test_support.
 #ifndef FIELD_TEST_SUPPORT_H
 #define FIELD_TEST_SUPPORT_H
 
@@ -11,14 +10,9 @@
 #include <vector>
 
 #include "FIELD_2D.h"
+#include "death_output.h"
 #include "file_bytes.h"
 #include "temp_dir.h"
-
-// `text` with every regex special character escaped.
-std::string literal(const std::string& text);
-
-// Call first in a death statement so the stdout report reaches the matcher.
-void stdoutToStderr();
 
 // Writes a PNG from rows of raw, already packed sample bytes (top row first,
 // 16-bit samples big-endian), as the PNG format stores them.

@@ -59,21 +59,6 @@ BYTES rawFieldFile(int32_t width, int32_t height, const std::vector<double>& cel
   return bytes;
 }
 
-std::string literal(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr)
-      escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
-void stdoutToStderr() {
-  std::fflush(stdout);
-  dup2(2, 1);
-}
-
 std::string wholeOutput(const std::string& progress, const std::string& message) {
   return "^" + literal(progress) + "(libpng (error|warning): [^\n]*\n)*" + literal(message) + "$";
 }

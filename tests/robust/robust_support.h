@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "death_output.h"
 #include "file_bytes.h"
 #include "temp_dir.h"
 
@@ -32,13 +33,6 @@ BYTES deflated(const BYTES& bytes);
 
 // A raw field file: width and height as 32-bit integers, then the doubles.
 BYTES rawFieldFile(int32_t width, int32_t height, const std::vector<double>& cells);
-
-// `text` with every regex special character escaped.
-std::string literal(const std::string& text);
-
-// Call first in a death statement: standard output goes where the death test
-// looks (standard error).
-void stdoutToStderr();
 
 // A regex for the whole output of a member that prints `progress` (may be
 // empty), then maybe libpng's own error and warning lines, then `message` as
