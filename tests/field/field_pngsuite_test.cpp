@@ -20,9 +20,12 @@ std::string suitePath(const std::string& name) {
   return std::string(PNGSUITE_DIR) + "/" + name;
 }
 
+// Empty when the folder is missing: the test lists are then empty and
+// PngSuite.FolderIsThere says why.
 std::vector<std::string> suiteFiles(const std::vector<std::string>& prefixes) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(PNGSUITE_DIR)) {
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(PNGSUITE_DIR, missing)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".png")
       continue;
@@ -132,6 +135,9 @@ std::vector<std::string> goodFiles() {
 INSTANTIATE_TEST_SUITE_P(Groups, PngSuiteGood, testing::ValuesIn(goodFiles()), testName);
 
 TEST(PngSuite, GroupsAreComplete) {
+  ASSERT_TRUE(std::filesystem::exists(suitePath("basn0g08.png")))
+      << "PngSuite not found in " << PNGSUITE_DIR
+      << ": configure with -DPNGSUITE_DIR=<folder> or run PNGSUITE_DIR=<folder> ./test";
   // the suite's basic, filter and compression groups as shipped
   EXPECT_EQ(goodFiles().size(), 22u + 11u + 4u);
   EXPECT_EQ(suiteFiles({"s0", "s3", "s4"}).size(), 36u);
