@@ -1,0 +1,44 @@
+// PARALLEL_ROWS: spreads the rows of a whole-field pass over the cores. A
+// fixed pool of worker threads, made once and kept for the life of the
+// object; run() splits [0, rows) into one contiguous band per thread and
+// returns when every band is done. The work must not call run() itself.
+#ifndef PARALLEL_ROWS_H
+#define PARALLEL_ROWS_H
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class PARALLEL_ROWS {
+ public:
+  // threads = 0: one per core
+  explicit PARALLEL_ROWS(int threads = 0);
+  ~PARALLEL_ROWS();
+  PARALLEL_ROWS(const PARALLEL_ROWS&) = delete;
+  PARALLEL_ROWS& operator=(const PARALLEL_ROWS&) = delete;
+
+  // Calls band(first, end) for disjoint bands that cover [0, rows).
+  void run(int rows, const std::function<void(int first, int end)>& band);
+
+  int threads() const { return static_cast<int>(_workers.size()) + 1; }
+
+  // The process's shared pool, made on first use.
+  static PARALLEL_ROWS& shared();
+
+ private:
+  void work(int index);
+
+  std::vector<std::thread> _workers;
+  std::mutex _mutex;
+  std::condition_variable _start;
+  std::condition_variable _done;
+  const std::function<void(int, int)>* _band = nullptr;
+  int _rows = 0;
+  long _generation = 0;
+  int _pending = 0;
+  bool _stopping = false;
+};
+
+#endif

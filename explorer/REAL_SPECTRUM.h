@@ -1,0 +1,75 @@
+// REAL_SPECTRUM: the unnormalised 2-D DFT of a real W x H field, kept as
+// FFTW's half spectrum (elements k = 0 .. W / 2 of every row l; the others
+// follow from F(k, l) = conj F(-k, -l)), with FFTW's real-to-complex forward
+// and complex-to-real inverse transforms over all cores. Plans are made once
+// per size (estimated, or from FFTW wisdom) and kept; all calls come from
+// one thread.
+//
+// Layout: element (k, l) of the half spectrum is half()[l * halfWidth() + k],
+// k the horizontal and l the vertical frequency index, as FIELD_2D_FFT lays
+// out F(u, v) for cell (x, y) = x + y * xRes.
+#ifndef REAL_SPECTRUM_H
+#define REAL_SPECTRUM_H
+
+#include <complex>
+
+#include <fftw3.h>
+
+#include "FIELD_2D.h"
+
+class REAL_SPECTRUM {
+ public:
+  using COMPLEX = std::complex<double>;
+
+  REAL_SPECTRUM() = default;
+  ~REAL_SPECTRUM();
+  REAL_SPECTRUM(const REAL_SPECTRUM&) = delete;
+  REAL_SPECTRUM& operator=(const REAL_SPECTRUM&) = delete;
+
+  int xRes() const { return _xRes; }
+  int yRes() const { return _yRes; }
+  int halfWidth() const { return _xRes / 2 + 1; }
+  long long halfCells() const { return static_cast<long long>(halfWidth()) * _yRes; }
+
+  // Transforms the cells of f. A new size gets new buffers and plans.
+  void forward(const FIELD_2D& f);
+  // Transforms W x H doubles, row by row (the input is left as it was).
+  void forward(const double* cells, int xRes, int yRes);
+
+  const COMPLEX* half() const { return _half; }
+
+  // Element (k, l) of the full spectrum, 0 <= k < W, 0 <= l < H.
+  COMPLEX at(int k, int l) const {
+    if (k < halfWidth()) {
+      return _half[static_cast<long long>(l) * halfWidth() + k];
+    }
+    const int ck = _xRes - k;
+    const int cl = l == 0 ? 0 : _yRes - l;
+    return std::conj(_half[static_cast<long long>(cl) * halfWidth() + ck]);
+  }
+
+  // The real inverse DFT of a half spectrum of this size, divided by W * H,
+  // into out (W * H doubles, row by row). `half` is left as it was. It must
+  // be the half of a Hermitian spectrum (the transform of a real field, times
+  // weights that are equal at k and -k): FFTW reads the columns k = 0 and
+  // k = W / 2 as if they were.
+  void inverse(const COMPLEX* half, double* out);
+
+  // Sets the number of threads later plans use (0: one per core).
+  static void useThreads(int threads);
+
+ private:
+  void resize(int xRes, int yRes);
+  void release();
+
+  int _xRes = 0;
+  int _yRes = 0;
+  double* _cells = nullptr;       // forward input, W * H
+  COMPLEX* _half = nullptr;       // forward output
+  COMPLEX* _scratch = nullptr;    // inverse input (FFTW's inverse overwrites it)
+  double* _inverseOut = nullptr;  // inverse output
+  fftw_plan _forwardPlan = nullptr;
+  fftw_plan _inversePlan = nullptr;
+};
+
+#endif

@@ -1,0 +1,141 @@
+#include "VIEW_MAPS.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "FREQUENCY.h"
+#include "PARALLEL_ROWS.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// Largest value of perCell(x, y) over the field's rows, in parallel.
+template <typename PER_CELL>
+double largestOver(int xRes, int yRes, PER_CELL perCell) {
+  std::mutex mutex;
+  double largest = 0;
+  PARALLEL_ROWS::shared().run(yRes, [&](int first, int end) {
+    double local = 0;
+    for (int y = first; y < end; y++) {
+      for (int x = 0; x < xRes; x++) {
+        local = std::max(local, static_cast<double>(perCell(x, y)));
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    largest = std::max(largest, local);
+  });
+  return largest;
+}
+
+template <typename PER_CELL>
+void fillRows(FIELD_2D& out, PER_CELL perCell) {
+  const int xRes = out.xRes();
+  PARALLEL_ROWS::shared().run(out.yRes(), [&](int first, int end) {
+    for (int y = first; y < end; y++) {
+      float* row = out.data() + static_cast<long long>(y) * xRes;
+      for (int x = 0; x < xRes; x++) {
+        row[x] = static_cast<float>(perCell(x, y));
+      }
+    }
+  });
+}
+
+double signedLog(double x) {
+  return x < 0 ? -std::log1p(-x) : std::log1p(x);
+}
+
+}  // namespace
+
+void spectrumView(const REAL_SPECTRUM& spectrum, SPECTRUM_VIEW view, FIELD_2D& out,
+                  VIEW_RANGE& range) {
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  if (out.xRes() != w || out.yRes() != h) {
+    out.resizeAndWipe(w, h);
+  }
+  // Element of shifted cell (x, y); the columns are looked up once.
+  std::vector<int> column(w);
+  for (int x = 0; x < w; x++) {
+    column[x] = elementOfShiftedCell(x, w);
+  }
+  auto element = [&](int x, int y) { return spectrum.at(column[x], elementOfShiftedCell(y, h)); };
+
+  switch (view) {
+    case SPECTRUM_VIEW::MAGNITUDE: {
+      const double top = largestOver(w, h, [&](int x, int y) { return std::abs(element(x, y)); });
+      const double largest = std::log1p(top);
+      fillRows(out, [&](int x, int y) {
+        return largest > 0 ? std::log1p(std::abs(element(x, y))) / largest : 0.0;
+      });
+      range = {0, largest, "ln(1+|F|)"};
+      break;
+    }
+    case SPECTRUM_VIEW::PHASE: {
+      const double floor =
+          1e-6 * largestOver(w, h, [&](int x, int y) { return std::abs(element(x, y)); });
+      fillRows(out, [&](int x, int y) {
+        const REAL_SPECTRUM::COMPLEX f = element(x, y);
+        double phase = std::abs(f) < floor ? 0.0 : std::atan2(f.imag(), f.real());
+        if (phase <= -kPi) {
+          phase = kPi;  // (-pi, pi]
+        }
+        return (phase + kPi) / (2 * kPi);
+      });
+      range = {-180, 180, "degrees"};
+      break;
+    }
+    case SPECTRUM_VIEW::REAL:
+    case SPECTRUM_VIEW::IMAGINARY: {
+      const bool real = view == SPECTRUM_VIEW::REAL;
+      auto part = [&](int x, int y) {
+        const REAL_SPECTRUM::COMPLEX f = element(x, y);
+        return signedLog(real ? f.real() : f.imag());
+      };
+      const double largest = largestOver(w, h, [&](int x, int y) { return std::abs(part(x, y)); });
+      fillRows(out,
+               [&](int x, int y) { return largest > 0 ? 0.5 + 0.5 * part(x, y) / largest : 0.5; });
+      range = {-largest, largest, real ? "sign ln(1+|Re F|)" : "sign ln(1+|Im F|)"};
+      break;
+    }
+  }
+}
+
+void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
+                 VIEW_RANGE& range) {
+  if (out.xRes() != f.xRes() || out.yRes() != f.yRes()) {
+    out.resizeAndWipe(f.xRes(), f.yRes());
+  }
+  if (!rawField) {
+    fillRows(out, [&](int x, int y) { return f(x, y); });
+    range = {0, 1, ""};
+    return;
+  }
+  const long long count = reference.totalCells();
+  double low = count > 0 ? reference[0] : 0;
+  double high = low;
+  for (long long i = 0; i < count; i++) {
+    low = std::min(low, static_cast<double>(reference[i]));
+    high = std::max(high, static_cast<double>(reference[i]));
+  }
+  const double span = high - low;
+  fillRows(out, [&](int x, int y) { return span > 0 ? (f(x, y) - low) / span : 0.0; });
+  range = {low, high, ""};
+}
+
+double largestMagnitude(const FIELD_2D& f) {
+  return largestOver(f.xRes(), f.yRes(), [&](int x, int y) { return std::fabs(f(x, y)); });
+}
+
+void signedView(const FIELD_2D& d, double scale, FIELD_2D& out, VIEW_RANGE& range) {
+  if (out.xRes() != d.xRes() || out.yRes() != d.yRes()) {
+    out.resizeAndWipe(d.xRes(), d.yRes());
+  }
+  const double largest = largestMagnitude(d);
+  const bool flat = !(largest >= 1e-6 * scale) || largest == 0;
+  fillRows(out, [&](int x, int y) { return flat ? 0.5 : 0.5 + 0.5 * d(x, y) / largest; });
+  range = {-largest, largest, ""};
+}
