@@ -1,0 +1,37 @@
+// The explorer's commands, apart from the window: each changes the state and
+// reports what it did as console lines (kept in state.messages as well).
+#ifndef EXPLORER_COMMANDS_H
+#define EXPLORER_COMMANDS_H
+
+#include <string>
+
+#include "EXPLORER_STATE.h"
+
+// Prints a line on standard output (a leading blank, flushed) and keeps it
+// for the panel.
+void say(EXPLORER_STATE& state, const std::string& line);
+
+// A key typed in the window; false when the key means nothing.
+bool runKey(EXPLORER_STATE& state, unsigned char key);
+
+// The commands behind the keys, for the panel's buttons too.
+void nextSpectrumView(EXPLORER_STATE& state);
+void setSpectrumView(EXPLORER_STATE& state, VIEW view);
+void nextColormap(EXPLORER_STATE& state);
+void reloadPicture(EXPLORER_STATE& state);
+void saveShownViews(EXPLORER_STATE& state);
+void printReadout(EXPLORER_STATE& state);
+void changeBrushRadius(EXPLORER_STATE& state, double factor);
+void changePaintValue(EXPLORER_STATE& state, float step);
+
+// The readout of the pointer's place, one line; empty off the panes.
+std::string pointerReadout(const EXPLORER_STATE& state);
+
+// Pointer at window pixel (px, py): which pane and cell.
+void pointAt(EXPLORER_STATE& state, int px, int py);
+
+// A paint stroke at window pixel (px, py): paints the picture when it lies
+// over the space pane. True when a cell changed.
+bool paintAt(EXPLORER_STATE& state, int px, int py);
+
+#endif

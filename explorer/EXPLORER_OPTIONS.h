@@ -1,0 +1,37 @@
+// The explorer's command line: fieldexplorer [OPTIONS] [FILE]. parseOptions
+// fills EXPLORER_OPTIONS or says what is wrong; the caller prints the usage
+// line (usageLine) with the culprit and ends with status 2.
+#ifndef EXPLORER_OPTIONS_H
+#define EXPLORER_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "COLORMAP.h"
+#include "VIEW_NAMES.h"
+
+struct SAVE_REQUEST {
+  VIEW view;
+  std::string fileName;
+};
+
+struct EXPLORER_OPTIONS {
+  std::string file;  // empty: the default picture
+  std::vector<SAVE_REQUEST> saves;
+  bool colormapGiven = false;
+  COLORMAP colormap = COLORMAP::GREY;
+  bool help = false;
+  bool version = false;
+  bool headless() const { return !saves.empty(); }
+};
+
+// False with `culprit` set to a sentence naming the wrong argument.
+bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& options,
+                  std::string& culprit);
+
+std::string usageLine();
+// The --help text: usage, options, views, maps, keys.
+std::string helpText();
+std::string versionText();
+
+#endif

@@ -1,0 +1,50 @@
+// EXPLORER_STATE: everything the explorer's window shows, in one place. The
+// callbacks change it (through the commands of EXPLORER_COMMANDS.h) and ask
+// for a redraw; the display draws from it.
+#ifndef EXPLORER_STATE_H
+#define EXPLORER_STATE_H
+
+#include <deque>
+#include <string>
+
+#include "COLORMAP.h"
+#include "EXPLORER_MODEL.h"
+#include "PANE_LAYOUT.h"
+#include "VIEW_NAMES.h"
+
+struct EXPLORER_STATE {
+  EXPLORER_MODEL model;
+  std::string programPath;
+
+  VIEW spaceView = VIEW::PICTURE;
+  VIEW spectrumView = VIEW::MAGNITUDE;
+  // false: each view its own map; true: `map` for every pane
+  bool mapGiven = false;
+  COLORMAP map = COLORMAP::GREY;
+
+  double brushRadius = 2;
+  float paintValue = 1;
+
+  CAMERA camera;
+  bool panelShown = true;
+
+  int windowWidth = 1250;
+  int windowHeight = 620;
+
+  // the pointer: pane 0 or 1 under it, -1 for neither; its cell there
+  int pointerPane = -1;
+  double pointerX = 0;
+  double pointerY = 0;
+
+  // console lines, the latest last, as the panel shows them
+  std::deque<std::string> messages;
+  std::string lastSaved;
+
+  bool quit = false;
+
+  // what the panes show, as the display last computed it
+  VIEW_RANGE spaceRange;
+  VIEW_RANGE spectrumRange;
+};
+
+#endif

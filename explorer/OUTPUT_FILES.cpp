@@ -1,0 +1,107 @@
+#include "OUTPUT_FILES.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+namespace {
+
+std::string temporaryBeside(const std::string& target) {
+  static unsigned counter = 0;
+  return target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+bool writeWholeFile(const std::string& path, const FILE_WRITER& writer, std::string& reason) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    close(descriptor);
+    unlink(path.c_str());
+    return false;
+  }
+  bool ok = writer(file, reason);
+  if (ok && std::fflush(file) != 0) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (ok && fsync(fileno(file)) != 0 && errno != EINVAL) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    unlink(path.c_str());
+    if (reason.empty()) {
+      reason = "write failed";
+    }
+  }
+  return ok;
+}
+
+OUTPUT_BATCH::~OUTPUT_BATCH() {
+  for (const STAGED& staged : _staged) {
+    unlink(staged.temporary.c_str());
+  }
+}
+
+bool OUTPUT_BATCH::add(const std::string& target, const FILE_WRITER& writer, std::string& error) {
+  const std::string temporary = temporaryBeside(target);
+  std::string reason;
+  if (!writeWholeFile(temporary, writer, reason)) {
+    error = " Could not write " + target + ": " + reason;
+    return false;
+  }
+  _staged.push_back({target, temporary});
+  return true;
+}
+
+bool OUTPUT_BATCH::commit(std::string& error) {
+  for (size_t i = 0; i < _staged.size(); i++) {
+    if (std::rename(_staged[i].temporary.c_str(), _staged[i].target.c_str()) != 0) {
+      error = " Could not write " + _staged[i].target + ": " + std::strerror(errno);
+      _staged.erase(_staged.begin(), _staged.begin() + static_cast<long>(i));
+      return false;
+    }
+  }
+  _staged.clear();
+  return true;
+}
+
+bool keepNewFile(const std::string& prefix, const std::string& suffix, const FILE_WRITER& writer,
+                 std::string& name, std::string& error) {
+  const std::string temporary = temporaryBeside(prefix + "0" + suffix);
+  std::string reason;
+  if (!writeWholeFile(temporary, writer, reason)) {
+    error = " Could not write " + prefix + "*" + suffix + ": " + reason;
+    return false;
+  }
+  // link() never replaces: a name taken meanwhile is skipped
+  for (int n = 1; n < 1000000; n++) {
+    const std::string candidate = prefix + std::to_string(n) + suffix;
+    if (link(temporary.c_str(), candidate.c_str()) == 0) {
+      unlink(temporary.c_str());
+      name = candidate;
+      return true;
+    }
+    if (errno != EEXIST) {
+      error = " Could not write " + candidate + ": " + std::strerror(errno);
+      unlink(temporary.c_str());
+      return false;
+    }
+  }
+  unlink(temporary.c_str());
+  error = " Could not write " + prefix + "*" + suffix + ": no free name";
+  return false;
+}

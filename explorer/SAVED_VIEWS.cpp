@@ -1,0 +1,41 @@
+#include "SAVED_VIEWS.h"
+
+#include "VIEW_PNG.h"
+
+COLORMAP mapForView(VIEW view, bool mapGiven, COLORMAP given) {
+  return mapGiven ? given : viewInfo(view).defaultMap;
+}
+
+bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
+                 const std::string& target, std::string& error) {
+  FIELD_2D values;
+  VIEW_RANGE range;
+  model.computeView(view, values, range);
+  return batch.add(
+      target,
+      [&](FILE* file, std::string& reason) { return writeViewPng(file, values, map, reason); },
+      error);
+}
+
+bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& options,
+                        std::string& error) {
+  OUTPUT_BATCH batch;
+  for (const SAVE_REQUEST& request : options.saves) {
+    const COLORMAP map = mapForView(request.view, options.colormapGiven, options.colormap);
+    if (!addViewFile(batch, model, request.view, map, request.fileName, error)) {
+      return false;
+    }
+  }
+  return batch.commit(error);
+}
+
+bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const std::string& prefix,
+                  std::string& name, std::string& error) {
+  FIELD_2D values;
+  VIEW_RANGE range;
+  model.computeView(view, values, range);
+  return keepNewFile(
+      prefix, ".png",
+      [&](FILE* file, std::string& reason) { return writeViewPng(file, values, map, reason); },
+      name, error);
+}

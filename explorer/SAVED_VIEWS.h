@@ -1,0 +1,31 @@
+// Writing views as PNG files: the headless --save run, and the window's `w`
+// (each pane as shown plus the picture in grey, under new names).
+#ifndef SAVED_VIEWS_H
+#define SAVED_VIEWS_H
+
+#include <string>
+#include <vector>
+
+#include "COLORMAP.h"
+#include "EXPLORER_MODEL.h"
+#include "EXPLORER_OPTIONS.h"
+#include "OUTPUT_FILES.h"
+
+// The colour map a view is drawn with: the one given, else the view's own.
+COLORMAP mapForView(VIEW view, bool mapGiven, COLORMAP given);
+
+// Writes the view into the batch as a PNG for `target`.
+bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
+                 const std::string& target, std::string& error);
+
+// The whole --save run: every request written, then all renamed; false with
+// a message naming the file when one cannot be written (no file replaced).
+bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& options,
+                        std::string& error);
+
+// Writes the view under a new name "<prefix><n>.png" that no earlier file
+// has; the name comes back in `name`.
+bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const std::string& prefix,
+                  std::string& name, std::string& error);
+
+#endif

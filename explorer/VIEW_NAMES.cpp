@@ -1,0 +1,44 @@
+#include "VIEW_NAMES.h"
+
+namespace {
+const VIEW_INFO kViews[] = {
+    {VIEW::PICTURE, "picture", false, COLORMAP::GREY},
+    {VIEW::MAGNITUDE, "magnitude", true, COLORMAP::VIRIDIS},
+    {VIEW::PHASE, "phase", true, COLORMAP::TWILIGHT},
+    {VIEW::REAL, "real", true, COLORMAP::DIVERGING},
+    {VIEW::IMAGINARY, "imaginary", true, COLORMAP::DIVERGING},
+};
+const int kViewCount = sizeof(kViews) / sizeof(kViews[0]);
+}  // namespace
+
+const VIEW_INFO* viewTable(int& count) {
+  count = kViewCount;
+  return kViews;
+}
+
+const VIEW_INFO& viewInfo(VIEW view) {
+  for (const VIEW_INFO& info : kViews) {
+    if (info.view == view) {
+      return info;
+    }
+  }
+  return kViews[0];
+}
+
+bool viewFromName(const std::string& name, VIEW& view) {
+  for (const VIEW_INFO& info : kViews) {
+    if (name == info.name) {
+      view = info.view;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string viewNames() {
+  std::string names;
+  for (const VIEW_INFO& info : kViews) {
+    names += (names.empty() ? "" : ", ") + std::string(info.name);
+  }
+  return names;
+}

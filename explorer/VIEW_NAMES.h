@@ -1,0 +1,26 @@
+// The views the explorer can show in a pane or save, by name, with the side
+// they belong to and their default colour map.
+#ifndef VIEW_NAMES_H
+#define VIEW_NAMES_H
+
+#include <string>
+
+#include "COLORMAP.h"
+
+enum class VIEW { PICTURE, MAGNITUDE, PHASE, REAL, IMAGINARY };
+
+struct VIEW_INFO {
+  VIEW view;
+  const char* name;
+  bool spectrumSide;  // shown in the right-hand pane
+  COLORMAP defaultMap;
+};
+
+// Every view, space side first.
+const VIEW_INFO* viewTable(int& count);
+const VIEW_INFO& viewInfo(VIEW view);
+bool viewFromName(const std::string& name, VIEW& view);
+// "picture, magnitude, ..."
+std::string viewNames();
+
+#endif

@@ -1,0 +1,15 @@
+// Drawing the explorer's panes: each pane's view is computed from the model
+// when it or its settings changed, coloured through its map and uploaded as
+// a texture, then drawn with square cells as the camera says.
+#ifndef EXPLORER_DISPLAY_H
+#define EXPLORER_DISPLAY_H
+
+#include "EXPLORER_STATE.h"
+
+// Brings both panes' textures up to date; call with the GL context current.
+void updatePaneTextures(EXPLORER_STATE& state);
+// Draws both panes into the current viewport (the whole window).
+void drawPanes(const EXPLORER_STATE& state);
+void releasePaneTextures();
+
+#endif

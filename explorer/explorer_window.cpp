@@ -1,0 +1,182 @@
+#include "explorer_window.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+
+#include <GL/freeglut.h>
+
+#include "imgui.h"
+#include "imgui_impl_glut.h"
+#include "imgui_impl_opengl2.h"
+
+#include "EXPLORER_COMMANDS.h"
+#include "explorer_display.h"
+#include "explorer_panel.h"
+
+namespace {
+
+EXPLORER_STATE* state = nullptr;
+
+// What the mouse is doing between press and release.
+enum class DRAG { NONE, PAN, ZOOM, PAINT };
+DRAG drag = DRAG::NONE;
+int dragX = 0;
+int dragY = 0;
+
+void finish() {
+  releasePaneTextures();
+  ImGui_ImplOpenGL2_Shutdown();
+  ImGui_ImplGLUT_Shutdown();
+  ImGui::DestroyContext();
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void glutDisplay() {
+  updatePaneTextures(*state);
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplGLUT_NewFrame();
+  if (state->panelShown) {
+    buildPanel(*state);
+  }
+  ImGui::Render();
+
+  glViewport(0, 0, state->windowWidth, state->windowHeight);
+  glClearColor(0.12f, 0.12f, 0.12f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  drawPanes(*state);
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  glutSwapBuffers();
+  if (state->quit) {
+    finish();
+  }
+}
+
+void glutReshape(int width, int height) {
+  ImGui_ImplGLUT_ReshapeFunc(width, height);
+  state->windowWidth = width;
+  state->windowHeight = height;
+  glutPostRedisplay();
+}
+
+void glutKeyboard(unsigned char key, int x, int y) {
+  ImGui_ImplGLUT_KeyboardFunc(key, x, y);
+  // typing into a panel field goes to the panel only
+  if (!ImGui::GetIO().WantTextInput) {
+    runKey(*state, key);
+  }
+  if (state->quit) {
+    finish();
+  }
+  glutPostRedisplay();
+}
+
+void glutKeyboardUp(unsigned char key, int x, int y) {
+  ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
+  glutPostRedisplay();
+}
+
+void glutSpecial(int key, int x, int y) {
+  ImGui_ImplGLUT_SpecialFunc(key, x, y);
+  glutPostRedisplay();
+}
+
+void glutSpecialUp(int key, int x, int y) {
+  ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
+  glutPostRedisplay();
+}
+
+bool overPanel(int x) {
+  return state->panelShown && x < kPanelWidth;
+}
+
+void glutMouseClick(int button, int buttonState, int x, int y) {
+  ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
+  if (buttonState == GLUT_UP) {
+    drag = DRAG::NONE;
+  } else if (!overPanel(x) && !ImGui::GetIO().WantCaptureMouse) {
+    const int modifiers = glutGetModifiers();
+    dragX = x;
+    dragY = y;
+    if (button == GLUT_LEFT_BUTTON && (modifiers & GLUT_ACTIVE_SHIFT)) {
+      drag = DRAG::PAINT;
+      paintAt(*state, x, y);
+    } else if (button == GLUT_LEFT_BUTTON) {
+      drag = DRAG::PAN;
+    } else if (button == GLUT_RIGHT_BUTTON) {
+      drag = DRAG::ZOOM;
+    }
+  }
+  pointAt(*state, x, y);
+  glutPostRedisplay();
+}
+
+void glutMouseMotion(int x, int y) {
+  ImGui_ImplGLUT_MotionFunc(x, y);
+  switch (drag) {
+    case DRAG::PAINT:
+      paintAt(*state, x, y);
+      break;
+    case DRAG::PAN:
+      state->camera.panX += x - dragX;
+      state->camera.panY -= y - dragY;
+      break;
+    case DRAG::ZOOM: {
+      // down zooms in, up zooms out, by 1 % a pixel
+      const double factor = 1.0 + 0.01 * (y - dragY);
+      if (factor > 0.05) {
+        state->camera.zoom = std::max(0.05, std::min(400.0, state->camera.zoom * factor));
+        state->camera.panX *= factor;
+        state->camera.panY *= factor;
+      }
+      break;
+    }
+    case DRAG::NONE:
+      break;
+  }
+  dragX = x;
+  dragY = y;
+  pointAt(*state, x, y);
+  glutPostRedisplay();
+}
+
+void glutPassiveMotion(int x, int y) {
+  ImGui_ImplGLUT_MotionFunc(x, y);
+  pointAt(*state, x, y);
+  glutPostRedisplay();
+}
+
+}  // namespace
+
+int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
+  state = &explorerState;
+  int argc = 1;
+  char* argv[] = {const_cast<char*>(programName), nullptr};
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+  glutInitWindowSize(state->windowWidth, state->windowHeight);
+  glutCreateWindow("Field Explorer");
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the user's files
+  ImGui::StyleColorsDark();
+  ImGui_ImplGLUT_Init();
+  ImGui_ImplOpenGL2_Init();
+
+  glutDisplayFunc(glutDisplay);
+  glutReshapeFunc(glutReshape);
+  glutKeyboardFunc(glutKeyboard);
+  glutKeyboardUpFunc(glutKeyboardUp);
+  glutSpecialFunc(glutSpecial);
+  glutSpecialUpFunc(glutSpecialUp);
+  glutMouseFunc(glutMouseClick);
+  glutMotionFunc(glutMouseMotion);
+  glutPassiveMotionFunc(glutPassiveMotion);
+
+  std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
+  std::fflush(stdout);
+  glutMainLoop();
+  return 0;
+}
