@@ -10,12 +10,18 @@
  *   FV_SWAP_REPORT  file that receives "frames seconds rss_start_kB
  *                   rss_end_kB hwm_kB" when the timed swaps are done; the
  *                   program then ends at once with status 0, writing
- *                   nothing of its own. */
+ *                   nothing of its own.
+ *   FV_SWAP_COUNT_FILE  file in which the number of swaps so far is kept, as
+ *                   one native 64-bit integer mapped shared, for a test that
+ *                   waits for frames drawn; with it set the shim only counts
+ *                   (no keys, no timing, no exit). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +32,8 @@ static long frames;
 static long settle;
 static double start;
 static long rssStart;
+static int countOnly = -1;
+static long long* published;
 
 static double now(void) {
   struct timespec t;
@@ -62,10 +70,36 @@ void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
   real(callback);
 }
 
+/* Maps the count file named by FV_SWAP_COUNT_FILE; 0 when it is not set. */
+static int openCountFile(void) {
+  const char* path = getenv("FV_SWAP_COUNT_FILE");
+  if (path == NULL || *path == '\0')
+    return 0;
+  const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0 && ftruncate(fd, sizeof(long long)) == 0) {
+    void* map = mmap(NULL, sizeof(long long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    published = map == MAP_FAILED ? NULL : (long long*)map;
+  }
+  if (fd >= 0)
+    close(fd);
+  if (published == NULL)
+    fprintf(stderr, "swap counter: cannot map %s\n", path);
+  return 1;
+}
+
 void glutSwapBuffers(void) {
   static void (*real)(void);
   if (real == NULL)
     real = (void (*)(void))dlsym(RTLD_NEXT, "glutSwapBuffers");
+  if (countOnly < 0)
+    countOnly = openCountFile();
+  if (countOnly) {
+    real();
+    swaps++;
+    if (published != NULL)
+      __atomic_store_n(published, (long long)swaps, __ATOMIC_RELEASE);
+    return;
+  }
   if (warmup < 0) {
     warmup = envLong("FV_SWAP_WARMUP", 30);
     frames = envLong("FV_SWAP_FRAMES", 300);

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -290,6 +291,38 @@ bool ChildProcess::waitForExit(Milliseconds timeout) {
         return exited();
       },
       timeout);
+}
+
+// -------------------------------------------------------------- SwapCount
+
+SwapCount::SwapCount(const std::string& fileName) : _fileName(fileName) {
+  const int fd = open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return;
+  if (ftruncate(fd, sizeof(long long)) == 0) {
+    void* map = mmap(nullptr, sizeof(long long), PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED)
+      _count = static_cast<long long*>(map);
+  }
+  close(fd);
+}
+
+SwapCount::~SwapCount() {
+  if (_count != nullptr)
+    munmap(_count, sizeof(long long));
+}
+
+std::vector<std::pair<std::string, std::string>> SwapCount::environment() const {
+  return {{"LD_PRELOAD", SWAP_COUNTER_PATH}, {"FV_SWAP_COUNT_FILE", _fileName}};
+}
+
+long long SwapCount::swaps() const {
+  return _count == nullptr ? -1 : __atomic_load_n(_count, __ATOMIC_ACQUIRE);
+}
+
+bool SwapCount::waitForSwaps(long long since, long long more, Milliseconds timeout) const {
+  return _count != nullptr &&
+         waitUntil([&] { return swaps() >= since + more; }, timeout, Milliseconds(5));
 }
 
 // -------------------------------------------------------------- pictures

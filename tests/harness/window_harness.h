@@ -98,6 +98,37 @@ class ChildProcess {
   int _termSignal = 0;
 };
 
+// The number of frames a GLUT program has shown, counted by the benchmarks'
+// swap counter preloaded into it: a test waits for frames drawn after a
+// sign (a line printed) that a key took effect, instead of for a time.
+class SwapCount {
+ public:
+  // Makes the count file `fileName`, which the program's counter then keeps.
+  explicit SwapCount(const std::string& fileName);
+  ~SwapCount();
+  SwapCount(const SwapCount&) = delete;
+  SwapCount& operator=(const SwapCount&) = delete;
+  bool ok() const { return _count != nullptr; }
+
+  // LD_PRELOAD and FV_SWAP_COUNT_FILE, for the program's environment.
+  std::vector<std::pair<std::string, std::string>> environment() const;
+  // Swaps so far.
+  long long swaps() const;
+  // Waits until `more` swaps beyond `since` have been counted.
+  bool waitForSwaps(long long since, long long more, Milliseconds timeout) const;
+  // Waits for `frames` frames shown from now on. The display passes are
+  // serial with the event callbacks, so each of them began after every event
+  // the program had handled before the call; and each is in the window,
+  // since Mesa's software GLX syncs with the server in glXSwapBuffers.
+  bool waitForFrames(long long frames, Milliseconds timeout) const {
+    return waitForSwaps(swaps(), frames, timeout);
+  }
+
+ private:
+  std::string _fileName;
+  long long* _count = nullptr;
+};
+
 // An RGB picture, rows from the top.
 struct Image {
   int width = 0;

@@ -1,6 +1,7 @@
 // WindowSuite: the GoogleTest fixture the window tests share. One Xvfb server
 // serves every test of a suite; each test gets its own XTest connection to it
-// and its own temporary working folder, and launches the viewer in it.
+// and its own temporary working folder, and launches the viewer in it with
+// the swap counter preloaded, so that the test can wait for frames drawn.
 #ifndef WINDOW_SUITE_H
 #define WINDOW_SUITE_H
 
@@ -27,16 +28,22 @@ class WindowSuite : public testing::Test {
     ASSERT_TRUE(x->ok()) << "no XTest connection to " << server->display();
   }
 
-  // Starts `program` in the test's folder on the suite's display.
+  // Starts `program` in the test's folder on the suite's display; `frames`
+  // counts what it shows.
   std::unique_ptr<ChildProcess> startInFolder(const std::string& program) {
-    return std::make_unique<ChildProcess>(
-        program, std::vector<std::string>{}, folder.path(),
-        std::vector<std::pair<std::string, std::string>>{{"DISPLAY", server->display()}});
+    frames = std::make_unique<SwapCount>(counterFolder.file("swaps"));
+    EXPECT_TRUE(frames->ok()) << "no swap count file in " << counterFolder.path();
+    std::vector<std::pair<std::string, std::string>> environment = frames->environment();
+    environment.emplace_back("DISPLAY", server->display());
+    return std::make_unique<ChildProcess>(program, std::vector<std::string>{}, folder.path(),
+                                          environment);
   }
 
   static inline XvfbServer* server = nullptr;
   TempDir folder;
+  TempDir counterFolder;  // beside the working folder, whose files tests check
   std::unique_ptr<XDriver> x;
+  std::unique_ptr<SwapCount> frames;
 };
 
 }  // namespace harness
