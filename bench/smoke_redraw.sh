@@ -18,7 +18,9 @@ exec 3> "$folder/display"
 Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp >/dev/null 2>&1 &
 server=$!
 exec 3>&-
-for _ in $(seq 100); do
+# Xvfb writes its display number once it accepts connections; a loaded
+# machine may take a while to get there.
+for _ in $(seq 300); do
   [ -s "$folder/display" ] && break
   sleep 0.1
 done

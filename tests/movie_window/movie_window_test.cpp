@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,19 +21,6 @@ using harness::Milliseconds;
 
 const Milliseconds kStart(20000);
 const Milliseconds kWait(15000);
-const long long kFrameBytes = 3LL * 850 * 850;
-
-// The viewer's resident memory in bytes, from /proc; -1 if unreadable.
-long long residentBytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 6, "VmRSS:") == 0) {
-      return std::atoll(line.c_str() + 6) * 1024;
-    }
-  }
-  return -1;
-}
 
 // Frames found in a movie file: the samples decoded, top row first.
 struct MOVIE_FRAMES {
@@ -134,14 +120,12 @@ class MovieWindow : public harness::WindowSuite {
     ASSERT_TRUE(viewer->waitForLine(" Starting to capture movie. ", kWait));
   }
 
-  // Waits until the viewer holds at least `frames` more frames than it held
-  // at `baseline` bytes resident: the display passes are not otherwise seen.
-  void waitForFrames(long long baseline, int frames) {
-    const pid_t pid = viewer->pid();
-    EXPECT_TRUE(
-        harness::waitUntil([&] { return residentBytes(pid) >= baseline + frames * kFrameBytes; },
-                           kWait, Milliseconds(20)))
-        << "the capture did not grow by " << frames << " frames";
+  // Waits for `count` frames drawn from now on. Each display pass that ends
+  // after the capture's start line was read began after the key was handled,
+  // and so adds a frame.
+  void waitForFrames(int count) {
+    ASSERT_TRUE(frames->waitForFrames(count, kWait))
+        << "fewer than " << count << " frames drawn in " << kWait.count() << " ms";
   }
 
   void quit() {
@@ -167,9 +151,8 @@ class MovieWindow : public harness::WindowSuite {
 
 TEST_F(MovieWindow, MovieStartsWithTheWindowAtCaptureStartAndFollowsIt) {
   launch();
-  const long long baseline = residentBytes(viewer->pid());
   startCapture();
-  waitForFrames(baseline, 3);
+  waitForFrames(3);
   // Change the view mid-capture: the grid must turn up in the later frames.
   press('g');
   harness::Image gridded;
@@ -180,7 +163,7 @@ TEST_F(MovieWindow, MovieStartsWithTheWindowAtCaptureStartAndFollowsIt) {
       },
       kWait, Milliseconds(30)))
       << "the grid never showed";
-  waitForFrames(residentBytes(viewer->pid()), 3);
+  waitForFrames(3);
   press('m');
   ASSERT_TRUE(viewer->waitForLine(" Writing movie movie.mov... done.", kWait));
 
@@ -203,18 +186,24 @@ TEST_F(MovieWindow, MovieStartsWithTheWindowAtCaptureStartAndFollowsIt) {
   }
   EXPECT_GT(meanDifference(first, flipped), 5.0);
 
-  // The capture is over: a second capture starts afresh.
+  // The capture is over: a second capture starts afresh, with the grid on
+  // from its first frame.
   startCapture();
+  waitForFrames(1);
   press('m');
   ASSERT_TRUE(viewer->waitForLine(" Writing movie movie.mov... done.", kWait));
+  const MOVIE_FRAMES second = decodeMovie(folder.file("movie.mov"));
+  ASSERT_EQ(second.problem, "");
+  ASSERT_GE(second.frames.size(), 1u);
+  EXPECT_LT(meanDifference(second.frames.front(), gridded), 1.5)
+      << "the second movie does not start with the window at its start";
   quit();
 }
 
 TEST_F(MovieWindow, QuitDuringCaptureWritesNothing) {
   launch();
-  const long long baseline = residentBytes(viewer->pid());
   startCapture();
-  waitForFrames(baseline, 3);
+  waitForFrames(3);
   quit();
   EXPECT_FALSE(printed(" Writing movie"));
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"bunny.png"});
@@ -223,9 +212,8 @@ TEST_F(MovieWindow, QuitDuringCaptureWritesNothing) {
 TEST_F(MovieWindow, UnwritableMovieIsReportedAndTheViewerGoesOn) {
   ASSERT_EQ(mkdir(folder.file("movie.mov").c_str(), 0755), 0);  // a folder in the file's way
   launch();
-  const long long baseline = residentBytes(viewer->pid());
   startCapture();
-  waitForFrames(baseline, 2);
+  waitForFrames(2);
   press('m');
   ASSERT_TRUE(viewer->waitForLineContaining("failed: movie file movie.mov not written", kWait));
   EXPECT_FALSE(printed(" done."));
@@ -250,9 +238,8 @@ TEST_F(MovieWindow, FramesOfAResizedWindowAreLeftOutOfTheMovie) {
   const std::string xdotool = findProgram("xdotool");
   ASSERT_FALSE(xdotool.empty()) << "xdotool not on PATH (Debian package xdotool)";
   launch();
-  const long long baseline = residentBytes(viewer->pid());
   startCapture();
-  waitForFrames(baseline, 2);
+  waitForFrames(2);
   int status = 0;
   const std::string output = runCommand("DISPLAY=" + server->display() + " " + xdotool +
                                             " windowsize " + std::to_string(window) + " 600 500",

@@ -12,10 +12,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 viewer="$build/viewer/fieldviewer"
+# The swap counter, preloaded, tells how many frames the viewer has shown.
+counter="$build/tests/harness/libharness_swap_counter.so"
 for tool in valgrind Xvfb xdotool xdpyinfo; do
   command -v "$tool" >/dev/null || { echo " $tool is missing (apt-get install valgrind xvfb xdotool x11-utils)"; exit 1; }
 done
 [ -x "$viewer" ] || { echo " No viewer at $viewer: build the fieldviewer target first"; exit 1; }
+[ -f "$counter" ] || { echo " No swap counter at $counter: build the harness_swap_counter target first"; exit 1; }
 
 work="$(mktemp -d)"
 xvfb=""
@@ -53,15 +56,25 @@ cp "$root/data/bunny.png" "$work/"
 cd "$work"
 # --keep-debuginfo names the frames of the driver, which is unloaded before
 # the leak report, so that the driver's own blocks can be told apart.
-LIBGL_ALWAYS_SOFTWARE=1 valgrind --leak-check=full --show-leak-kinds=definite,indirect \
+LD_PRELOAD="$counter" FV_SWAP_COUNT_FILE="$work/swaps" LIBGL_ALWAYS_SOFTWARE=1 valgrind --leak-check=full --show-leak-kinds=definite,indirect \
   --errors-for-leak-kinds=definite,indirect --num-callers=40 --keep-debuginfo=yes \
   --suppressions="$root/tests/robust/mesa_leaks.supp" --log-file="$work/valgrind.log" \
   "$viewer" >"$work/viewer.out" 2>&1 &
 viewerPid=$!
 
 says() { grep -qF -- "$1" "$work/viewer.out"; }
+# Frames shown so far (the counter makes its file at the first one).
+swaps() { od -An -t d8 -N 8 "$work/swaps" 2>/dev/null | tr -d ' ' || true; }
+atLeastSwaps() { local now; now=$(swaps); [ "${now:-0}" -ge "$1" ]; }
+# waitForFrames N: waits for N frames shown from now on; each began after the
+# keys the viewer had handled, so during a capture each is a captured frame.
+waitForFrames() {
+  local since
+  since=$(swaps)
+  waitFor 300 atLeastSwaps $((${since:-0} + $1))
+}
 window=""
-findWindow() { window=$(xdotool search --name '^Field Viewer$' | head -1) && [ -n "$window" ]; }
+findWindow() { window=$(xdotool search --onlyvisible --name '^Field Viewer$' | head -1) && [ -n "$window" ]; }
 waitFor 300 findWindow || { echo " No viewer window"; cat "$work/viewer.out"; exit 1; }
 key() { xdotool key --window "$window" "$1"; }
 waitFor 60 xdotool windowfocus --sync "$window" || true
@@ -73,16 +86,15 @@ waitFor 120 says " Writing out PNG file output_" || { echo " No snapshot"; exit 
 mkdir "$work/movie.mov"
 key m
 waitFor 120 says " Starting to capture movie. " || { echo " Capture did not start"; exit 1; }
-sleep 5
+waitForFrames 2 || { echo " No frames shown during the capture"; exit 1; }
 key m
 waitFor 300 says "not written" || { echo " Failed movie write not reported"; exit 1; }
 rmdir "$work/movie.mov"
 key m
 waitFor 120 bash -c "[ \$(grep -cF ' Starting to capture movie. ' '$work/viewer.out') -eq 2 ]" ||
   { echo " Second capture did not start"; exit 1; }
-# The length of the recording: under valgrind a display pass takes about a
-# second, so this captures a handful of frames.
-sleep 20
+# A handful of frames: under valgrind a display pass takes about a second.
+waitForFrames 5 || { echo " No frames shown during the second capture"; exit 1; }
 key m
 waitFor 300 says " done." || { echo " Movie not written"; cat "$work/viewer.out"; exit 1; }
 key q

@@ -233,6 +233,8 @@ TEST_F(ViewerWindow, ValueKeyDrawsRedReadoutNearBottomLeftForCellsOfTheField) {
   press('v');
   press('?');
   ASSERT_TRUE(viewer->waitForLine(" shift left mouse - draw on the grid ", kWait));
+  // no readout can show, so the check is on a frame drawn after v took effect
+  ASSERT_TRUE(frames->waitForFrames(1, kWait));
   harness::Image image = x->grab(window);
   EXPECT_EQ(redPixels(image, 0, 0, 850, 850), 0);
   // a cell of the field: the readout appears, about 21 pixels from the
