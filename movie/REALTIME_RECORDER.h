@@ -1,0 +1,132 @@
+// REALTIME_RECORDER: records a window as a movie that plays at the speed it
+// was recorded, holding only compressed frames while it runs.
+//
+// Time is cut into slots of 1/30 s from start(). After drawing a frame the
+// program asks frameDue(); it says yes at most once per slot, and only while
+// a frame buffer is free. Then the program reads its pixels and hands them to
+// addFrame, which copies them (about a millisecond at 850 x 850) and queues
+// them for JPEG compression on worker threads. A frame lasts until the slot of
+// the next one, so when drawing is slower than 30 frames a second a frame
+// lasts as many slots as it stayed on screen (the file's sample durations say
+// so; no frame is stored twice). When the compressors fall behind and all
+// buffers are busy, the frame due is not taken ("dropped", counted) and the
+// previous one lasts a slot longer: the movie stays in real time.
+//
+// The first frame fixes the movie's size. A frame of another size (a resized
+// window) is scaled, proportions kept, to fit that size, centred on black,
+// and the recording goes on.
+//
+// From a GLUT display function, after drawing and before the swap:
+//
+//   if (recorder.frameDue()) {
+//     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+//     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());  // bottom row first
+//     recorder.addFrame(pixels.data() + (h - 1) * 3 * w, w, h, -3 * w);
+//   }
+//   ...
+//   RECORDING_RESULT result = recorder.stop();  // on the stop key
+//   std::printf("%s\n", result.message.c_str());
+//
+// Threads: call every member from one thread (the drawing thread); the
+// recorder runs its compressors itself and joins them in stop() and in its
+// destructor. Nothing here ends the process or prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FRAME_PACER.h"
+#include "JPEG_QUEUE.h"
+
+// Seconds on a monotonic clock; tests give a clock of their own.
+using RECORDER_CLOCK = std::function<double()>;
+// std::chrono::steady_clock, in seconds.
+double monotonicSeconds();
+
+struct RECORDER_OPTIONS {
+  int quality = 85;       // JPEG quality, 1 to 100
+  int queueCapacity = 4;  // frame buffers: frames waiting for or in compression
+  int workers = 2;        // compressor threads
+  // Compressed bytes at which the recording stops taking frames (and its
+  // length stops growing): the file's 32-bit offsets end at 4 GiB.
+  uint64_t byteLimit = 3500000000ull;
+  JPEG_COMPRESSOR compressor;  // empty: libjpeg (compressJpegToMemory)
+};
+
+// For the panel; all figures are of the recording running, or zero.
+struct RECORDER_STATISTICS {
+  bool recording = false;
+  bool full = false;             // byteLimit reached: no more frames are taken
+  double elapsedSeconds = 0.0;   // since start (frozen when full)
+  int64_t framesHeld = 0;        // frames taken, compressed or still queued
+  int64_t framesQueued = 0;      // of those, not yet compressed
+  uint64_t compressedBytes = 0;  // JPEG bytes held
+  uint64_t heldBytes = 0;        // compressedBytes plus the frame buffers
+  int64_t droppedFrames = 0;     // due frames not taken because the queue was full
+  int width = 0, height = 0;     // the movie's frame size, once a frame was taken
+};
+
+struct RECORDING_RESULT {
+  bool written = false;
+  std::string path;      // the new file when written, e.g. "./recording_3.mov"
+  std::string message;   // one line for the user, written or not, naming the file
+  int64_t frames = 0;    // samples in the file
+  double seconds = 0.0;  // the movie's duration
+};
+
+class REALTIME_RECORDER {
+ public:
+  explicit REALTIME_RECORDER(RECORDER_CLOCK clock = monotonicSeconds);
+  // A recording still running is discarded: no file is written.
+  ~REALTIME_RECORDER();
+
+  REALTIME_RECORDER(const REALTIME_RECORDER&) = delete;
+  REALTIME_RECORDER& operator=(const REALTIME_RECORDER&) = delete;
+
+  // Begins a recording whose file goes into `folder` (e.g. "."). False, with
+  // `failure` saying why, when already recording or the folder is not a
+  // writable folder.
+  bool start(const std::string& folder, std::string& failure,
+             const RECORDER_OPTIONS& options = RECORDER_OPTIONS());
+  bool recording() const { return _recording; }
+
+  // True when a frame should be handed to addFrame now: recording, a new slot
+  // has begun since the last frame taken, and a frame buffer is free.
+  bool frameDue();
+
+  // Takes the frame due: row y starts at topRow + y * rowStride (negative for
+  // bottom-up pixels as glReadPixels gives them), 3 bytes a pixel, RGB. If
+  // frameDue() was not asked first, asks it. False when no frame was due
+  // (nothing is taken then).
+  bool addFrame(const unsigned char* topRow, int width, int height, std::ptrdiff_t rowStride);
+
+  // Ends the recording: waits for the frames in the queue, writes the movie
+  // (JPEG track, time scale 30, durations in slots) to a new
+  // recording_<n>.mov in the folder, never replacing a file, and releases the
+  // frames. Takes about as long as writing the compressed bytes. When the
+  // file cannot be written (disk full, folder gone, no frames), `written` is
+  // false, message says why, and no file is left. Not recording: a message
+  // saying so.
+  RECORDING_RESULT stop();
+
+  RECORDER_STATISTICS statistics() const;
+
+ private:
+  double now() const;
+
+  RECORDER_CLOCK _clock;
+  RECORDER_OPTIONS _options;
+  std::string _folder;
+  bool _recording = false;
+  bool _full = false;
+  double _startTime = 0.0;
+  double _endTime = 0.0;  // when full: the time the limit was reached
+  FRAME_PACER _pacer;
+  int64_t _dueSlot = -1;  // from frameDue, for the next addFrame
+  std::vector<int64_t> _takenSlots;
+  std::unique_ptr<JPEG_QUEUE> _queue;  // made by the first frame, which fixes the size
+};
