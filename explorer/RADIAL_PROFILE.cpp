@@ -1,0 +1,204 @@
+#include "RADIAL_PROFILE.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FREQUENCY.h"
+#include "PARALLEL_ROWS.h"
+
+int profileBinOf(int u, int v, int w, int h) {
+  const int n = w > h ? w : h;
+  return static_cast<int>(std::floor(frequencyRadius(u, v, w, h) * n + 0.5));
+}
+
+namespace {
+
+// Runs perRow(l, sums...) over the half spectrum's rows in bands, each band
+// into arrays of its own, and adds the bands up in row order, so the result
+// does not depend on the number of threads or on which band ends first.
+template <typename ACCUMULATE>
+void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumulate) {
+  std::mutex mutex;
+  std::map<int, std::vector<double>> bands;
+  PARALLEL_ROWS::shared().run(rows, [&](int first, int end) {
+    std::vector<double> local(bins, 0.0);
+    for (int l = first; l < end; l++) {
+      accumulate(l, local);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    bands.emplace(first, std::move(local));
+  });
+  total.assign(bins, 0.0);
+  for (const auto& band : bands) {
+    for (int b = 0; b < bins; b++) {
+      total[b] += band.second[b];
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum) {
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  std::vector<PROFILE_BIN> out;
+  if (w <= 0 || h <= 0) {
+    return out;
+  }
+  const int n = w > h ? w : h;
+  const int halfWidth = spectrum.halfWidth();
+  const int bins = profileBinOf(w / 2, h / 2, w, h) + 1;
+  const double cellsScale = 1.0 / (static_cast<double>(w) * h);
+  const REAL_SPECTRUM::COMPLEX* half = spectrum.half();
+  // The stored element (k, l) stands for itself and for its conjugate twin
+  // (W - k, -l), which has the same power and the same radius, except in
+  // the columns that are their own twins (k = 0, and k = W / 2 for even W).
+  std::vector<double> weight(halfWidth, 2.0);
+  weight[0] = 1;
+  if (w % 2 == 0) {
+    weight[w / 2] = 1;
+  }
+
+  std::vector<double> counts, sums;
+  overBands(h, bins, counts, [&](int l, std::vector<double>& local) {
+    const int v = signedFrequency(l, h);
+    for (int k = 0; k < halfWidth; k++) {
+      local[profileBinOf(k, v, w, h)] += weight[k];
+    }
+  });
+  overBands(h, bins, sums, [&](int l, std::vector<double>& local) {
+    const int v = signedFrequency(l, h);
+    const REAL_SPECTRUM::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
+    for (int k = 0; k < halfWidth; k++) {
+      local[profileBinOf(k, v, w, h)] += weight[k] * std::norm(row[k]) * cellsScale;
+    }
+  });
+  std::vector<double> means(bins, 0.0);
+  for (int b = 0; b < bins; b++) {
+    means[b] = counts[b] > 0 ? sums[b] / counts[b] : 0.0;
+  }
+  // the variance about the bin's mean, in a second pass: E[x^2] - mean^2
+  // would lose the small variances the threshold below has to see
+  std::vector<double> squares;
+  overBands(h, bins, squares, [&](int l, std::vector<double>& local) {
+    const int v = signedFrequency(l, h);
+    const REAL_SPECTRUM::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
+    for (int k = 0; k < halfWidth; k++) {
+      const int b = profileBinOf(k, v, w, h);
+      const double d = std::norm(row[k]) * cellsScale - means[b];
+      local[b] += weight[k] * d * d;
+    }
+  });
+
+  for (int b = 0; b < bins; b++) {
+    if (counts[b] == 0) {
+      continue;
+    }
+    PROFILE_BIN bin;
+    bin.bin = b;
+    bin.radius = static_cast<double>(b) / n;
+    bin.period = b == 0 ? std::numeric_limits<double>::infinity() : static_cast<double>(n) / b;
+    bin.cells = static_cast<long long>(counts[b]);
+    bin.meanPower = means[b];
+    const double mean = means[b];
+    const double variance = squares[b] / counts[b];
+    bin.hasAnisotropy = bin.cells > 1 && mean != 0 && variance > 1e-6 * mean * mean;
+    bin.anisotropyDb = bin.hasAnisotropy ? 10 * std::log10(variance / (mean * mean))
+                                         : std::numeric_limits<double>::quiet_NaN();
+    out.push_back(bin);
+  }
+  return out;
+}
+
+std::string profileCsv(const std::vector<PROFILE_BIN>& bins) {
+  std::string text = "bin,radius,period,cells,mean_power,anisotropy_db\n";
+  char line[256];
+  char period[64];
+  char anisotropy[64];
+  for (const PROFILE_BIN& bin : bins) {
+    if (std::isinf(bin.period)) {
+      std::snprintf(period, sizeof period, "inf");
+    } else {
+      std::snprintf(period, sizeof period, "%.12g", bin.period);
+    }
+    anisotropy[0] = '\0';
+    if (bin.hasAnisotropy) {
+      std::snprintf(anisotropy, sizeof anisotropy, "%.12g", bin.anisotropyDb);
+    }
+    std::snprintf(line, sizeof line, "%d,%.12g,%s,%lld,%.12g,%s\n", bin.bin, bin.radius, period,
+                  bin.cells, bin.meanPower, anisotropy);
+    text += line;
+  }
+  return text;
+}
+
+bool writeProfileCsv(FILE* file, const std::vector<PROFILE_BIN>& bins, std::string& reason) {
+  const std::string text = profileCsv(bins);
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Writes `text` to a new file beside `path`, named in besidePath.
+bool writeBeside(const std::string& path, const std::string& text, std::string& besidePath,
+                 std::string& message) {
+  std::vector<char> name(path.begin(), path.end());
+  const char suffix[] = ".partial-XXXXXX";
+  name.insert(name.end(), suffix, suffix + sizeof suffix);  // with its '\0'
+  const int descriptor = mkstemp(name.data());
+  if (descriptor < 0) {
+    message = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // mkstemp makes the file private; the output gets the usual permissions
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(descriptor, 0666 & ~mask);
+  FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    message = "cannot write " + path + ": " + std::strerror(errno);
+    close(descriptor);
+    unlink(name.data());
+    return false;
+  }
+  // a full disk shows at the write, the flush or the close
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                       std::fflush(file) == 0 && fsync(descriptor) == 0;
+  const int error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    message = "cannot write " + path + ": " + std::strerror(written ? errno : error);
+    unlink(name.data());
+    return false;
+  }
+  besidePath = name.data();
+  return true;
+}
+
+}  // namespace
+
+bool writeTextFile(const std::string& path, const std::string& text, std::string& message) {
+  std::string beside;
+  if (!writeBeside(path, text, beside, message)) {
+    return false;
+  }
+  if (std::rename(beside.c_str(), path.c_str()) != 0) {
+    message = "cannot write " + path + ": " + std::strerror(errno);
+    unlink(beside.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,56 @@
+// RADIAL_PROFILE: the radially averaged power spectrum of a W x H spectrum G
+// and its anisotropy. With N = max(W, H) and r the frequency radius of a
+// cell in cycles per pixel (frequencyRadius, FREQUENCY.h), the cell goes
+// into bin b = floor(r N + 0.5), in double. Every bin that holds a cell
+// gives its radius b / N, its period N / b pixels (infinite for b = 0), its
+// number of cells, the mean of |G|^2 / (W H) over its cells (white noise of
+// variance sigma^2 gives sigma^2 past bin 0) and the anisotropy
+// 10 log10(var / mean^2) dB, var the population variance of |G|^2 / (W H)
+// over the bin; the anisotropy is missing where the bin holds one cell,
+// where its mean is 0, or where var <= 1e-6 mean^2 (the rounding floor of a
+// bin that holds only one conjugate pair).
+//
+// The pass reads the half spectrum once per statistic, over all cores,
+// counting each stored element for itself and its conjugate twin.
+#ifndef RADIAL_PROFILE_H
+#define RADIAL_PROFILE_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "REAL_SPECTRUM.h"
+
+struct PROFILE_BIN {
+  int bin = 0;
+  double radius = 0;  // cycles per pixel
+  double period = 0;  // pixels per cycle; +infinity for bin 0
+  long long cells = 0;
+  double meanPower = 0;
+  bool hasAnisotropy = false;
+  double anisotropyDb = 0;  // NaN where !hasAnisotropy
+};
+
+// Bins in increasing order, only those that hold a cell.
+std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum);
+
+// The bin a cell of signed frequencies (u, v) of a w x h spectrum goes into.
+int profileBinOf(int u, int v, int w, int h);
+
+// The CSV text: the header "bin,radius,period,cells,mean_power,anisotropy_db"
+// and a line per bin; bin and cells as integers, the others in %.12g, the
+// period of bin 0 "inf", a missing anisotropy an empty field. Lines end
+// with "\n".
+std::string profileCsv(const std::vector<PROFILE_BIN>& bins);
+
+// Writes profileCsv(bins) into an open file (the shape of OUTPUT_BATCH's
+// writers); false with a reason when the write fails.
+bool writeProfileCsv(FILE* file, const std::vector<PROFILE_BIN>& bins, std::string& reason);
+
+// Writes `text` to `path`: first to a new file beside it (same folder),
+// then renamed over it, so a failed write leaves an earlier file as it was
+// and no partial file behind. Returns false with a message naming the file
+// on failure.
+bool writeTextFile(const std::string& path, const std::string& text, std::string& message);
+
+#endif

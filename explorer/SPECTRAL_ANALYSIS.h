@@ -1,0 +1,75 @@
+// The analysis setting of the spectrum views and the profile: none (the
+// picture's own transform F = FFT(f)), a window (FFT(f_w), f_w the centred
+// field times the window, SPECTRAL_WINDOW.h) or the periodic plus smooth
+// decomposition (FFT(p), PERIODIC_SMOOTH.h). SPECTRAL_ANALYSER turns a
+// picture into its analysed spectrum G, keeping its buffers and plans from
+// one edit to the next. Also the views of the fields behind the setting
+// that --save writes: windowed, periodic and smooth.
+#ifndef SPECTRAL_ANALYSIS_H
+#define SPECTRAL_ANALYSIS_H
+
+#include <string>
+#include <vector>
+
+#include "FIELD_2D.h"
+#include "PERIODIC_SMOOTH.h"
+#include "REAL_SPECTRUM.h"
+#include "SPECTRAL_WINDOW.h"
+#include "VIEW_MAPS.h"
+
+enum class ANALYSIS_KIND { NONE, WINDOW, PERIODIC_SMOOTH };
+
+struct ANALYSIS {
+  ANALYSIS_KIND kind = ANALYSIS_KIND::NONE;
+  SPECTRAL_WINDOW window;  // read only when kind is WINDOW
+
+  static ANALYSIS none() { return ANALYSIS(); }
+  static ANALYSIS windowed(const SPECTRAL_WINDOW& window) {
+    ANALYSIS a;
+    a.kind = ANALYSIS_KIND::WINDOW;
+    a.window = window;
+    return a;
+  }
+  static ANALYSIS periodicSmooth() {
+    ANALYSIS a;
+    a.kind = ANALYSIS_KIND::PERIODIC_SMOOTH;
+    return a;
+  }
+
+  // "none", the window's name ("hann", "tukey:0.5", ...) or "periodic-smooth".
+  std::string name() const;
+
+  bool operator==(const ANALYSIS& o) const {
+    return kind == o.kind && (kind != ANALYSIS_KIND::WINDOW || window == o.window);
+  }
+  bool operator!=(const ANALYSIS& o) const { return !(*this == o); }
+};
+
+class SPECTRAL_ANALYSER {
+ public:
+  // The analysed spectrum G of picture f into `out`: FFT(f) without
+  // analysis, FFT(f_w) under a window, FFT(p) under periodic-smooth.
+  void analyse(const FIELD_2D& f, const ANALYSIS& analysis, REAL_SPECTRUM& out);
+
+ private:
+  PERIODIC_SMOOTH _decomposition;
+  std::vector<double> _cells;
+};
+
+// The `windowed` view: f_w as signedView shows it, with max |f| as the
+// scale of its flat test (0.5 everywhere where max |f_w| < 1e-6 max |f|);
+// without a window (none or periodic-smooth) f - mean f.
+void windowedView(const FIELD_2D& f, const ANALYSIS& analysis, FIELD_2D& out, VIEW_RANGE& range);
+
+// The `periodic` view: p of `decomposition` (made from f), mapped as the
+// picture view maps f (its own cells for a picture file; with f's range
+// for a raw field).
+void periodicView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, bool rawField,
+                  FIELD_2D& out, VIEW_RANGE& range);
+
+// The `smooth` view: s of `decomposition` (made from f) as signedView shows
+// it, with max |f| as the scale.
+void smoothView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, FIELD_2D& out,
+                VIEW_RANGE& range);
+
+#endif
