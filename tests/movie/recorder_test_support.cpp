@@ -133,6 +133,27 @@ bool drawAt(REALTIME_RECORDER& recorder, FAKE_CLOCK& clock, double t, const BYTE
   return recorder.addFrame(rgb.data(), width, height, 3 * width);
 }
 
+RECORDING_RESULT recordAtRate(const std::string& folder, int framesPerSecond, double seconds,
+                              int width, int height, const std::function<BYTES(int)>& frameOf) {
+  FAKE_CLOCK clock;
+  const double start = clock.seconds;
+  REALTIME_RECORDER recorder(clock.function());
+  RECORDING_RESULT failed;
+  if (!recorder.start(folder, failed.message)) {
+    return failed;
+  }
+  for (int k = 0; k < framesPerSecond * seconds; ++k) {
+    if (!waitForRoom(recorder, RECORDER_OPTIONS().queueCapacity)) {
+      failed.message = "the compressors never made room";
+      return failed;
+    }
+    drawAt(recorder, clock, start + static_cast<double>(k) / framesPerSecond, frameOf(k), width,
+           height);
+  }
+  clock.seconds = start + seconds;
+  return recorder.stop();
+}
+
 namespace {
 
 const ATOM* findAtom(const std::vector<ATOM>& atoms, const std::string& type) {

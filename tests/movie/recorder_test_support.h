@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,6 +59,12 @@ bool waitForRoom(const REALTIME_RECORDER& recorder, int capacity);
 // was taken.
 bool drawAt(REALTIME_RECORDER& recorder, FAKE_CLOCK& clock, double t, const BYTES& rgb, int width,
             int height);
+
+// A whole recording on a fake clock: draws `framesPerSecond` times a second
+// for `seconds`, draw k showing frameOf(k), waiting for room before each draw
+// so that none is dropped, then stops.
+RECORDING_RESULT recordAtRate(const std::string& folder, int framesPerSecond, double seconds,
+                              int width, int height, const std::function<BYTES(int)>& frameOf);
 
 // The sample tables of a written movie, as our atom walker reads them.
 struct MOVIE_TABLES {
