@@ -105,7 +105,7 @@ viewerPid=""
 
 echo " Viewer output:"
 sed 's/^/   /' "$work/viewer.out"
-echo " Files written: $(ls "$work" | grep -v -e '\.log$' -e '\.out$' | tr '\n' ' ')"
+echo " Files written: $(ls "$work" | grep -v -e '\.log$' -e '\.out$' -e '^swaps$' | tr '\n' ' ')"
 ls -l "$work"/movie.mov "$work"/output_*.png | sed 's/^/   /'
 if command -v ffprobe >/dev/null; then
   echo "   movie.mov frames: $(ffprobe -v error -count_frames -select_streams v:0 \
