@@ -1,0 +1,172 @@
+#include "FILTERED_FIELD.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <mutex>
+
+#include "FREQUENCY.h"
+#include "PARALLEL_ROWS.h"
+
+namespace {
+
+// Shifted row (or column) of element k of n and of its conjugate.
+int cellOf(int k, int n) {
+  return shiftedCellOfElement(k, n);
+}
+int conjugateCellOf(int k, int n) {
+  return shiftedCellOfElement(conjugateElement(k, n), n);
+}
+
+}  // namespace
+
+void FILTERED_FIELD::update(REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
+                            const SPECTRUM_FILTER& filter) {
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  assert(mask.xRes() == w && mask.yRes() == h);
+  const int hw = spectrum.halfWidth();
+  if (w != _xRes || h != _yRes) {
+    _xRes = w;
+    _yRes = h;
+    _weighted.assign(spectrum.halfCells(), COMPLEX());
+    _inverse.assign(static_cast<size_t>(w) * h, 0.0);
+    _filterHalf.assign(spectrum.halfCells(), 1.0f);
+    _tableValid = false;
+    _cellX.resize(hw);
+    _conjugateX.resize(hw);
+    for (int k = 0; k < hw; k++) {
+      _cellX[k] = cellOf(k, w);
+      _conjugateX[k] = conjugateCellOf(k, w);
+    }
+    _filtered.resizeAndWipe(w, h);
+  }
+  // A new filter is tabled in the same pass that uses it.
+  const bool filtering = !filter.passesAll();
+  const bool tabling = filtering && !(_tableValid && _tabled == filter);
+  std::vector<int> u;
+  if (tabling) {
+    u.resize(hw);
+    for (int k = 0; k < hw; k++) {
+      u[k] = signedFrequency(k, w);
+    }
+  }
+
+  const COMPLEX* half = spectrum.half();
+  const FIELD_2D& weights = mask.weights();
+  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
+    for (int l = first; l < end; l++) {
+      const float* row = weights.data() + static_cast<long long>(cellOf(l, h)) * w;
+      const float* mirror = weights.data() + static_cast<long long>(conjugateCellOf(l, h)) * w;
+      const long long at = static_cast<long long>(l) * hw;
+      float* table = _filterHalf.data() + at;
+      if (tabling) {
+        const int v = signedFrequency(l, h);
+        for (int k = 0; k < hw; k++) {
+          table[k] = static_cast<float>(filter.weight(frequencyRadius(u[k], v, w, h)));
+        }
+      }
+      const COMPLEX* in = half + at;
+      COMPLEX* out = _weighted.data() + at;
+      for (int k = 0; k < hw; k++) {
+        double weight = 0.5 * (static_cast<double>(row[_cellX[k]]) + mirror[_conjugateX[k]]);
+        if (filtering) {
+          weight *= table[k];
+        }
+        out[k] = in[k] * weight;
+      }
+    }
+  });
+  if (tabling) {
+    _tabled = filter;
+    _tableValid = true;
+  }
+
+  spectrum.inverse(_weighted.data(), _inverse.data());
+  float* cells = _filtered.data();
+  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
+    const long long from = static_cast<long long>(first) * w;
+    const long long to = static_cast<long long>(end) * w;
+    for (long long i = from; i < to; i++) {
+      cells[i] = static_cast<float>(_inverse[i]);
+    }
+  });
+}
+
+const FIELD_2D& FILTERED_FIELD::difference(const FIELD_2D& f) {
+  assert(f.xRes() == _filtered.xRes() && f.yRes() == _filtered.yRes());
+  if (_difference.xRes() != f.xRes() || _difference.yRes() != f.yRes()) {
+    _difference.resizeAndWipe(f.xRes(), f.yRes());
+  }
+  const int w = f.xRes();
+  PARALLEL_ROWS::shared().run(f.yRes(), [&](int first, int end) {
+    for (long long i = static_cast<long long>(first) * w; i < static_cast<long long>(end) * w;
+         i++) {
+      _difference[i] = f[i] - _filtered[i];
+    }
+  });
+  return _difference;
+}
+
+void FILTERED_FIELD::differenceView(const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range) {
+  signedView(difference(f), largestMagnitude(f), out, range);
+}
+
+void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D& out,
+                  VIEW_RANGE& range) {
+  pictureView(g, rawField, f, out, range);
+}
+
+void weightsView(const PASS_MASK& mask, const SPECTRUM_FILTER& filter, FIELD_2D& out,
+                 VIEW_RANGE& range) {
+  const int w = mask.xRes();
+  const int h = mask.yRes();
+  filter.fill(w, h, out);
+  const FIELD_2D& weights = mask.weights();
+  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
+    for (long long i = static_cast<long long>(first) * w; i < static_cast<long long>(end) * w;
+         i++) {
+      out[i] *= weights[i];
+    }
+  });
+  range = {0, 1, "weight"};
+}
+
+void weightedSpectrumView(const REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
+                          const SPECTRUM_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range) {
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  assert(mask.xRes() == w && mask.yRes() == h);
+  // The filter is even in (u, v), so only the mask needs its mirror cell.
+  filter.fill(w, h, out);
+  std::vector<int> element(w), mirror(w);
+  for (int x = 0; x < w; x++) {
+    element[x] = elementOfShiftedCell(x, w);
+    mirror[x] = conjugateCellOf(element[x], w);
+  }
+  const FIELD_2D& weights = mask.weights();
+  std::mutex mutex;
+  double largest = 0;
+  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
+    double local = 0;
+    for (int y = first; y < end; y++) {
+      const int l = elementOfShiftedCell(y, h);
+      const int my = conjugateCellOf(l, h);
+      for (int x = 0; x < w; x++) {
+        const double m = 0.5 * (static_cast<double>(weights(x, y)) + weights(mirror[x], my));
+        const double s = std::log1p(std::abs(spectrum.at(element[x], l)) * m * out(x, y));
+        out(x, y) = static_cast<float>(s);
+        local = std::max(local, s);
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    largest = std::max(largest, local);
+  });
+  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
+    for (long long i = static_cast<long long>(first) * w; i < static_cast<long long>(end) * w;
+         i++) {
+      out[i] = largest > 0 ? static_cast<float>(out[i] / largest) : 0.0f;
+    }
+  });
+  range = {0, largest, "ln(1+|wF|)"};
+}
