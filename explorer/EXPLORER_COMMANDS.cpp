@@ -1,7 +1,9 @@
 #include "EXPLORER_COMMANDS.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "EXPLORER_KEYS.h"
 #include "READOUT.h"
@@ -9,7 +11,6 @@
 
 namespace {
 const size_t kKeptMessages = 8;
-const VIEW kSpectrumViews[] = {VIEW::MAGNITUDE, VIEW::PHASE, VIEW::REAL, VIEW::IMAGINARY};
 }  // namespace
 
 void say(EXPLORER_STATE& state, const std::string& line) {
@@ -21,18 +22,22 @@ void say(EXPLORER_STATE& state, const std::string& line) {
   }
 }
 
+void setSpaceView(EXPLORER_STATE& state, VIEW view) {
+  state.spaceView = view;
+  say(state, std::string(" Space pane: ") + viewInfo(view).name);
+}
+
+void nextSpaceView(EXPLORER_STATE& state) {
+  setSpaceView(state, nextViewOnSide(state.spaceView, false));
+}
+
 void setSpectrumView(EXPLORER_STATE& state, VIEW view) {
   state.spectrumView = view;
   say(state, std::string(" Spectrum pane: ") + viewInfo(view).name);
 }
 
 void nextSpectrumView(EXPLORER_STATE& state) {
-  const int count = sizeof(kSpectrumViews) / sizeof(kSpectrumViews[0]);
-  int at = 0;
-  while (at < count && kSpectrumViews[at] != state.spectrumView) {
-    at++;
-  }
-  setSpectrumView(state, kSpectrumViews[(at + 1) % count]);
+  setSpectrumView(state, nextViewOnSide(state.spectrumView, true));
 }
 
 void nextColormap(EXPLORER_STATE& state) {
@@ -70,15 +75,144 @@ void saveShownViews(EXPLORER_STATE& state) {
        "explorer_spectrum_"},
       {VIEW::PICTURE, COLORMAP::GREY, "explorer_picture_"},
   };
-  for (const SAVE& save : saves) {
-    std::string name, error;
-    if (keepViewFile(state.model, save.view, save.map, save.prefix, name, error)) {
+  auto report = [&](bool ok, const std::string& name, const std::string& error) {
+    if (ok) {
       say(state, " Wrote " + name);
       state.lastSaved = name;
     } else {
       say(state, error);
     }
+  };
+  for (const SAVE& save : saves) {
+    std::string name, error;
+    const bool ok = keepViewFile(state.model, save.view, save.map, save.prefix, name, error);
+    report(ok, name, error);
   }
+  std::string name, error;
+  bool ok =
+      keepViewFile(state.model, VIEW::FILTERED, COLORMAP::GREY, "explorer_filtered_", name, error);
+  report(ok, name, error);
+  // the weights as the mask view holds them: loaded again with no filter,
+  // they give the same filtered field
+  ok = keepViewFile(state.model, VIEW::MASK, COLORMAP::GREY, "explorer_weights_", name, error);
+  report(ok, name, error);
+  ok = keepProfileFile(state.model, "explorer_profile_", name, error);
+  report(ok, name, error);
+}
+
+void clearMask(EXPLORER_STATE& state) {
+  state.model.clearMask();
+  say(state, " Mask cleared: every weight 1");
+}
+
+void loadMask(EXPLORER_STATE& state) {
+  std::string error;
+  if (state.model.loadMask(state.maskFile, error)) {
+    say(state, " Loaded the mask " + state.maskFile);
+  } else {
+    say(state, error);
+  }
+}
+
+std::string describeFilter(const SPECTRUM_FILTER& filter) {
+  char line[160];
+  std::string shape = shapeName(filter.shape);
+  if (filter.shape == FILTER_SHAPE::BUTTERWORTH) {
+    shape += ":" + std::to_string(filter.order);
+  }
+  switch (filter.kind) {
+    case FILTER_KIND::NONE:
+      return "no filter";
+    case FILTER_KIND::LOW:
+      std::snprintf(line, sizeof(line), "low pass %s, structures larger than %.4g pixels",
+                    shape.c_str(), filter.period);
+      return line;
+    case FILTER_KIND::HIGH:
+      std::snprintf(line, sizeof(line), "high pass %s, structures smaller than %.4g pixels",
+                    shape.c_str(), filter.period);
+      return line;
+    case FILTER_KIND::BAND:
+      std::snprintf(line, sizeof(line), "band pass %s, structures of %.4g to %.4g pixels",
+                    shape.c_str(), filter.bandShort, filter.bandLong);
+      return line;
+  }
+  return "";
+}
+
+void setFilter(EXPLORER_STATE& state, const SPECTRUM_FILTER& filter) {
+  state.model.setFilter(filter);
+  say(state, " Filter: " + describeFilter(filter));
+}
+
+void nextFilterKind(EXPLORER_STATE& state) {
+  SPECTRUM_FILTER filter = state.model.filter();
+  filter.kind = static_cast<FILTER_KIND>((static_cast<int>(filter.kind) + 1) % 4);
+  setFilter(state, filter);
+}
+
+void nextFilterShape(EXPLORER_STATE& state) {
+  SPECTRUM_FILTER filter = state.model.filter();
+  const FILTER_SHAPE order[] = {FILTER_SHAPE::GAUSSIAN, FILTER_SHAPE::IDEAL,
+                                FILTER_SHAPE::BUTTERWORTH};
+  int at = 0;
+  while (order[at] != filter.shape) {
+    at++;
+  }
+  filter.shape = order[(at + 1) % 3];
+  setFilter(state, filter);
+}
+
+void nextButterworthOrder(EXPLORER_STATE& state) {
+  SPECTRUM_FILTER filter = state.model.filter();
+  filter.order = filter.order >= 8 ? 1 : filter.order + 1;
+  setFilter(state, filter);
+}
+
+void scalePeriod(EXPLORER_STATE& state, int which, double factor) {
+  SPECTRUM_FILTER filter = state.model.filter();
+  const double lowest = 1.0;
+  const double highest = 4.0 * std::max(state.model.xRes(), state.model.yRes());
+  auto clamp = [&](double p) { return std::fmin(highest, std::fmax(lowest, p)); };
+  if (filter.kind == FILTER_KIND::BAND) {
+    if (which == 0) {
+      filter.bandShort = clamp(filter.bandShort * factor);
+    } else {
+      filter.bandLong = clamp(filter.bandLong * factor);
+    }
+    // the band keeps P1 below P2
+    if (filter.bandShort >= filter.bandLong) {
+      if (which == 0) {
+        filter.bandShort = filter.bandLong / 1.25;
+      } else {
+        filter.bandLong = filter.bandShort * 1.25;
+      }
+    }
+  } else {
+    filter.period = clamp(filter.period * factor);
+  }
+  setFilter(state, filter);
+}
+
+void setAnalysis(EXPLORER_STATE& state, const ANALYSIS& analysis) {
+  state.model.setAnalysis(analysis);
+  say(state, " Analysis: " + analysis.name());
+}
+
+void nextAnalysis(EXPLORER_STATE& state) {
+  std::vector<ANALYSIS> cycle = {ANALYSIS::none()};
+  for (const char* name : {"hann", "blackman", "tukey", "kaiser"}) {
+    SPECTRAL_WINDOW window;
+    std::string message;
+    if (parseSpectralWindow(name, window, message)) {
+      cycle.push_back(ANALYSIS::windowed(window));
+    }
+  }
+  cycle.push_back(ANALYSIS::periodicSmooth());
+  size_t at = 0;
+  while (at < cycle.size() && cycle[at] != state.model.analysis()) {
+    at++;
+  }
+  setAnalysis(state, cycle[(at + 1) % cycle.size()]);
 }
 
 std::string pointerReadout(const EXPLORER_STATE& state) {
@@ -91,7 +225,7 @@ std::string pointerReadout(const EXPLORER_STATE& state) {
   if (state.pointerPane == 0) {
     return describeCell(x, y, model.picture()(x, y));
   }
-  return describeFrequency(frequencyReadout(model.spectrum(), x, y));
+  return describeFrequency(frequencyReadout(model.analysedSpectrum(), x, y));
 }
 
 void printReadout(EXPLORER_STATE& state) {
@@ -137,8 +271,70 @@ bool paintAt(EXPLORER_STATE& state, int px, int py) {
   return state.model.paint(cx, cy, state.brushRadius, state.paintValue);
 }
 
+bool paintMaskAt(EXPLORER_STATE& state, int px0, int py0, int px1, int py1, bool pass) {
+  pointAt(state, px0, py0);
+  if (state.pointerPane != 1) {
+    return false;
+  }
+  const int x0 = static_cast<int>(std::floor(state.pointerX));
+  const int y0 = static_cast<int>(std::floor(state.pointerY));
+  pointAt(state, px1, py1);
+  const int x1 = static_cast<int>(std::floor(state.pointerX));
+  const int y1 = static_cast<int>(std::floor(state.pointerY));
+  MASK_BRUSH brush = state.maskBrush;
+  brush.action = pass ? BRUSH_ACTION::PASS : BRUSH_ACTION::STOP;
+  state.model.paintMask(x0, y0, x1, y1, brush);
+  return true;
+}
+
 bool runKey(EXPLORER_STATE& state, unsigned char key) {
   switch (key) {
+    case 's':
+      nextSpaceView(state);
+      return true;
+    case '{':
+    case '}': {
+      const double factor = key == '}' ? 1.25 : 1 / 1.25;
+      state.maskBrush.radius = std::fmin(500.0, std::fmax(0.5, state.maskBrush.radius * factor));
+      char line[64];
+      std::snprintf(line, sizeof(line), " Mask brush radius %.3g cells", state.maskBrush.radius);
+      say(state, line);
+      return true;
+    }
+    case 'b':
+      state.maskBrush.soft = !state.maskBrush.soft;
+      say(state, state.maskBrush.soft ? " Mask brush soft" : " Mask brush hard");
+      return true;
+    case 'x':
+      clearMask(state);
+      return true;
+    case 'l':
+      loadMask(state);
+      return true;
+    case 'p':
+      nextFilterKind(state);
+      return true;
+    case 't':
+      nextFilterShape(state);
+      return true;
+    case 'o':
+      nextButterworthOrder(state);
+      return true;
+    case '-':
+      scalePeriod(state, 0, 1 / 1.25);
+      return true;
+    case '=':
+      scalePeriod(state, 0, 1.25);
+      return true;
+    case '_':
+      scalePeriod(state, 1, 1 / 1.25);
+      return true;
+    case '+':
+      scalePeriod(state, 1, 1.25);
+      return true;
+    case 'a':
+      nextAnalysis(state);
+      return true;
     case '?':
       std::printf("%s", keyHelpText().c_str());
       std::fflush(stdout);

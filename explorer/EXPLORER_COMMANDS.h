@@ -15,6 +15,8 @@ void say(EXPLORER_STATE& state, const std::string& line);
 bool runKey(EXPLORER_STATE& state, unsigned char key);
 
 // The commands behind the keys, for the panel's buttons too.
+void nextSpaceView(EXPLORER_STATE& state);
+void setSpaceView(EXPLORER_STATE& state, VIEW view);
 void nextSpectrumView(EXPLORER_STATE& state);
 void setSpectrumView(EXPLORER_STATE& state, VIEW view);
 void nextColormap(EXPLORER_STATE& state);
@@ -23,6 +25,18 @@ void saveShownViews(EXPLORER_STATE& state);
 void printReadout(EXPLORER_STATE& state);
 void changeBrushRadius(EXPLORER_STATE& state, double factor);
 void changePaintValue(EXPLORER_STATE& state, float step);
+void clearMask(EXPLORER_STATE& state);
+void loadMask(EXPLORER_STATE& state);
+void setFilter(EXPLORER_STATE& state, const SPECTRUM_FILTER& filter);
+void nextFilterKind(EXPLORER_STATE& state);
+void nextFilterShape(EXPLORER_STATE& state);
+void nextButterworthOrder(EXPLORER_STATE& state);
+// Scales the cutoff period (which = 0) or the band's longer period (1).
+void scalePeriod(EXPLORER_STATE& state, int which, double factor);
+void setAnalysis(EXPLORER_STATE& state, const ANALYSIS& analysis);
+void nextAnalysis(EXPLORER_STATE& state);
+// One line that says the filter, as the panel and the console show it.
+std::string describeFilter(const SPECTRUM_FILTER& filter);
 
 // The readout of the pointer's place, one line; empty off the panes.
 std::string pointerReadout(const EXPLORER_STATE& state);
@@ -33,5 +47,10 @@ void pointAt(EXPLORER_STATE& state, int px, int py);
 // A paint stroke at window pixel (px, py): paints the picture when it lies
 // over the space pane. True when a cell changed.
 bool paintAt(EXPLORER_STATE& state, int px, int py);
+
+// A mask stroke over the spectrum pane from window pixel (px0, py0) to
+// (px1, py1): stops, or with `pass` passes, the frequencies under the mask
+// brush. False when the stroke starts off the spectrum pane.
+bool paintMaskAt(EXPLORER_STATE& state, int px0, int py0, int px1, int py1, bool pass);
 
 #endif

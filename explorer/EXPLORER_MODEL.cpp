@@ -16,12 +16,19 @@ void EXPLORER_MODEL::adopt(LOADED_PICTURE&& picture, const std::string& fileName
   _picture.cells = std::move(picture.cells);
   _picture.kind = picture.kind;
   _fileName = fileName;
+  if (_mask.xRes() != xRes() || _mask.yRes() != yRes()) {
+    _mask.reset(xRes(), yRes());
+  }
   transform();
+}
+
+void EXPLORER_MODEL::changed() {
+  _revision++;
 }
 
 void EXPLORER_MODEL::transform() {
   _spectrum.forward(_picture.cells);
-  _revision++;
+  changed();
 }
 
 bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
@@ -30,39 +37,129 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
   const int x1 = std::min(cells.xRes() - 1, static_cast<int>(std::ceil(x + radius)));
   const int y0 = std::max(0, static_cast<int>(std::floor(y - radius)));
   const int y1 = std::min(cells.yRes() - 1, static_cast<int>(std::ceil(y + radius)));
-  bool changed = false;
+  bool painted = false;
   for (int cy = y0; cy <= y1; cy++) {
     for (int cx = x0; cx <= x1; cx++) {
       const double dx = cx - x;
       const double dy = cy - y;
       if (dx * dx + dy * dy <= radius * radius && cells(cx, cy) != value) {
         cells(cx, cy) = value;
-        changed = true;
+        painted = true;
       }
     }
   }
-  if (changed) {
+  if (painted) {
     transform();
   }
-  return changed;
+  return painted;
+}
+
+void EXPLORER_MODEL::paintMask(int x0, int y0, int x1, int y1, const MASK_BRUSH& brush) {
+  _mask.paintLine(x0, y0, x1, y1, brush);
+  changed();
+}
+
+void EXPLORER_MODEL::clearMask() {
+  _mask.clear();
+  changed();
+}
+
+bool EXPLORER_MODEL::loadMask(const std::string& fileName, std::string& error) {
+  if (!_mask.load(fileName, error)) {
+    return false;
+  }
+  changed();
+  return true;
+}
+
+void EXPLORER_MODEL::setFilter(const SPECTRUM_FILTER& filter) {
+  if (filter != _filter) {
+    _filter = filter;
+    changed();
+  }
+}
+
+void EXPLORER_MODEL::setAnalysis(const ANALYSIS& analysis) {
+  if (analysis != _analysis) {
+    _analysis = analysis;
+    changed();
+  }
+}
+
+const REAL_SPECTRUM& EXPLORER_MODEL::analysedSpectrum() const {
+  if (_analysis.kind == ANALYSIS_KIND::NONE) {
+    return _spectrum;
+  }
+  if (_analysedRevision != _revision) {
+    _analyser.analyse(_picture.cells, _analysis, _analysed);
+    _analysedRevision = _revision;
+  }
+  return _analysed;
+}
+
+const FIELD_2D& EXPLORER_MODEL::filteredField() const {
+  if (_filteredRevision != _revision) {
+    _filtered.update(_spectrum, _mask, _filter);
+    _filteredRevision = _revision;
+  }
+  return _filtered.filtered();
+}
+
+const std::vector<PROFILE_BIN>& EXPLORER_MODEL::profile() const {
+  if (_profileRevision != _revision) {
+    _profile = radialProfile(analysedSpectrum());
+    _profileRevision = _revision;
+  }
+  return _profile;
+}
+
+const PERIODIC_SMOOTH& EXPLORER_MODEL::decomposition() const {
+  if (_decompositionRevision != _revision) {
+    _decomposition.decompose(_picture.cells);
+    _decompositionRevision = _revision;
+  }
+  return _decomposition;
 }
 
 void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) const {
+  const FIELD_2D& f = _picture.cells;
   switch (view) {
     case VIEW::PICTURE:
-      pictureView(_picture.cells, rawField(), _picture.cells, out, range);
+      pictureView(f, rawField(), f, out, range);
+      return;
+    case VIEW::FILTERED:
+      filteredView(filteredField(), rawField(), f, out, range);
+      return;
+    case VIEW::DIFFERENCE:
+      filteredField();
+      _filtered.differenceView(f, out, range);
+      return;
+    case VIEW::WINDOWED:
+      windowedView(f, _analysis, out, range);
+      return;
+    case VIEW::PERIODIC:
+      periodicView(decomposition(), f, rawField(), out, range);
+      return;
+    case VIEW::SMOOTH:
+      smoothView(decomposition(), f, out, range);
       return;
     case VIEW::MAGNITUDE:
-      spectrumView(_spectrum, SPECTRUM_VIEW::MAGNITUDE, out, range);
+      spectrumView(analysedSpectrum(), SPECTRUM_VIEW::MAGNITUDE, out, range);
       return;
     case VIEW::PHASE:
-      spectrumView(_spectrum, SPECTRUM_VIEW::PHASE, out, range);
+      spectrumView(analysedSpectrum(), SPECTRUM_VIEW::PHASE, out, range);
       return;
     case VIEW::REAL:
-      spectrumView(_spectrum, SPECTRUM_VIEW::REAL, out, range);
+      spectrumView(analysedSpectrum(), SPECTRUM_VIEW::REAL, out, range);
       return;
     case VIEW::IMAGINARY:
-      spectrumView(_spectrum, SPECTRUM_VIEW::IMAGINARY, out, range);
+      spectrumView(analysedSpectrum(), SPECTRUM_VIEW::IMAGINARY, out, range);
+      return;
+    case VIEW::MASK:
+      weightsView(_mask, _filter, out, range);
+      return;
+    case VIEW::WEIGHTED:
+      weightedSpectrumView(_spectrum, _mask, _filter, out, range);
       return;
   }
 }

@@ -1,48 +1,96 @@
 // EXPLORER_MODEL: the explorer's data, apart from any window: the picture
 // (with its painted cells), where it came from, its spectrum kept up to date
-// with every edit, and the views computed from them on demand.
+// with every edit, the pass mask and filter with the filtered field they
+// give, the analysis setting with the analysed spectrum and its radial
+// profile, and the views computed from them on demand. Derived data is made
+// again only when what it comes from has changed.
 #ifndef EXPLORER_MODEL_H
 #define EXPLORER_MODEL_H
 
 #include <string>
+#include <vector>
 
 #include "FIELD_2D.h"
+#include "FILTERED_FIELD.h"
+#include "PASS_MASK.h"
+#include "PERIODIC_SMOOTH.h"
 #include "PICTURE_INPUT.h"
+#include "RADIAL_PROFILE.h"
 #include "REAL_SPECTRUM.h"
+#include "SPECTRAL_ANALYSIS.h"
+#include "SPECTRUM_FILTER.h"
 #include "VIEW_MAPS.h"
 #include "VIEW_NAMES.h"
 
 class EXPLORER_MODEL {
  public:
-  // Reads the file; false with a message naming it, the model unchanged.
+  // Reads the file; false with a message naming it, the model unchanged. A
+  // picture of the same size keeps the mask; another size resets it.
   bool load(const std::string& fileName, std::string& error);
-  // Takes a picture already read (tests, and the file's second reading).
+  // Takes a picture already read.
   void adopt(LOADED_PICTURE&& picture, const std::string& fileName);
 
   const FIELD_2D& picture() const { return _picture.cells; }
   PICTURE_KIND kind() const { return _picture.kind; }
   bool rawField() const { return _picture.kind == PICTURE_KIND::RAW_FIELD; }
   const std::string& fileName() const { return _fileName; }
+  // The picture's own transform F.
   const REAL_SPECTRUM& spectrum() const { return _spectrum; }
+  // The spectrum of the analysis setting: F, FFT(f_w) or FFT(p).
+  const REAL_SPECTRUM& analysedSpectrum() const;
   int xRes() const { return _picture.cells.xRes(); }
   int yRes() const { return _picture.cells.yRes(); }
-  // Counts every change of the picture (loads and strokes).
+  // Grows with every change of anything a view shows.
   long revision() const { return _revision; }
 
   // Sets every cell within `radius` cells of (x, y) to `value`; true when a
   // cell changed. The spectrum follows at once.
   bool paint(double x, double y, double radius, float value);
 
+  // The mask: strokes over the spectrum, clearing, loading a mask PNG.
+  const PASS_MASK& mask() const { return _mask; }
+  void paintMask(int x0, int y0, int x1, int y1, const MASK_BRUSH& brush);
+  void clearMask();
+  bool loadMask(const std::string& fileName, std::string& error);
+
+  const SPECTRUM_FILTER& filter() const { return _filter; }
+  void setFilter(const SPECTRUM_FILTER& filter);
+
+  const ANALYSIS& analysis() const { return _analysis; }
+  void setAnalysis(const ANALYSIS& analysis);
+
+  // g, the filtered field, up to date.
+  const FIELD_2D& filteredField() const;
+  // The radial power profile of the analysed spectrum, up to date.
+  const std::vector<PROFILE_BIN>& profile() const;
+
   // The view as values in [0, 1] of the field's size, and its range.
   void computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) const;
 
  private:
+  void changed();
   void transform();
+  const PERIODIC_SMOOTH& decomposition() const;
 
   LOADED_PICTURE _picture;
   std::string _fileName;
-  REAL_SPECTRUM _spectrum;
+  // mutable: the filtered field runs its inverse plan
+  mutable REAL_SPECTRUM _spectrum;
   long _revision = 0;
+
+  PASS_MASK _mask;
+  SPECTRUM_FILTER _filter;
+  mutable FILTERED_FIELD _filtered;
+  mutable long _filteredRevision = -1;
+
+  ANALYSIS _analysis;
+  mutable SPECTRAL_ANALYSER _analyser;
+  mutable REAL_SPECTRUM _analysed;
+  mutable long _analysedRevision = -1;
+  mutable std::vector<PROFILE_BIN> _profile;
+  mutable long _profileRevision = -1;
+  mutable PERIODIC_SMOOTH _decomposition;
+  mutable long _decompositionRevision = -1;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "EXPLORER_OPTIONS.h"
 
+#include <set>
+
 #include "EXPLORER_KEYS.h"
 
 namespace {
@@ -30,9 +32,87 @@ bool takeValue(const std::vector<std::string>& arguments, size_t& i, const std::
 
 }  // namespace
 
+namespace {
+
+// The options of the filter and of the analysis, each at most once.
+bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
+                           EXPLORER_OPTIONS& options, std::set<std::string>& seen,
+                           std::string& culprit, bool& matched) {
+  const std::string& argument = arguments[i];
+  if (argument == "--periodic-smooth") {
+    matched = true;
+    if (!seen.insert(argument).second) {
+      culprit = "--periodic-smooth given twice";
+      return false;
+    }
+    if (seen.count("--window") != 0) {
+      culprit = "--periodic-smooth and --window cannot both be given";
+      return false;
+    }
+    options.analysis = ANALYSIS::periodicSmooth();
+    return true;
+  }
+  static const char* const kWithValue[] = {"--lowpass", "--highpass", "--bandpass", "--shape",
+                                           "--mask",    "--window",   "--profile"};
+  for (const char* name : kWithValue) {
+    std::string value;
+    if (!takeValue(arguments, i, name, value, matched, culprit)) {
+      return false;
+    }
+    if (!matched) {
+      continue;
+    }
+    const std::string option = name;
+    if (!seen.insert(option).second) {
+      culprit = option + " given twice";
+      return false;
+    }
+    const bool filterKind =
+        option == "--lowpass" || option == "--highpass" || option == "--bandpass";
+    if (filterKind && options.filter.kind != FILTER_KIND::NONE) {
+      culprit = "only one of --lowpass, --highpass and --bandpass can be given";
+      return false;
+    }
+    if (option == "--lowpass" || option == "--highpass") {
+      if (!parsePeriod(option, value, options.filter.period, culprit)) {
+        return false;
+      }
+      options.filter.kind = option == "--lowpass" ? FILTER_KIND::LOW : FILTER_KIND::HIGH;
+    } else if (option == "--bandpass") {
+      if (!parseBand(option, value, options.filter.bandShort, options.filter.bandLong, culprit)) {
+        return false;
+      }
+      options.filter.kind = FILTER_KIND::BAND;
+    } else if (option == "--shape") {
+      if (!parseShape(value, options.filter.shape, options.filter.order, culprit)) {
+        return false;
+      }
+    } else if (option == "--mask") {
+      options.maskFile = value;
+    } else if (option == "--window") {
+      if (seen.count("--periodic-smooth") != 0) {
+        culprit = "--periodic-smooth and --window cannot both be given";
+        return false;
+      }
+      SPECTRAL_WINDOW window;
+      if (!parseSpectralWindow(value, window, culprit)) {
+        return false;
+      }
+      options.analysis = ANALYSIS::windowed(window);
+    } else if (option == "--profile") {
+      options.profileFile = value;
+    }
+    return true;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& options,
                   std::string& culprit) {
   bool onlyFiles = false;
+  std::set<std::string> seen;
   for (size_t i = 0; i < arguments.size(); i++) {
     const std::string& argument = arguments[i];
     if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -87,7 +167,17 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       options.colormapGiven = true;
       continue;
     }
+    if (!parseFilterOrAnalysis(arguments, i, options, seen, culprit, matched)) {
+      return false;
+    }
+    if (matched) {
+      continue;
+    }
     culprit = "unknown option '" + argument + "'";
+    return false;
+  }
+  if (seen.count("--shape") != 0 && options.filter.kind == FILTER_KIND::NONE) {
+    culprit = "--shape needs one of --lowpass, --highpass or --bandpass";
     return false;
   }
   return true;
@@ -115,6 +205,21 @@ std::string helpText() {
          "  --save VIEW=FILE   no window: write the view as a PNG of the field's size\n"
          "                     and exit (repeatable)\n"
          "  --colormap NAME    colour map of every pane and saved view\n"
+         "  --lowpass P        keep structures larger than P pixels (P > 0)\n"
+         "  --highpass P       keep structures smaller than P pixels\n"
+         "  --bandpass P1:P2   keep structures between P1 and P2 pixels (P1 < P2)\n"
+         "  --shape S          ideal, gaussian (the default) or butterworth[:N] (order N,\n"
+         "                     2 when not given)\n"
+         "  --mask FILE        pass weights from a PNG of the field's size (byte / 255,\n"
+         "                     shifted layout as the mask view shows it)\n"
+         "  --window W         analyse through a window: hann, blackman, tukey[:A]\n"
+         "                     (0 <= A <= 1, default 0.5) or kaiser[:B] (0 <= B <= 100,\n"
+         "                     default 8)\n"
+         "  --periodic-smooth  analyse the periodic part of the periodic plus smooth\n"
+         "                     decomposition (not with --window)\n"
+         "  --profile FILE     no window: write the radial power profile of the analysed\n"
+         "                     spectrum as CSV (bin,radius,period,cells,mean_power,\n"
+         "                     anisotropy_db) and exit; with --save too\n"
          "  --help             this text\n"
          "  --version          the version\n"
          "\n"
@@ -123,8 +228,9 @@ std::string helpText() {
          "\n"
          "Colour maps: " +
          colormapNames() +
-         " (default: viridis for magnitude, twilight for\n"
-         "  phase, diverging for real and imaginary, grey for the picture)\n"
+         " (default: viridis for magnitude and weighted,\n"
+         "  twilight for phase, diverging for real, imaginary, difference, windowed and\n"
+         "  smooth, grey for picture, filtered, periodic and mask)\n"
          "\n"
          "Keys and mouse in the window:\n" +
          keyHelpText() +

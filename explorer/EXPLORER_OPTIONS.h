@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "COLORMAP.h"
+#include "SPECTRAL_ANALYSIS.h"
+#include "SPECTRUM_FILTER.h"
 #include "VIEW_NAMES.h"
 
 struct SAVE_REQUEST {
@@ -20,9 +22,13 @@ struct EXPLORER_OPTIONS {
   std::vector<SAVE_REQUEST> saves;
   bool colormapGiven = false;
   COLORMAP colormap = COLORMAP::GREY;
+  SPECTRUM_FILTER filter;
+  std::string maskFile;  // empty: no mask
+  ANALYSIS analysis;
+  std::string profileFile;  // empty: no profile
   bool help = false;
   bool version = false;
-  bool headless() const { return !saves.empty(); }
+  bool headless() const { return !saves.empty() || !profileFile.empty(); }
 };
 
 // False with `culprit` set to a sentence naming the wrong argument.

@@ -10,6 +10,7 @@
 #include "COLORMAP.h"
 #include "EXPLORER_MODEL.h"
 #include "PANE_LAYOUT.h"
+#include "PASS_MASK.h"
 #include "VIEW_NAMES.h"
 
 struct EXPLORER_STATE {
@@ -24,12 +25,14 @@ struct EXPLORER_STATE {
 
   double brushRadius = 2;
   float paintValue = 1;
+  MASK_BRUSH maskBrush;
+  std::string maskFile = "mask.png";
 
   CAMERA camera;
   bool panelShown = true;
 
   int windowWidth = 1250;
-  int windowHeight = 620;
+  int windowHeight = 760;
 
   // the pointer: pane 0 or 1 under it, -1 for neither; its cell there
   int pointerPane = -1;

@@ -26,6 +26,15 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
       return false;
     }
   }
+  if (!options.profileFile.empty()) {
+    const std::vector<PROFILE_BIN>& bins = model.profile();
+    if (!batch.add(
+            options.profileFile,
+            [&](FILE* file, std::string& reason) { return writeProfileCsv(file, bins, reason); },
+            error)) {
+      return false;
+    }
+  }
   return batch.commit(error);
 }
 
@@ -38,4 +47,13 @@ bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const st
       prefix, ".png",
       [&](FILE* file, std::string& reason) { return writeViewPng(file, values, map, reason); },
       name, error);
+}
+
+bool keepProfileFile(const EXPLORER_MODEL& model, const std::string& prefix, std::string& name,
+                     std::string& error) {
+  const std::vector<PROFILE_BIN>& bins = model.profile();
+  return keepNewFile(
+      prefix, ".csv",
+      [&](FILE* file, std::string& reason) { return writeProfileCsv(file, bins, reason); }, name,
+      error);
 }

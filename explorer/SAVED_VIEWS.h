@@ -18,7 +18,8 @@ COLORMAP mapForView(VIEW view, bool mapGiven, COLORMAP given);
 bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
                  const std::string& target, std::string& error);
 
-// The whole --save run: every request written, then all renamed; false with
+// The whole headless run (--save and --profile): every file written beside
+// its target, then all renamed; false with
 // a message naming the file when one cannot be written (no file replaced).
 bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& options,
                         std::string& error);
@@ -27,5 +28,9 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
 // has; the name comes back in `name`.
 bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const std::string& prefix,
                   std::string& name, std::string& error);
+
+// Writes the radial profile as CSV under a new name "<prefix><n>.csv".
+bool keepProfileFile(const EXPLORER_MODEL& model, const std::string& prefix, std::string& name,
+                     std::string& error);
 
 #endif

@@ -3,10 +3,17 @@
 namespace {
 const VIEW_INFO kViews[] = {
     {VIEW::PICTURE, "picture", false, COLORMAP::GREY},
+    {VIEW::FILTERED, "filtered", false, COLORMAP::GREY},
+    {VIEW::DIFFERENCE, "difference", false, COLORMAP::DIVERGING},
+    {VIEW::WINDOWED, "windowed", false, COLORMAP::DIVERGING},
+    {VIEW::PERIODIC, "periodic", false, COLORMAP::GREY},
+    {VIEW::SMOOTH, "smooth", false, COLORMAP::DIVERGING},
     {VIEW::MAGNITUDE, "magnitude", true, COLORMAP::VIRIDIS},
     {VIEW::PHASE, "phase", true, COLORMAP::TWILIGHT},
     {VIEW::REAL, "real", true, COLORMAP::DIVERGING},
     {VIEW::IMAGINARY, "imaginary", true, COLORMAP::DIVERGING},
+    {VIEW::MASK, "mask", true, COLORMAP::GREY},
+    {VIEW::WEIGHTED, "weighted", true, COLORMAP::VIRIDIS},
 };
 const int kViewCount = sizeof(kViews) / sizeof(kViews[0]);
 }  // namespace
@@ -41,4 +48,18 @@ std::string viewNames() {
     names += (names.empty() ? "" : ", ") + std::string(info.name);
   }
   return names;
+}
+
+VIEW nextViewOnSide(VIEW view, bool spectrumSide) {
+  int at = 0;
+  while (at < kViewCount && kViews[at].view != view) {
+    at++;
+  }
+  for (int step = 1; step <= kViewCount; step++) {
+    const VIEW_INFO& next = kViews[(at + step) % kViewCount];
+    if (next.spectrumSide == spectrumSide) {
+      return next.view;
+    }
+  }
+  return view;
 }

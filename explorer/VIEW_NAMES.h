@@ -7,7 +7,20 @@
 
 #include "COLORMAP.h"
 
-enum class VIEW { PICTURE, MAGNITUDE, PHASE, REAL, IMAGINARY };
+enum class VIEW {
+  PICTURE,
+  FILTERED,
+  DIFFERENCE,
+  WINDOWED,
+  PERIODIC,
+  SMOOTH,
+  MAGNITUDE,
+  PHASE,
+  REAL,
+  IMAGINARY,
+  MASK,
+  WEIGHTED
+};
 
 struct VIEW_INFO {
   VIEW view;
@@ -20,7 +33,9 @@ struct VIEW_INFO {
 const VIEW_INFO* viewTable(int& count);
 const VIEW_INFO& viewInfo(VIEW view);
 bool viewFromName(const std::string& name, VIEW& view);
-// "picture, magnitude, ..."
+// "picture, filtered, ..."
 std::string viewNames();
+// The view after `view` among those of the same side, in the table's order.
+VIEW nextViewOnSide(VIEW view, bool spectrumSide);
 
 #endif

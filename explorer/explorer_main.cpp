@@ -44,6 +44,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 1;
   }
+  if (!options.maskFile.empty() && !state.model.loadMask(options.maskFile, error)) {
+    std::printf("%s\n", error.c_str());
+    std::fflush(stdout);
+    return 1;
+  }
+  state.model.setFilter(options.filter);
+  state.model.setAnalysis(options.analysis);
   std::printf(" Read %s: %s of %d x %d cells\n", file.c_str(), pictureKindName(state.model.kind()),
               state.model.xRes(), state.model.yRes());
   std::fflush(stdout);
@@ -55,6 +62,9 @@ int main(int argc, char** argv) {
     }
     for (const SAVE_REQUEST& request : options.saves) {
       std::printf(" Wrote %s\n", request.fileName.c_str());
+    }
+    if (!options.profileFile.empty()) {
+      std::printf(" Wrote %s\n", options.profileFile.c_str());
     }
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "explorer_panel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "imgui.h"
@@ -7,6 +8,7 @@
 #include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_KEYS.h"
 #include "SAVED_VIEWS.h"
+#include "explorer_profile_plot.h"
 
 namespace {
 
@@ -35,6 +37,114 @@ void colourBar(const char* label, VIEW view, const EXPLORER_STATE& state, const 
   ImGui::TextUnformatted(high);
 }
 
+void filterControls(EXPLORER_STATE& state) {
+  ImGui::TextUnformatted("Mask and filter");
+  float maskRadius = static_cast<float>(state.maskBrush.radius);
+  if (ImGui::SliderFloat("mask brush ({ })", &maskRadius, 0.5f, 500.0f, "%.3g",
+                         ImGuiSliderFlags_Logarithmic)) {
+    state.maskBrush.radius = maskRadius;
+  }
+  ImGui::Checkbox("soft mask brush (b)", &state.maskBrush.soft);
+  ImGui::SameLine();
+  if (ImGui::Button("clear (x)")) {
+    clearMask(state);
+  }
+  char file[256];
+  std::snprintf(file, sizeof(file), "%s", state.maskFile.c_str());
+  if (ImGui::InputText("##mask file", file, sizeof(file))) {
+    state.maskFile = file;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("load mask (l)")) {
+    loadMask(state);
+  }
+  SPECTRUM_FILTER filter = state.model.filter();
+  bool changed = false;
+  const char* kinds[] = {"none", "low pass", "high pass", "band pass"};
+  int kind = static_cast<int>(filter.kind);
+  if (ImGui::Combo("filter (p)", &kind, kinds, 4)) {
+    filter.kind = static_cast<FILTER_KIND>(kind);
+    changed = true;
+  }
+  const char* shapes[] = {"ideal", "gaussian", "butterworth"};
+  int shape = static_cast<int>(filter.shape);
+  if (ImGui::Combo("shape (t)", &shape, shapes, 3)) {
+    filter.shape = static_cast<FILTER_SHAPE>(shape);
+    changed = true;
+  }
+  if (filter.shape == FILTER_SHAPE::BUTTERWORTH) {
+    changed |= ImGui::SliderInt("order (o)", &filter.order, 1, 8);
+  }
+  const float longest = 4.0f * static_cast<float>(std::max(state.model.xRes(), state.model.yRes()));
+  if (filter.kind == FILTER_KIND::BAND) {
+    float shortPeriod = static_cast<float>(filter.bandShort);
+    float longPeriod = static_cast<float>(filter.bandLong);
+    if (ImGui::SliderFloat("P1 pixels (- =)", &shortPeriod, 1.0f, longest, "%.3g",
+                           ImGuiSliderFlags_Logarithmic) &&
+        shortPeriod < filter.bandLong) {
+      filter.bandShort = shortPeriod;
+      changed = true;
+    }
+    if (ImGui::SliderFloat("P2 pixels (_ +)", &longPeriod, 1.0f, longest, "%.3g",
+                           ImGuiSliderFlags_Logarithmic) &&
+        longPeriod > filter.bandShort) {
+      filter.bandLong = longPeriod;
+      changed = true;
+    }
+  } else if (filter.kind != FILTER_KIND::NONE) {
+    float period = static_cast<float>(filter.period);
+    if (ImGui::SliderFloat("period pixels (- =)", &period, 1.0f, longest, "%.3g",
+                           ImGuiSliderFlags_Logarithmic)) {
+      filter.period = period;
+      changed = true;
+    }
+  }
+  if (changed) {
+    // a slider sends a change every frame it moves: the model follows
+    // quietly and the console hears of it once the slider is let go
+    state.model.setFilter(filter);
+  }
+  if (ImGui::IsItemDeactivatedAfterEdit()) {
+    say(state, " Filter: " + describeFilter(state.model.filter()));
+  }
+  ImGui::TextWrapped("%s", describeFilter(state.model.filter()).c_str());
+}
+
+void analysisControls(EXPLORER_STATE& state) {
+  ANALYSIS analysis = state.model.analysis();
+  const char* names[] = {"none", "hann", "blackman", "tukey", "kaiser", "periodic-smooth"};
+  int at = 0;
+  if (analysis.kind == ANALYSIS_KIND::WINDOW) {
+    at = 1 + static_cast<int>(analysis.window.kind);
+  } else if (analysis.kind == ANALYSIS_KIND::PERIODIC_SMOOTH) {
+    at = 5;
+  }
+  if (ImGui::Combo("analysis (a)", &at, names, 6)) {
+    if (at == 0) {
+      analysis = ANALYSIS::none();
+    } else if (at == 5) {
+      analysis = ANALYSIS::periodicSmooth();
+    } else {
+      SPECTRAL_WINDOW window;
+      std::string message;
+      parseSpectralWindow(names[at], window, message);
+      analysis = ANALYSIS::windowed(window);
+    }
+    setAnalysis(state, analysis);
+  }
+  if (analysis.kind == ANALYSIS_KIND::WINDOW &&
+      (analysis.window.kind == WINDOW_KIND::TUKEY || analysis.window.kind == WINDOW_KIND::KAISER)) {
+    const bool tukey = analysis.window.kind == WINDOW_KIND::TUKEY;
+    float parameter = static_cast<float>(analysis.window.parameter);
+    if (ImGui::SliderFloat(tukey ? "A" : "B", &parameter, 0.0f, tukey ? 1.0f : 100.0f, "%.3g")) {
+      analysis.window.parameter = parameter;
+      state.model.setAnalysis(analysis);
+    }
+  }
+  ImGui::TextUnformatted("Radial power profile");
+  profilePlot(state);
+}
+
 }  // namespace
 
 void buildPanel(EXPLORER_STATE& state) {
@@ -50,6 +160,15 @@ void buildPanel(EXPLORER_STATE& state) {
 
   int count = 0;
   const VIEW_INFO* views = viewTable(count);
+  if (ImGui::BeginCombo("space (s)", viewInfo(state.spaceView).name)) {
+    for (int i = 0; i < count; i++) {
+      if (!views[i].spectrumSide &&
+          ImGui::Selectable(views[i].name, views[i].view == state.spaceView)) {
+        setSpaceView(state, views[i].view);
+      }
+    }
+    ImGui::EndCombo();
+  }
   if (ImGui::BeginCombo("spectrum (f)", viewInfo(state.spectrumView).name)) {
     for (int i = 0; i < count; i++) {
       if (views[i].spectrumSide &&
@@ -85,6 +204,11 @@ void buildPanel(EXPLORER_STATE& state) {
     state.brushRadius = radius;
   }
   ImGui::SliderFloat("paint value (, .)", &state.paintValue, 0.0f, 1.0f, "%.2f");
+  ImGui::Separator();
+
+  filterControls(state);
+  ImGui::Separator();
+  analysisControls(state);
   ImGui::Separator();
 
   ImGui::TextUnformatted("Under the pointer:");

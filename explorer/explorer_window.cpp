@@ -19,7 +19,7 @@ namespace {
 EXPLORER_STATE* state = nullptr;
 
 // What the mouse is doing between press and release.
-enum class DRAG { NONE, PAN, ZOOM, PAINT };
+enum class DRAG { NONE, PAN, ZOOM, PAINT, STOP_STROKE, PASS_STROKE };
 DRAG drag = DRAG::NONE;
 int dragX = 0;
 int dragY = 0;
@@ -100,8 +100,15 @@ void glutMouseClick(int button, int buttonState, int x, int y) {
     dragX = x;
     dragY = y;
     if (button == GLUT_LEFT_BUTTON && (modifiers & GLUT_ACTIVE_SHIFT)) {
-      drag = DRAG::PAINT;
-      paintAt(*state, x, y);
+      pointAt(*state, x, y);
+      if (state->pointerPane == 1) {
+        const bool pass = (modifiers & GLUT_ACTIVE_CTRL) != 0;
+        drag = pass ? DRAG::PASS_STROKE : DRAG::STOP_STROKE;
+        paintMaskAt(*state, x, y, x, y, pass);
+      } else {
+        drag = DRAG::PAINT;
+        paintAt(*state, x, y);
+      }
     } else if (button == GLUT_LEFT_BUTTON) {
       drag = DRAG::PAN;
     } else if (button == GLUT_RIGHT_BUTTON) {
@@ -117,6 +124,10 @@ void glutMouseMotion(int x, int y) {
   switch (drag) {
     case DRAG::PAINT:
       paintAt(*state, x, y);
+      break;
+    case DRAG::STOP_STROKE:
+    case DRAG::PASS_STROKE:
+      paintMaskAt(*state, dragX, dragY, x, y, drag == DRAG::PASS_STROKE);
       break;
     case DRAG::PAN:
       state->camera.panX += x - dragX;

@@ -1,0 +1,12 @@
+// The radial power profile as a plot in the panel: mean power on a log axis
+// against the frequency radius in cycles per pixel, the period in pixels on
+// a second scale along the top, a marker at the radius under the pointer,
+// and the anisotropy of the bins below.
+#ifndef EXPLORER_PROFILE_PLOT_H
+#define EXPLORER_PROFILE_PLOT_H
+
+#include "EXPLORER_STATE.h"
+
+void profilePlot(const EXPLORER_STATE& state);
+
+#endif
