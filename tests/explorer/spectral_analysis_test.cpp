@@ -1,0 +1,238 @@
+// The analysed spectra against the naive DFT of the fields built here from
+// their definitions (the centred windowed field; p = f - s with S = V / the
+// Laplacian's symbol), the saved views of the fields behind them, and the
+// edge cross: on a smooth picture whose edges differ, periodic-smooth takes
+// the power off the two axes.
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FIELD_2D.h"
+#include "FREQUENCY.h"
+#include "SPECTRAL_ANALYSIS.h"
+#include "fft_reference.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+FIELD_2D slopedField(int w, int h, unsigned seed) {
+  FIELD_2D f = lopsidedField(w, h, seed);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      f(x, y) += 1.0f * x / w + 0.6f * y / h;
+    }
+  }
+  return f;
+}
+
+void expectSpectrum(const REAL_SPECTRUM& got, const std::vector<std::complex<double>>& expected,
+                    int w, int h, const char* what) {
+  ASSERT_EQ(got.xRes(), w);
+  ASSERT_EQ(got.yRes(), h);
+  for (int l = 0; l < h; l++) {
+    for (int k = 0; k < w; k++) {
+      EXPECT_NEAR(std::abs(got.at(k, l) - expected[l * w + k]), 0.0, 1e-5)
+          << what << " " << k << "," << l;
+    }
+  }
+}
+
+TEST(SpectralAnalysis, EachSettingTransformsItsField) {
+  const int w = 7, h = 6;
+  const FIELD_2D f = slopedField(w, h, 3);
+  SPECTRAL_ANALYSER analyser;
+  REAL_SPECTRUM g;
+
+  analyser.analyse(f, ANALYSIS::none(), g);
+  const std::vector<std::complex<double>> plain = naiveDFT(f);
+  expectSpectrum(g, plain, w, h, "none");
+
+  SPECTRAL_WINDOW hann;
+  analyser.analyse(f, ANALYSIS::windowed(hann), g);
+  double mean = 0;
+  for (int i = 0; i < w * h; i++) {
+    mean += f[i] / (w * h);
+  }
+  FIELD_2D windowed(w, h);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      windowed(x, y) =
+          static_cast<float>((f(x, y) - mean) * (0.5 - 0.5 * std::cos(2 * kPi * x / (w - 1))) *
+                             (0.5 - 0.5 * std::cos(2 * kPi * y / (h - 1))));
+    }
+  }
+  expectSpectrum(g, naiveDFT(windowed), w, h, "hann");
+
+  // P = F - V / (2 cos(2 pi k / W) + 2 cos(2 pi l / H) - 4), P(0, 0) = F(0, 0)
+  analyser.analyse(f, ANALYSIS::periodicSmooth(), g);
+  FIELD_2D v(w, h);
+  for (int x = 0; x < w; x++) {
+    v(x, 0) += f(x, h - 1) - f(x, 0);
+    v(x, h - 1) += f(x, 0) - f(x, h - 1);
+  }
+  for (int y = 0; y < h; y++) {
+    v(0, y) += f(w - 1, y) - f(0, y);
+    v(w - 1, y) += f(0, y) - f(w - 1, y);
+  }
+  const std::vector<std::complex<double>> boundary = naiveDFT(v);
+  std::vector<std::complex<double>> periodic = plain;
+  for (int l = 0; l < h; l++) {
+    for (int k = 0; k < w; k++) {
+      if (k != 0 || l != 0) {
+        periodic[l * w + k] -= boundary[l * w + k] /
+                               (2 * std::cos(2 * kPi * k / w) + 2 * std::cos(2 * kPi * l / h) - 4);
+      }
+    }
+  }
+  expectSpectrum(g, periodic, w, h, "periodic-smooth");
+}
+
+TEST(SpectralAnalysis, NamesAndEquality) {
+  SPECTRAL_WINDOW tukey;
+  std::string message;
+  ASSERT_TRUE(parseSpectralWindow("tukey:0.25", tukey, message));
+  EXPECT_EQ(ANALYSIS::none().name(), "none");
+  EXPECT_EQ(ANALYSIS::periodicSmooth().name(), "periodic-smooth");
+  EXPECT_EQ(ANALYSIS::windowed(tukey).name(), "tukey:0.25");
+  EXPECT_EQ(ANALYSIS::windowed(tukey), ANALYSIS::windowed(tukey));
+  EXPECT_NE(ANALYSIS::windowed(tukey), ANALYSIS::windowed(SPECTRAL_WINDOW()));
+  EXPECT_NE(ANALYSIS::none(), ANALYSIS::periodicSmooth());
+}
+
+TEST(SpectralAnalysis, SavedViewsOfTheFieldsBehindTheSetting) {
+  const int w = 9, h = 5;
+  const FIELD_2D f = slopedField(w, h, 8);
+  double mean = 0, largestF = 0;
+  for (int i = 0; i < w * h; i++) {
+    mean += f[i] / (w * h);
+    largestF = std::max(largestF, std::fabs(static_cast<double>(f[i])));
+  }
+  FIELD_2D out;
+  VIEW_RANGE range;
+  // windowed without a window: f - mean f over its largest magnitude
+  windowedView(f, ANALYSIS::periodicSmooth(), out, range);
+  double largest = 0;
+  for (int i = 0; i < w * h; i++) {
+    largest = std::max(largest, std::fabs(f[i] - mean));
+  }
+  for (int i = 0; i < w * h; i++) {
+    EXPECT_NEAR(out[i], 0.5 + 0.5 * (f[i] - mean) / largest, 1e-6) << i;
+  }
+  // with a Blackman window: its ends are 0 (up to rounding), so the corners sit at 0.5
+  windowedView(f, ANALYSIS::windowed(SPECTRAL_WINDOW{WINDOW_KIND::BLACKMAN, 0}), out, range);
+  EXPECT_NEAR(out(0, 0), 0.5, 1e-6);
+  EXPECT_NEAR(out(w - 1, h - 1), 0.5, 1e-6);
+
+  PERIODIC_SMOOTH decomposition;
+  decomposition.decompose(f);
+  const std::vector<double>& s = decomposition.smooth();
+  const std::vector<double>& p = decomposition.periodic();
+  double low = f[0], high = f[0], largestS = 0;
+  for (int i = 0; i < w * h; i++) {
+    low = std::min(low, static_cast<double>(f[i]));
+    high = std::max(high, static_cast<double>(f[i]));
+    largestS = std::max(largestS, std::fabs(s[i]));
+  }
+  periodicView(decomposition, f, true, out, range);
+  for (int i = 0; i < w * h; i++) {
+    EXPECT_NEAR(out[i], (p[i] - low) / (high - low), 1e-6) << i;
+  }
+  periodicView(decomposition, f, false, out, range);
+  for (int i = 0; i < w * h; i++) {
+    EXPECT_NEAR(out[i], p[i], 1e-6) << i;
+  }
+  smoothView(decomposition, f, out, range);
+  for (int i = 0; i < w * h; i++) {
+    EXPECT_NEAR(out[i], 0.5 + 0.5 * s[i] / largestS, 1e-6) << i;
+  }
+
+  // a constant picture: nothing to show, 0.5 everywhere
+  FIELD_2D flat(w, h);
+  flat = 0.25f;
+  windowedView(flat, ANALYSIS::none(), out, range);
+  decomposition.decompose(flat);
+  FIELD_2D smooth;
+  smoothView(decomposition, flat, smooth, range);
+  for (int i = 0; i < w * h; i++) {
+    EXPECT_EQ(out[i], 0.5f) << i;
+    EXPECT_EQ(smooth[i], 0.5f) << i;
+  }
+}
+
+// A smooth picture whose opposite edges differ: soft discs (edges a couple
+// of pixels wide) on a slope in both directions.
+FIELD_2D softShapesOnASlope(int w, int h) {
+  struct DISC {
+    double x, y, radius, height;
+  };
+  const DISC discs[] = {{60, 50, 30, 0.35},  {170, 120, 45, 0.25}, {200, 40, 18, -0.2},
+                        {90, 150, 25, 0.3},  {130, 80, 12, -0.25}, {30, 120, 16, 0.2},
+                        {230, 170, 14, 0.3}, {150, 20, 10, 0.15}};
+  FIELD_2D f(w, h);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      double value = 0.1 + 0.45 * x / w + 0.3 * y / h;
+      for (const DISC& d : discs) {
+        const double r = std::hypot(x - d.x, y - d.y);
+        value += d.height * 0.5 * (1 - std::tanh((r - d.radius) / 1.5));
+      }
+      f(x, y) = static_cast<float>(value);
+    }
+  }
+  return f;
+}
+
+// Mean power on the axes over mean power 30 to 60 degrees off them, both
+// at radii 0.1 to 0.4 cycles per pixel.
+double axesOverDiagonals(const REAL_SPECTRUM& g) {
+  const int w = g.xRes(), h = g.yRes();
+  double axes = 0, diagonals = 0;
+  long long axisCells = 0, diagonalCells = 0;
+  for (int l = 0; l < h; l++) {
+    for (int k = 0; k < w; k++) {
+      const int u = signedFrequency(k, w), v = signedFrequency(l, h);
+      const double r = frequencyRadius(u, v, w, h);
+      if (r < 0.1 || r > 0.4) {
+        continue;
+      }
+      const double power = std::norm(g.at(k, l));
+      const double angle =
+          std::atan2(std::fabs(static_cast<double>(v) / h), std::fabs(static_cast<double>(u) / w)) *
+          180 / kPi;
+      if (u == 0 || v == 0) {
+        axes += power;
+        axisCells++;
+      } else if (angle >= 30 && angle <= 60) {
+        diagonals += power;
+        diagonalCells++;
+      }
+    }
+  }
+  EXPECT_GT(axisCells, 50);
+  EXPECT_GT(diagonalCells, 1000);
+  return (axes / axisCells) / (diagonals / diagonalCells);
+}
+
+TEST(SpectralAnalysis, PeriodicSmoothTakesTheEdgeCrossAway) {
+  const FIELD_2D f = softShapesOnASlope(256, 192);
+  SPECTRAL_ANALYSER analyser;
+  REAL_SPECTRUM g;
+  analyser.analyse(f, ANALYSIS::none(), g);
+  const double plain = axesOverDiagonals(g);
+  analyser.analyse(f, ANALYSIS::periodicSmooth(), g);
+  const double periodic = axesOverDiagonals(g);
+  analyser.analyse(f, ANALYSIS::windowed(SPECTRAL_WINDOW()), g);
+  const double hann = axesOverDiagonals(g);
+  std::printf(
+      "edge cross, 256x192 soft shapes on a slope: axes/diagonals %.1f without analysis, %.2f "
+      "with periodic-smooth (%.0f times less), %.2f with hann\n",
+      plain, periodic, plain / periodic, hann);
+  EXPECT_GT(plain, 10) << "the picture has a cross to remove";
+  EXPECT_GE(plain / periodic, 10);
+}
+
+}  // namespace
