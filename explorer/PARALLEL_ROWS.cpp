@@ -6,6 +6,7 @@ PARALLEL_ROWS::PARALLEL_ROWS(int threads) {
   if (threads <= 0) {
     threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
+  _threads = threads;
   // the calling thread takes the last band itself
   for (int i = 0; i < threads - 1; i++) {
     _workers.emplace_back([this, i] { work(i); });

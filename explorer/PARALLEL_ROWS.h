@@ -22,7 +22,7 @@ class PARALLEL_ROWS {
   // Calls band(first, end) for disjoint bands that cover [0, rows).
   void run(int rows, const std::function<void(int first, int end)>& band);
 
-  int threads() const { return static_cast<int>(_workers.size()) + 1; }
+  int threads() const { return _threads; }
 
   // The process's shared pool, made on first use.
   static PARALLEL_ROWS& shared();
@@ -30,6 +30,7 @@ class PARALLEL_ROWS {
  private:
   void work(int index);
 
+  int _threads = 1;  // fixed before the workers start: they split by it
   std::vector<std::thread> _workers;
   std::mutex _mutex;
   std::condition_variable _start;
