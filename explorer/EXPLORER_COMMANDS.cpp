@@ -100,6 +100,23 @@ void saveShownViews(EXPLORER_STATE& state) {
   report(ok, name, error);
 }
 
+void toggleRecording(EXPLORER_STATE& state) {
+  if (!state.recorder.recording()) {
+    std::string failure;
+    if (state.recorder.start(".", failure)) {
+      say(state, " Recording the window; press m again to stop");
+    } else {
+      say(state, " Cannot record: " + failure);
+    }
+    return;
+  }
+  const RECORDING_RESULT result = state.recorder.stop();
+  if (result.written) {
+    state.lastRecording = result.path;
+  }
+  say(state, " " + result.message);
+}
+
 void clearMask(EXPLORER_STATE& state) {
   state.model.clearMask();
   say(state, " Mask cleared: every weight 1");
@@ -334,6 +351,9 @@ bool runKey(EXPLORER_STATE& state, unsigned char key) {
       return true;
     case 'a':
       nextAnalysis(state);
+      return true;
+    case 'm':
+      toggleRecording(state);
       return true;
     case '?':
       std::printf("%s", keyHelpText().c_str());

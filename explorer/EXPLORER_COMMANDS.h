@@ -26,6 +26,9 @@ void printReadout(EXPLORER_STATE& state);
 void changeBrushRadius(EXPLORER_STATE& state, double factor);
 void changePaintValue(EXPLORER_STATE& state, float step);
 void clearMask(EXPLORER_STATE& state);
+// Starts a recording of the window into the working folder, or stops the
+// one running and writes it under a new name.
+void toggleRecording(EXPLORER_STATE& state);
 void loadMask(EXPLORER_STATE& state);
 void setFilter(EXPLORER_STATE& state, const SPECTRUM_FILTER& filter);
 void nextFilterKind(EXPLORER_STATE& state);

@@ -11,6 +11,7 @@
 #include "EXPLORER_MODEL.h"
 #include "PANE_LAYOUT.h"
 #include "PASS_MASK.h"
+#include "REALTIME_RECORDER.h"
 #include "VIEW_NAMES.h"
 
 struct EXPLORER_STATE {
@@ -42,6 +43,10 @@ struct EXPLORER_STATE {
   // console lines, the latest last, as the panel shows them
   std::deque<std::string> messages;
   std::string lastSaved;
+
+  // `m`: the window recorded as a movie in real time
+  REALTIME_RECORDER recorder;
+  std::string lastRecording;
 
   bool quit = false;
 

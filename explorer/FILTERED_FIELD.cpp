@@ -20,37 +20,62 @@ int conjugateCellOf(int k, int n) {
 
 }  // namespace
 
-void FILTERED_FIELD::update(REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
+FILTERED_FIELD::~FILTERED_FIELD() {
+  release();
+}
+
+void FILTERED_FIELD::release() {
+  if (_plan != nullptr) {
+    fftw_destroy_plan(_plan);
+  }
+  fftw_free(_weighted);
+  fftw_free(_inverse);
+  _plan = nullptr;
+  _weighted = nullptr;
+  _inverse = nullptr;
+  _xRes = _yRes = 0;
+}
+
+void FILTERED_FIELD::resize(const REAL_SPECTRUM& spectrum) {
+  release();
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  const int hw = spectrum.halfWidth();
+  _weighted = static_cast<COMPLEX*>(
+      fftw_malloc(sizeof(COMPLEX) * static_cast<size_t>(spectrum.halfCells())));
+  _inverse = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(w) * h));
+  assert(_weighted != nullptr && _inverse != nullptr);
+  // FFTW_ESTIMATE leaves the arrays alone while planning
+  _plan = fftw_plan_dft_c2r_2d(h, w, reinterpret_cast<fftw_complex*>(_weighted), _inverse,
+                               FFTW_ESTIMATE);
+  assert(_plan != nullptr);
+  _xRes = w;
+  _yRes = h;
+  _filterHalf.assign(spectrum.halfCells(), 1.0f);
+  _tableValid = false;
+  _cellX.resize(hw);
+  _conjugateX.resize(hw);
+  _frequencyX.resize(hw);
+  for (int k = 0; k < hw; k++) {
+    _frequencyX[k] = signedFrequency(k, w);
+    _cellX[k] = cellOf(k, w);
+    _conjugateX[k] = conjugateCellOf(k, w);
+  }
+  _filtered.resizeAndWipe(w, h);
+}
+
+void FILTERED_FIELD::update(const REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
                             const SPECTRUM_FILTER& filter) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
-  assert(mask.xRes() == w && mask.yRes() == h);
+  assert(w > 0 && mask.xRes() == w && mask.yRes() == h);
   const int hw = spectrum.halfWidth();
   if (w != _xRes || h != _yRes) {
-    _xRes = w;
-    _yRes = h;
-    _weighted.assign(spectrum.halfCells(), COMPLEX());
-    _inverse.assign(static_cast<size_t>(w) * h, 0.0);
-    _filterHalf.assign(spectrum.halfCells(), 1.0f);
-    _tableValid = false;
-    _cellX.resize(hw);
-    _conjugateX.resize(hw);
-    for (int k = 0; k < hw; k++) {
-      _cellX[k] = cellOf(k, w);
-      _conjugateX[k] = conjugateCellOf(k, w);
-    }
-    _filtered.resizeAndWipe(w, h);
+    resize(spectrum);
   }
   // A new filter is tabled in the same pass that uses it.
   const bool filtering = !filter.passesAll();
   const bool tabling = filtering && !(_tableValid && _tabled == filter);
-  std::vector<int> u;
-  if (tabling) {
-    u.resize(hw);
-    for (int k = 0; k < hw; k++) {
-      u[k] = signedFrequency(k, w);
-    }
-  }
 
   const COMPLEX* half = spectrum.half();
   const FIELD_2D& weights = mask.weights();
@@ -63,11 +88,11 @@ void FILTERED_FIELD::update(REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
       if (tabling) {
         const int v = signedFrequency(l, h);
         for (int k = 0; k < hw; k++) {
-          table[k] = static_cast<float>(filter.weight(frequencyRadius(u[k], v, w, h)));
+          table[k] = static_cast<float>(filter.weight(frequencyRadius(_frequencyX[k], v, w, h)));
         }
       }
       const COMPLEX* in = half + at;
-      COMPLEX* out = _weighted.data() + at;
+      COMPLEX* out = _weighted + at;
       for (int k = 0; k < hw; k++) {
         double weight = 0.5 * (static_cast<double>(row[_cellX[k]]) + mirror[_conjugateX[k]]);
         if (filtering) {
@@ -82,13 +107,14 @@ void FILTERED_FIELD::update(REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
     _tableValid = true;
   }
 
-  spectrum.inverse(_weighted.data(), _inverse.data());
+  fftw_execute(_plan);
   float* cells = _filtered.data();
+  const double scale = 1.0 / (static_cast<double>(w) * h);
   PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
     const long long from = static_cast<long long>(first) * w;
     const long long to = static_cast<long long>(end) * w;
     for (long long i = from; i < to; i++) {
-      cells[i] = static_cast<float>(_inverse[i]);
+      cells[i] = static_cast<float>(_inverse[i] * scale);
     }
   });
 }

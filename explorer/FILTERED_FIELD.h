@@ -4,8 +4,13 @@
 // not be symmetric (a loaded one): Re(IDFT(w F)) is the inverse of the
 // Hermitian spectrum ((w(k) + w(-k)) / 2) F, so the weights are symmetrised
 // and the half spectrum goes through FFTW's threaded complex-to-real
-// inverse. One pass over the half spectrum over the cores; no allocation
-// once the size is set.
+// inverse. The weighted half spectrum is written straight into the input of
+// an inverse plan of its own (FFTW's inverse overwrites its input, and a
+// copy into REAL_SPECTRUM::inverse costs a serial pass each way), then one
+// pass scales the output into g: both passes over the cores, no allocation
+// once the size is set. The plan is made after the spectrum's own, with the
+// thread count FFTW's planner then has (the spectrum's). All calls from one
+// thread, as for REAL_SPECTRUM.
 //
 // Also the views of the filtered picture, in [0, 1] as VIEW_MAPS.h gives
 // them: filtered, difference, mask (the weights) and the weighted spectrum.
@@ -14,6 +19,8 @@
 
 #include <complex>
 #include <vector>
+
+#include <fftw3.h>
 
 #include "FIELD_2D.h"
 #include "PASS_MASK.h"
@@ -25,10 +32,15 @@ class FILTERED_FIELD {
  public:
   using COMPLEX = std::complex<double>;
 
+  FILTERED_FIELD() = default;
+  ~FILTERED_FIELD();
+  FILTERED_FIELD(const FILTERED_FIELD&) = delete;
+  FILTERED_FIELD& operator=(const FILTERED_FIELD&) = delete;
+
   // Makes g from the spectrum of f (already transformed), the mask and the
-  // filter; the mask must have the spectrum's size. Runs the spectrum's
-  // inverse transform (its plan is made on the first call of a size).
-  void update(REAL_SPECTRUM& spectrum, const PASS_MASK& mask, const SPECTRUM_FILTER& filter);
+  // filter; the mask must have the spectrum's size. The first call of a
+  // size makes the buffers and the plan.
+  void update(const REAL_SPECTRUM& spectrum, const PASS_MASK& mask, const SPECTRUM_FILTER& filter);
 
   // g of the last update, the field's size.
   const FIELD_2D& filtered() const { return _filtered; }
@@ -41,14 +53,19 @@ class FILTERED_FIELD {
   void differenceView(const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range);
 
  private:
+  void resize(const REAL_SPECTRUM& spectrum);
+  void release();
+
   int _xRes = 0;
   int _yRes = 0;
-  std::vector<COMPLEX> _weighted;  // the weighted half spectrum
-  std::vector<double> _inverse;    // the inverse transform's output
+  COMPLEX* _weighted = nullptr;  // the weighted half spectrum, the plan's input
+  double* _inverse = nullptr;    // the plan's output, W * H times g
+  fftw_plan _plan = nullptr;
   std::vector<float> _filterHalf;  // the filter's weight of every half element
   SPECTRUM_FILTER _tabled;         // the filter _filterHalf holds
   bool _tableValid = false;
   std::vector<int> _cellX, _conjugateX;  // shifted columns of element k and -k
+  std::vector<int> _frequencyX;          // signed frequency of column k
   FIELD_2D _filtered;
   FIELD_2D _difference;
 };

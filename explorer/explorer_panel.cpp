@@ -37,6 +37,34 @@ void colourBar(const char* label, VIEW view, const EXPLORER_STATE& state, const 
   ImGui::TextUnformatted(high);
 }
 
+// A red dot, the elapsed time and what is held while recording.
+void recordingStatus(EXPLORER_STATE& state) {
+  const RECORDER_STATISTICS stats = state.recorder.statistics();
+  if (!stats.recording) {
+    if (ImGui::Button("record (m)")) {
+      toggleRecording(state);
+    }
+    if (!state.lastRecording.empty()) {
+      ImGui::SameLine();
+      ImGui::TextUnformatted(state.lastRecording.c_str());
+    }
+    return;
+  }
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float radius = ImGui::GetTextLineHeight() * 0.4f;
+  ImGui::GetWindowDrawList()->AddCircleFilled(
+      ImVec2(at.x + radius, at.y + ImGui::GetTextLineHeight() * 0.5f), radius,
+      IM_COL32(230, 30, 30, 255));
+  ImGui::Dummy(ImVec2(2 * radius + 4, ImGui::GetTextLineHeight()));
+  ImGui::SameLine();
+  ImGui::TextWrapped("REC %.1f s, %lld frames, %.1f MB held, %lld skipped%s", stats.elapsedSeconds,
+                     static_cast<long long>(stats.framesHeld), stats.heldBytes / 1048576.0,
+                     static_cast<long long>(stats.droppedFrames), stats.full ? " (full)" : "");
+  if (ImGui::Button("stop recording (m)")) {
+    toggleRecording(state);
+  }
+}
+
 void filterControls(EXPLORER_STATE& state) {
   ImGui::TextUnformatted("Mask and filter");
   float maskRadius = static_cast<float>(state.maskBrush.radius);
@@ -153,6 +181,7 @@ void buildPanel(EXPLORER_STATE& state) {
       ImVec2(static_cast<float>(kPanelWidth), static_cast<float>(state.windowHeight)));
   ImGui::Begin("Field Explorer", nullptr,
                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+  recordingStatus(state);
   ImGui::TextWrapped("%s", state.model.fileName().c_str());
   ImGui::Text("%s, %d x %d", pictureKindName(state.model.kind()), state.model.xRes(),
               state.model.yRes());

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <GL/freeglut.h>
 
@@ -33,6 +34,23 @@ void finish() {
   std::exit(0);
 }
 
+// The back buffer just drawn, handed to the recorder when a frame is due.
+void recordFrame() {
+  if (!state->recorder.frameDue()) {
+    return;
+  }
+  static std::vector<unsigned char> pixels;
+  const int w = state->windowWidth;
+  const int h = state->windowHeight;
+  pixels.resize(static_cast<size_t>(w) * h * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  // glReadPixels gives the bottom row first
+  state->recorder.addFrame(pixels.data() + static_cast<size_t>(h - 1) * 3 * w, w, h,
+                           -3 * static_cast<std::ptrdiff_t>(w));
+}
+
 void glutDisplay() {
   updatePaneTextures(*state);
   ImGui_ImplOpenGL2_NewFrame();
@@ -47,6 +65,11 @@ void glutDisplay() {
   glClear(GL_COLOR_BUFFER_BIT);
   drawPanes(*state);
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  if (state->recorder.recording()) {
+    recordFrame();
+    // the recording follows the clock, so the window keeps drawing
+    glutPostRedisplay();
+  }
   glutSwapBuffers();
   if (state->quit) {
     finish();
