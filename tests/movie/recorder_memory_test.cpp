@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "recorder_test_support.h"
@@ -74,7 +75,10 @@ TEST(RecorderMemory, SixSecondsAt850HoldLessThan60MB) {
   RecordProperty("held_bytes_6s", static_cast<int>(figures.heldBytes));
   RecordProperty("ten_minute_megabytes", static_cast<int>(tenMinutes / 1048576.0));
 
+  const auto stopBegins = std::chrono::steady_clock::now();
   const RECORDING_RESULT result = recorder.stop();
+  std::printf(" stop wrote %s in %.3f s\n", result.path.c_str(),
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - stopBegins).count());
   ASSERT_TRUE(result.written) << result.message;
   EXPECT_EQ(result.frames, 180);
   EXPECT_DOUBLE_EQ(result.seconds, kSeconds);
