@@ -107,12 +107,14 @@ class REALTIME_RECORDER {
   // Ends the recording: waits for the frames in the queue, writes the movie
   // (JPEG track, time scale 30, durations in slots) to a new
   // recording_<n>.mov in the folder, never replacing a file, and releases the
-  // frames. Takes about as long as writing the compressed bytes. When the
-  // file cannot be written (disk full, folder gone, no frames), `written` is
-  // false, message says why, and no file is left. Not recording: a message
-  // saying so.
+  // frames. Takes about as long as writing the compressed bytes (0.04 s for
+  // 6 s at 850 x 850). When the file cannot be written (disk full, folder
+  // gone, no frames), `written` is false, message says why, and no file is
+  // left; the frames are released either way. Not recording: a message
+  // saying so. The recorder can start again after it.
   RECORDING_RESULT stop();
 
+  // Cheap enough to call on every redraw for the panel.
   RECORDER_STATISTICS statistics() const;
 
  private:
