@@ -15,8 +15,19 @@ double lowPassWeight(FILTER_SHAPE shape, int order, double fc, double f) {
       return f <= fc ? 1.0 : 0.0;
     case FILTER_SHAPE::GAUSSIAN:
       return std::exp(-(f * f) / (2 * fc * fc));
-    case FILTER_SHAPE::BUTTERWORTH:
-      return 1.0 / (1.0 + std::pow(f / fc, 2.0 * order));
+    case FILTER_SHAPE::BUTTERWORTH: {
+      // (f / fc)^(2n) by squaring: a slider move tables millions of these
+      const double ratio = f / fc;
+      double base = ratio * ratio;
+      double power = 1.0;
+      for (int n = order; n > 0; n >>= 1) {
+        if (n & 1) {
+          power *= base;
+        }
+        base *= base;
+      }
+      return 1.0 / (1.0 + power);
+    }
   }
   return 1.0;
 }
