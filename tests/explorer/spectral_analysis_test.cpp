@@ -13,6 +13,7 @@
 #include "FIELD_2D.h"
 #include "FREQUENCY.h"
 #include "SPECTRAL_ANALYSIS.h"
+#include "slope_picture.h"
 #include "fft_reference.h"
 
 namespace {
@@ -161,29 +162,6 @@ TEST(SpectralAnalysis, SavedViewsOfTheFieldsBehindTheSetting) {
     EXPECT_EQ(out[i], 0.5f) << i;
     EXPECT_EQ(smooth[i], 0.5f) << i;
   }
-}
-
-// A smooth picture whose opposite edges differ: soft discs (edges a couple
-// of pixels wide) on a slope in both directions.
-FIELD_2D softShapesOnASlope(int w, int h) {
-  struct DISC {
-    double x, y, radius, height;
-  };
-  const DISC discs[] = {{60, 50, 30, 0.35},  {170, 120, 45, 0.25}, {200, 40, 18, -0.2},
-                        {90, 150, 25, 0.3},  {130, 80, 12, -0.25}, {30, 120, 16, 0.2},
-                        {230, 170, 14, 0.3}, {150, 20, 10, 0.15}};
-  FIELD_2D f(w, h);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      double value = 0.1 + 0.45 * x / w + 0.3 * y / h;
-      for (const DISC& d : discs) {
-        const double r = std::hypot(x - d.x, y - d.y);
-        value += d.height * 0.5 * (1 - std::tanh((r - d.radius) / 1.5));
-      }
-      f(x, y) = static_cast<float>(value);
-    }
-  }
-  return f;
 }
 
 // Mean power on the axes over mean power 30 to 60 degrees off them, both
