@@ -20,8 +20,19 @@ struct FILE_CLOSER {
 };
 using FILE_HANDLE = std::unique_ptr<FILE, FILE_CLOSER>;
 
-std::string megabytes(long long bytes) {
-  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+// Sizes that a hostile header makes can pass 2^63: they are worked out in
+// 128 bits.
+std::string decimal(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value > 0);
+  return digits;
+}
+
+std::string megabytes(unsigned __int128 bytes) {
+  return decimal((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
 
 long long availableMemory() {
@@ -261,12 +272,15 @@ bool readRaw(FILE* file, long long length, LOADED_PICTURE& picture, std::string&
   }
   const long long width = header[0];
   const long long height = header[1];
-  if (width <= 0 || height <= 0 ||
-      length != static_cast<long long>(sizeof(header)) +
-                    static_cast<long long>(sizeof(double)) * width * height) {
+  // both below 2^31, so the count fits; its bytes may not fit 64 bits
+  const unsigned __int128 expected =
+      width > 0 && height > 0
+          ? sizeof(header) + static_cast<unsigned __int128>(sizeof(double)) * (width * height)
+          : 0;
+  if (width <= 0 || height <= 0 || static_cast<unsigned __int128>(length) != expected) {
     error = "neither a PNG, a JPEG nor a field file (a field of " + std::to_string(width) + " x " +
             std::to_string(height) + " cells would be " +
-            (width > 0 && height > 0 ? std::to_string(8 + 8 * width * height) + " bytes long, not "
+            (width > 0 && height > 0 ? decimal(expected) + " bytes long, not "
                                      : std::string("impossible; the file is ")) +
             std::to_string(length) + (width > 0 && height > 0 ? "" : " bytes long") + ")";
     return false;
@@ -315,15 +329,17 @@ bool pictureSizeFits(long long width, long long height, long long availableBytes
     reason = "a picture of " + size + " pixels has no cells";
     return false;
   }
-  if (width * height > INT_MAX) {
+  const unsigned __int128 needed = static_cast<unsigned __int128>(width) *
+                                   static_cast<unsigned __int128>(height) * kExplorerBytesPerCell;
+  if (static_cast<unsigned __int128>(width) * static_cast<unsigned __int128>(height) > INT_MAX) {
     reason = "a picture of " + size + " pixels has more cells than the explorer can count (" +
-             std::to_string(INT_MAX) + ")";
+             std::to_string(INT_MAX) + "); it would need " + megabytes(needed) + " of memory";
     return false;
   }
-  const long long needed = width * height * kExplorerBytesPerCell;
-  if (availableBytes >= 0 && needed > availableBytes) {
+  if (availableBytes >= 0 && needed > static_cast<unsigned __int128>(availableBytes)) {
     reason = "a picture of " + size + " pixels would need " + megabytes(needed) +
-             " of memory, and only " + megabytes(availableBytes) + " are free";
+             " of memory, and only " + megabytes(static_cast<unsigned __int128>(availableBytes)) +
+             " are free";
     return false;
   }
   return true;
