@@ -1,0 +1,29 @@
+// Running the fieldexplorer program from a test as a person runs it from a
+// shell: arguments, a working folder, its standard output and error kept,
+// its exit status, and optionally a cap on its address space (to prove it
+// refuses a picture before allocating it).
+#ifndef EXPLORER_RUN_H
+#define EXPLORER_RUN_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RUN_RESULT {
+  bool exited = false;  // ended normally (not by a signal or the deadline)
+  int status = -1;
+  int signal = 0;
+  std::string out;
+  std::string err;
+  std::string all() const { return out + err; }
+};
+
+// Runs `program` with `arguments` in `folder`, with the environment entries
+// given set (an empty value removes the variable), waiting at most
+// `timeoutSeconds`; `addressLimitBytes` > 0 caps its address space.
+RUN_RESULT runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& folder,
+                      const std::vector<std::pair<std::string, std::string>>& environment = {},
+                      long long addressLimitBytes = 0, int timeoutSeconds = 120);
+
+#endif
