@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# debian_packages.sh BUILD_DIR SOURCE_DIR
+# Makes the Debian packages with `cpack -G DEB` from the build folder into a
+# temporary folder, runs lintian on them (no errors, no warnings), checks
+# their contents and dependencies, then unpacks them and runs the packaged,
+# stripped fieldviewer-wisdom from the unpacked tree.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+source "$source_dir/tests/packaging/packaging_support.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+arch=$(dpkg --print-architecture)
+
+(cd "$build" && cpack -G DEB -B "$work/deb") >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  fail "cpack -G DEB failed"
+}
+packages="fieldviewer libfieldviewer-dev libfieldviewer-fft1 libfieldviewer-field1 libfieldviewer-movie1"
+made=$(cd "$work/deb" && ls -- *.deb | sort | tr '\n' ' ')
+want=""
+for package in $packages; do want+="${package}_1.0.0_$arch.deb "; done
+[ "$made" = "$want" ] || fail "cpack made '$made', expected '$want'"
+
+status=0
+lintian --fail-on error,warning --display-info "$work"/deb/*.deb >"$work/lintian.log" 2>&1 || status=$?
+echo " lintian (informational tags included):"
+grep -v 'running with root' "$work/lintian.log" | sed 's/^/   /'
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (status $status)"
+
+deb() { echo "$work/deb/${1}_1.0.0_$arch.deb"; }
+# contents PACKAGE: its files and links, one path a line, without the leading "."
+contents() {
+  dpkg-deb -c "$(deb "$1")" | awk '{ print substr($6, 2) ($7 == "->" ? " -> " $8 : "") }' |
+    grep -v '/$' | sort
+}
+expect_contents() {
+  local package=$1 expected=$2 got
+  got=$(contents "$package")
+  [ "$got" = "$(echo "$expected" | sort)" ] ||
+    fail "$package holds"$'\n'"$got"$'\n'"expected"$'\n'"$(echo "$expected" | sort)"
+}
+doc() { printf '/usr/share/doc/%s/changelog.gz\n/usr/share/doc/%s/copyright' "$1" "$1"; }
+
+programs="/usr/bin/fieldviewer
+/usr/bin/fieldviewer-wisdom
+/usr/share/fieldviewer/bunny.png
+/usr/share/man/man1/fieldviewer.1.gz
+/usr/share/man/man1/fieldviewer-wisdom.1.gz
+$(doc fieldviewer)"
+if [ -n "${FIELDEXPLORER_BUILT:-}" ]; then
+  programs+="
+/usr/bin/fieldexplorer
+/usr/share/applications/fieldexplorer.desktop
+/usr/share/icons/hicolor/scalable/apps/fieldexplorer.svg
+/usr/share/man/man1/fieldexplorer.1.gz"
+fi
+expect_contents fieldviewer "$programs"
+for name in field fft movie; do
+  lib=/usr/lib/$multiarch/libfieldviewer-$name.so
+  expect_contents "libfieldviewer-${name}1" "$lib.1 -> libfieldviewer-$name.so.1.0.0
+$lib.1.0.0
+$(doc "libfieldviewer-${name}1")"
+done
+dev_lib=/usr/lib/$multiarch
+expect_contents libfieldviewer-dev "/usr/include/fieldviewer/FIELD_2D.h
+/usr/include/fieldviewer/FIELD_2D_FFT.h
+/usr/include/fieldviewer/FORWARD_PLAN_2D.h
+/usr/include/fieldviewer/MEMORY_GUARD.h
+/usr/include/fieldviewer/QUICKTIME_MOVIE.h
+/usr/include/fieldviewer/VEC3F.h
+$dev_lib/cmake/FieldViewer/FieldViewerConfig.cmake
+$dev_lib/cmake/FieldViewer/FieldViewerConfigVersion.cmake
+$dev_lib/cmake/FieldViewer/FieldViewerTargets-$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr '[:upper:]' '[:lower:]').cmake
+$dev_lib/cmake/FieldViewer/FieldViewerTargets.cmake
+$dev_lib/libfieldviewer-fft.so -> libfieldviewer-fft.so.1
+$dev_lib/libfieldviewer-field.so -> libfieldviewer-field.so.1
+$dev_lib/libfieldviewer-movie.so -> libfieldviewer-movie.so.1
+$dev_lib/pkgconfig/fieldviewer-fft.pc
+$dev_lib/pkgconfig/fieldviewer-field.pc
+$dev_lib/pkgconfig/fieldviewer-movie.pc
+$(doc libfieldviewer-dev)"
+
+# Dependencies: the system libraries the binaries link, found by
+# dpkg-shlibdeps, and our own library packages at this version.
+depends() { dpkg-deb -f "$(deb "$1")" Depends; }
+expect_depends() {
+  local package=$1 needed
+  shift
+  for needed in "$@"; do
+    depends "$package" | tr ',' '\n' | sed 's/^ *//' | grep -qx -- "$needed" ||
+      fail "$package does not depend on '$needed': $(depends "$package")"
+  done
+}
+expect_depends fieldviewer "libfieldviewer-field1 (= 1.0.0)" "libfieldviewer-fft1 (= 1.0.0)" \
+  "libfieldviewer-movie1 (= 1.0.0)"
+depends fieldviewer | grep -q 'libglut3' || fail "fieldviewer does not depend on freeglut"
+depends fieldviewer | grep -q 'libfftw3-double3' || fail "fieldviewer does not depend on FFTW"
+depends libfieldviewer-field1 | grep -q 'libpng16-16' || fail "the field library does not depend on libpng"
+depends libfieldviewer-field1 | grep -q 'libjpeg62-turbo' || fail "the field library does not depend on libjpeg"
+expect_depends libfieldviewer-fft1 "libfieldviewer-field1 (= 1.0.0)"
+depends libfieldviewer-fft1 | grep -q 'libfftw3-double3' || fail "the fft library does not depend on FFTW"
+depends libfieldviewer-movie1 | grep -q 'libjpeg62-turbo' || fail "the movie library does not depend on libjpeg"
+expect_depends libfieldviewer-dev "libfieldviewer-field1 (= 1.0.0)" "libfieldviewer-fft1 (= 1.0.0)" \
+  "libfieldviewer-movie1 (= 1.0.0)" libfftw3-dev libpng-dev libjpeg-dev
+for name in field fft movie; do
+  shlibs=$(dpkg-deb --ctrl-tarfile "$(deb "libfieldviewer-${name}1")" | tar -xOf - ./shlibs)
+  [ "$shlibs" = "libfieldviewer-$name 1 libfieldviewer-${name}1 (>= 1.0.0)" ] ||
+    fail "libfieldviewer-${name}1's shlibs file says '$shlibs'"
+done
+
+# The packaged programs run from the unpacked tree, finding the packaged
+# libraries beside them.
+root="$work/root"
+for package in $packages; do dpkg-deb -x "$(deb "$package")" "$root"; done
+wisdom="$root/usr/bin/fieldviewer-wisdom"
+links=$(ldd "$wisdom" | grep libfieldviewer-)
+if echo "$links" | grep -v "=> $root/usr/bin/../lib/$multiarch/libfieldviewer-" | grep -q .; then
+  fail "the packaged fieldviewer-wisdom loads libraries from outside the package:"$'\n'"$links"
+fi
+mkdir "$work/run"
+(cd "$work/run" && "$wisdom" 12x10) >"$work/wisdom.log" 2>&1 ||
+  fail "the packaged fieldviewer-wisdom failed: $(cat "$work/wisdom.log")"
+grep -q '^(fftw-3' "$work/run/fieldviewer.wisdom" || fail "fieldviewer-wisdom wrote no FFTW wisdom"
+echo "5 packages made, lintian clean, contents and dependencies as expected"

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# install_consumers.sh BUILD_DIR SOURCE_DIR
+# Installs the build into a temporary prefix, checks what lies there, then
+# builds two consumers outside the tree, one with find_package(FieldViewer),
+# one with pkg-config, and the README's example program; runs them against
+# the installed libraries (and only those) and checks what they print and
+# write against numpy's transform of the same picture.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+here="$source_dir/tests/packaging"
+source "$here/packaging_support.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+  cat "$work/install.log"
+  fail "cmake --install into $prefix failed"
+}
+libdir=$(installed_libdir "$prefix")
+check_installed_tree "$prefix" "$libdir"
+
+# --- the picture and numpy's answers ------------------------------------------
+# 7 x 5 grey cells, every value different: no symmetry hides a flip or transpose.
+/usr/bin/python3 - "$work/cells.png" "$work/expected.txt" <<'EOF'
+import sys
+import numpy as np
+from PIL import Image
+rows = np.array([[(37 * x + 11 * y * y + 5 * x * y) % 256 for x in range(7)] for y in range(5)],
+                dtype=np.uint8)
+Image.fromarray(rows, mode="L").save(sys.argv[1])
+cells = np.flipud(rows.astype(np.float64) / 255.0)  # the field's row 0 is the picture's bottom
+spectrum = np.abs(np.fft.fft2(cells))               # [v, u]
+with open(sys.argv[2], "w") as out:
+    out.write("size 7 5\n")
+    out.write("sum %.6f\n" % cells.sum())
+    for u, v in ((0, 0), (1, 0), (0, 1), (2, -1), (-3, 2)):
+        out.write("magnitude %d %d %.6f\n" % (u, v, spectrum[v % 5, u % 7]))
+    out.write("frames 2\n")
+EOF
+
+# compare_output NAME PRINTED: same lines as expected.txt, numbers within 1e-4
+compare_output() {
+  /usr/bin/python3 - "$work/expected.txt" "$2" "$1" <<'EOF'
+import sys
+# The libraries' own progress lines begin with a space; ours do not.
+expected = open(sys.argv[1]).read().splitlines()
+printed = [line for line in open(sys.argv[2]).read().splitlines() if line and line[0] != " "]
+if len(expected) != len(printed):
+    sys.exit("%s printed %d lines, expected %d:\n%s" % (sys.argv[3], len(printed), len(expected),
+                                                        "\n".join(printed)))
+for want, got in zip(expected, printed):
+    w, g = want.split(), got.split()
+    same_words = len(w) == len(g) and all(a == b for a, b in zip(w[:-1], g[:-1]))
+    if not same_words or abs(float(w[-1]) - float(g[-1])) > 1e-4 * max(1.0, abs(float(w[-1]))):
+        sys.exit("%s printed '%s', expected '%s'" % (sys.argv[3], got, want))
+EOF
+}
+
+# check_links BINARY [ENV...]: every library of ours it loads comes from the prefix
+check_links() {
+  local binary=$1
+  shift
+  local links
+  links=$(env "$@" ldd "$binary" | grep libfieldviewer- || true)
+  [ "$(echo "$links" | grep -c libfieldviewer-)" -ge 3 ] ||
+    fail "$binary does not load the three libraries:"$'\n'"$links"
+  if echo "$links" | grep -v "=> $libdir/libfieldviewer-" | grep -q .; then
+    fail "$binary loads libraries from outside $libdir:"$'\n'"$links"
+  fi
+}
+
+check_movie() {
+  local movie=$1 frames=$2 size=$3
+  [ -s "$movie" ] || fail "no movie $movie written"
+  local seen
+  seen=$(ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 "$movie")
+  [ "$seen" = "mjpeg,$size,$frames" ] || fail "ffprobe sees '$seen' in $movie, expected mjpeg,$size,$frames"
+}
+
+# --- the CMake consumer ------------------------------------------------------------
+consumer="$work/cmake-consumer"
+mkdir -p "$consumer"
+cp "$here/consumer/CMakeLists.txt" "$here/consumer/consumer.cpp" "$consumer/"
+extract_readme_example "$source_dir/README.md" "$consumer/spectrum_movie.cpp"
+cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer-configure.log" 2>&1 || {
+  cat "$work/consumer-configure.log"
+  fail "the find_package consumer does not configure"
+}
+found=$(sed -n 's/^FieldViewer_DIR:PATH=//p' "$consumer/build/CMakeCache.txt")
+[ "$found" = "$libdir/cmake/FieldViewer" ] ||
+  fail "find_package(FieldViewer) took $found, not the installed $libdir/cmake/FieldViewer"
+if grep -rq "$source_dir/\(field\|fft\|movie\)\|$build" "$consumer/build/CMakeFiles" --include=flags.make \
+  --include=link.txt; then
+  fail "the find_package consumer compiles or links against the source or build tree"
+fi
+cmake --build "$consumer/build" >"$work/consumer-build.log" 2>&1 || {
+  cat "$work/consumer-build.log"
+  fail "the find_package consumer does not build"
+}
+check_links "$consumer/build/consumer"
+(cd "$work" && "$consumer/build/consumer" cells.png cmake.mov) >"$work/cmake-printed.txt"
+compare_output "the find_package consumer" "$work/cmake-printed.txt"
+check_movie "$work/cmake.mov" 2 "7,5"
+
+# --- the pkg-config consumer -------------------------------------------------------
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+for module in fieldviewer-field fieldviewer-fft fieldviewer-movie; do
+  version=$(pkg-config --modversion "$module") || fail "pkg-config does not find $module"
+  [ "$version" = "1.0.0" ] || fail "$module has version $version"
+done
+flags=$(pkg-config --cflags --libs fieldviewer-fft fieldviewer-movie)
+case " $flags " in
+  *" -I$prefix/"*) ;;
+  *) fail "pkg-config's flags do not name the prefix: $flags" ;;
+esac
+g++ -std=c++17 -Wall -Wextra -o "$work/pkg-consumer" "$here/consumer/consumer.cpp" $flags ||
+  fail "the pkg-config consumer does not build with: $flags"
+check_links "$work/pkg-consumer" LD_LIBRARY_PATH="$libdir"
+(cd "$work" && LD_LIBRARY_PATH="$libdir" "$work/pkg-consumer" cells.png pkg.mov) >"$work/pkg-printed.txt"
+compare_output "the pkg-config consumer" "$work/pkg-printed.txt"
+check_movie "$work/pkg.mov" 2 "7,5"
+
+# --- the README's example, on the installed picture --------------------------------
+check_links "$consumer/build/spectrum_movie"
+mkdir "$work/example"
+cp "$prefix/share/fieldviewer/bunny.png" "$work/example/"
+(cd "$work/example" && "$consumer/build/spectrum_movie") >"$work/example.log" ||
+  fail "the README's example failed: $(cat "$work/example.log")"
+check_movie "$work/example/spectrum.mov" 10 "400,400"
+# Its first frame is the picture itself, upright: JPEG-close to bunny.png.
+ffmpeg -v error -i "$work/example/spectrum.mov" -frames:v 1 -f rawvideo -pix_fmt gray \
+  "$work/example/first.raw"
+/usr/bin/python3 - "$work/example/bunny.png" "$work/example/first.raw" <<'EOF'
+import sys
+import numpy as np
+from PIL import Image
+picture = np.asarray(Image.open(sys.argv[1]).convert("L"), dtype=np.float64)
+frame = np.fromfile(sys.argv[2], dtype=np.uint8).reshape(picture.shape).astype(np.float64)
+error = np.abs(frame - picture).mean()
+flipped = np.abs(frame - np.flipud(picture)).mean()
+if not error < 3.0 or not flipped > 3 * error:
+    sys.exit("the example's first frame differs from the picture by %.2f (flipped: %.2f)" %
+             (error, flipped))
+EOF
+echo "installed into $prefix; both consumers and the README example ran against $libdir"

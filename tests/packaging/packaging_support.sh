@@ -1,0 +1,57 @@
+# Helpers of the packaging tests; sourced.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# installed_libdir PREFIX: the folder the shared libraries were installed in
+# (lib/ or lib/<multiarch>/).
+installed_libdir() {
+  local found
+  found=$(find "$1" -name 'libfieldviewer-field.so.1' -printf '%h\n' | head -n 1)
+  [ -n "$found" ] || fail "no libfieldviewer-field.so.1 under $1"
+  echo "$found"
+}
+
+# check_installed_tree PREFIX LIBDIR: the files an installation must hold,
+# and none of the internal headers.
+check_installed_tree() {
+  local prefix=$1 libdir=$2 path
+  for path in bin/fieldviewer bin/fieldviewer-wisdom share/fieldviewer/bunny.png \
+    share/man/man1/fieldviewer.1.gz share/man/man1/fieldviewer-wisdom.1.gz; do
+    [ -f "$prefix/$path" ] || fail "$path is not installed"
+  done
+  for name in field fft movie; do
+    local library="$libdir/libfieldviewer-$name.so"
+    [ -f "$library.1.0.0" ] || fail "$library.1.0.0 is not installed"
+    [ "$(readlink "$library.1")" = "libfieldviewer-$name.so.1.0.0" ] || fail "$library.1 is not a link"
+    [ "$(readlink "$library")" = "libfieldviewer-$name.so.1" ] || fail "$library is not a link"
+    readelf -d "$library.1.0.0" | grep -q "Library soname: \[libfieldviewer-$name.so.1\]" ||
+      fail "$library.1.0.0 lacks its soname"
+    [ -f "$libdir/pkgconfig/fieldviewer-$name.pc" ] || fail "fieldviewer-$name.pc is not installed"
+  done
+  for path in FieldViewerConfig.cmake FieldViewerConfigVersion.cmake FieldViewerTargets.cmake; do
+    [ -f "$libdir/cmake/FieldViewer/$path" ] || fail "cmake/FieldViewer/$path is not installed"
+  done
+  local headers
+  headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
+  [ "$headers" = "./fieldviewer/FIELD_2D.h ./fieldviewer/FIELD_2D_FFT.h ./fieldviewer/FORWARD_PLAN_2D.h ./fieldviewer/MEMORY_GUARD.h ./fieldviewer/QUICKTIME_MOVIE.h ./fieldviewer/VEC3F.h " ] ||
+    fail "installed headers are: $headers"
+  if [ -n "${FIELDEXPLORER_BUILT:-}" ]; then
+    for path in bin/fieldexplorer share/man/man1/fieldexplorer.1.gz \
+      share/applications/fieldexplorer.desktop share/icons/hicolor/scalable/apps/fieldexplorer.svg; do
+      [ -f "$prefix/$path" ] || fail "$path is not installed"
+    done
+  fi
+}
+
+# extract_readme_example README OUT: the C++ block of the "Use the libraries" section
+extract_readme_example() {
+  awk '/^## Use the libraries/ { section = 1; next }
+       /^## / { section = 0 }
+       section && /^```cpp/ { block = 1; next }
+       block && /^```/ { exit }
+       block { print }' "$1" >"$2"
+  [ -s "$2" ] || fail "no \`\`\`cpp block in the \"Use the libraries\" section of $1"
+}
