@@ -22,6 +22,19 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 libdir=$(installed_libdir "$prefix")
 check_installed_tree "$prefix" "$libdir"
 
+# DESTDIR puts the same tree under a staging folder.
+DESTDIR="$work/staged" cmake --install "$build" --prefix /opt/fieldviewer >/dev/null
+check_installed_tree "$work/staged/opt/fieldviewer" "$work/staged/opt/fieldviewer/${libdir#"$prefix/"}"
+
+# The installed viewer reads bunny.png of the folder it is started in, as in
+# the build tree, not the installed copy: in an empty folder it stops, before
+# opening a window, with the reader's message and status 1.
+mkdir "$work/no-picture"
+status=0
+(cd "$work/no-picture" && "$prefix/bin/fieldviewer") >"$work/viewer.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q "File bunny.png could not be opened" "$work/viewer.log" ||
+  fail "the installed viewer in an empty folder: status $status, said: $(cat "$work/viewer.log")"
+
 # --- the picture and numpy's answers ------------------------------------------
 # 7 x 5 grey cells, every value different: no symmetry hides a flip or transpose.
 /usr/bin/python3 - "$work/cells.png" "$work/expected.txt" <<'EOF'
