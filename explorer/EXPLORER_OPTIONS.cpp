@@ -156,6 +156,27 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       options.saves.push_back(request);
       continue;
     }
+    bool paneMatched = false;
+    for (const char* pane : {"--space", "--spectrum"}) {
+      if (!takeValue(arguments, i, pane, value, matched, culprit)) {
+        return false;
+      }
+      if (!matched) {
+        continue;
+      }
+      paneMatched = true;
+      const bool spectrum = std::string(pane) == "--spectrum";
+      VIEW view;
+      if (!viewFromName(value, view) || viewInfo(view).spectrumSide != spectrum) {
+        culprit = "unknown view '" + value + "' for " + pane +
+                  " (views of that pane: " + viewNamesOfSide(spectrum) + ")";
+        return false;
+      }
+      (spectrum ? options.spectrumView : options.spaceView) = view;
+    }
+    if (paneMatched) {
+      continue;
+    }
     if (!takeValue(arguments, i, "--colormap", value, matched, culprit)) {
       return false;
     }
@@ -205,6 +226,12 @@ std::string helpText() {
          "  --save VIEW=FILE   no window: write the view as a PNG of the field's size\n"
          "                     and exit (repeatable)\n"
          "  --colormap NAME    colour map of every pane and saved view\n"
+         "  --space VIEW       the left pane's first view in the window (" +
+         viewNamesOfSide(false) +
+         ")\n"
+         "  --spectrum VIEW    the right pane's first view (" +
+         viewNamesOfSide(true) +
+         ")\n"
          "  --lowpass P        keep structures larger than P pixels (P > 0)\n"
          "  --highpass P       keep structures smaller than P pixels\n"
          "  --bandpass P1:P2   keep structures between P1 and P2 pixels (P1 < P2)\n"

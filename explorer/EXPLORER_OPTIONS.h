@@ -20,6 +20,9 @@ struct SAVE_REQUEST {
 struct EXPLORER_OPTIONS {
   std::string file;  // empty: the default picture
   std::vector<SAVE_REQUEST> saves;
+  // the panes' first views in the window
+  VIEW spaceView = VIEW::PICTURE;
+  VIEW spectrumView = VIEW::MAGNITUDE;
   bool colormapGiven = false;
   COLORMAP colormap = COLORMAP::GREY;
   SPECTRUM_FILTER filter;

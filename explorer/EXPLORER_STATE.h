@@ -32,7 +32,7 @@ struct EXPLORER_STATE {
   CAMERA camera;
   bool panelShown = true;
 
-  int windowWidth = 1250;
+  int windowWidth = 1280;
   int windowHeight = 760;
 
   // the pointer: pane 0 or 1 under it, -1 for neither; its cell there

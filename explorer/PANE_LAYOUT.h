@@ -25,7 +25,7 @@ struct CAMERA {
   double panY = 0;  // (panY upwards)
 };
 
-const int kPanelWidth = 330;
+const int kPanelWidth = 360;
 
 // Pane 0 (space) or 1 (spectrum).
 PANE_RECT paneRect(int windowWidth, int windowHeight, bool panelShown, int pane);

@@ -63,3 +63,13 @@ VIEW nextViewOnSide(VIEW view, bool spectrumSide) {
   }
   return view;
 }
+
+std::string viewNamesOfSide(bool spectrumSide) {
+  std::string names;
+  for (const VIEW_INFO& info : kViews) {
+    if (info.spectrumSide == spectrumSide) {
+      names += (names.empty() ? "" : ", ") + std::string(info.name);
+    }
+  }
+  return names;
+}

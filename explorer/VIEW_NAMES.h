@@ -35,6 +35,8 @@ const VIEW_INFO& viewInfo(VIEW view);
 bool viewFromName(const std::string& name, VIEW& view);
 // "picture, filtered, ..."
 std::string viewNames();
+// The names of the views of one side.
+std::string viewNamesOfSide(bool spectrumSide);
 // The view after `view` among those of the same side, in the table's order.
 VIEW nextViewOnSide(VIEW view, bool spectrumSide);
 

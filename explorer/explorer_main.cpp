@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  state.spaceView = options.spaceView;
+  state.spectrumView = options.spectrumView;
   state.mapGiven = options.colormapGiven;
   state.map = options.colormap;
   return runExplorerWindow(state, argc > 0 ? argv[0] : "fieldexplorer");

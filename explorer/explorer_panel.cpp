@@ -181,6 +181,8 @@ void buildPanel(EXPLORER_STATE& state) {
       ImVec2(static_cast<float>(kPanelWidth), static_cast<float>(state.windowHeight)));
   ImGui::Begin("Field Explorer", nullptr,
                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+  // room for the labels beside the controls
+  ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.45f);
   recordingStatus(state);
   ImGui::TextWrapped("%s", state.model.fileName().c_str());
   ImGui::Text("%s, %d x %d", pictureKindName(state.model.kind()), state.model.xRes(),
@@ -268,5 +270,6 @@ void buildPanel(EXPLORER_STATE& state) {
       ImGui::TextWrapped("%s  %s", table[i].key, table[i].does);
     }
   }
+  ImGui::PopItemWidth();
   ImGui::End();
 }

@@ -189,6 +189,7 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
   char* argv[] = {const_cast<char*>(programName), nullptr};
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+  glutInitWindowPosition(0, 0);
   glutInitWindowSize(state->windowWidth, state->windowHeight);
   glutCreateWindow("Field Explorer");
 

@@ -29,7 +29,8 @@ bool waitUntil(const std::function<bool()>& condition, Milliseconds timeout,
 // The shared temporary folder, under the name the window tests know it by.
 using TempDir = ::TempDir;
 
-// An Xvfb server on a display number it picks itself, 1024x1024x24, no TCP.
+// An Xvfb server on a display number it picks itself, 1600x1200x24 (room for
+// the explorer's window), no TCP.
 class XvfbServer {
  public:
   XvfbServer();
