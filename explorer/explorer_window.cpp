@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include "imgui.h"
 #include "imgui_impl_glut.h"
@@ -18,6 +20,9 @@
 namespace {
 
 EXPLORER_STATE* state = nullptr;
+const unsigned kSizeCheckMilliseconds = 100;
+// frames still to draw after the window's size changed
+int framesToSettle = 0;
 
 // What the mouse is doing between press and release.
 enum class DRAG { NONE, PAN, ZOOM, PAINT, STOP_STROKE, PASS_STROKE };
@@ -51,7 +56,52 @@ void recordFrame() {
                            -3 * static_cast<std::ptrdiff_t>(w));
 }
 
+// The window's size as the X server has it. GLUT's first reshape, made from
+// the size asked for at creation, can come after a resize of the window that
+// happened before its first frame, and GLUT then keeps the stale size; the
+// panes follow the real one.
+bool followWindowSize() {
+  // the size Mesa's buffers were last made for
+  static int validatedWidth = 0;
+  static int validatedHeight = 0;
+  Display* display = glXGetCurrentDisplay();
+  const GLXDrawable drawable = glXGetCurrentDrawable();
+  Window root;
+  int x, y;
+  unsigned int width = 0, height = 0, border, depth;
+  if (display == nullptr || drawable == 0 ||
+      !XGetGeometry(display, drawable, &root, &x, &y, &width, &height, &border, &depth)) {
+    return false;
+  }
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  if (w <= 0 || h <= 0 || (w == validatedWidth && h == validatedHeight)) {
+    return false;
+  }
+  // Mesa's software renderer takes the window's size for its buffers after
+  // a swap: the frame drawn just after a resize can still have the old size,
+  // so the next ones are drawn too.
+  framesToSettle = 2;
+  validatedWidth = w;
+  validatedHeight = h;
+  ImGui_ImplGLUT_ReshapeFunc(w, h);
+  state->windowWidth = w;
+  state->windowHeight = h;
+  return true;
+}
+
+// A window made smaller gets no expose, and a resize that GLUT folded into
+// its first reshape gets no callback: a check a few times a second redraws
+// the window when its size has changed.
+void glutSizeCheck(int) {
+  if (followWindowSize()) {
+    glutPostRedisplay();
+  }
+  glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
+}
+
 void glutDisplay() {
+  followWindowSize();
   updatePaneTextures(*state);
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();
@@ -68,6 +118,9 @@ void glutDisplay() {
   if (state->recorder.recording()) {
     recordFrame();
     // the recording follows the clock, so the window keeps drawing
+    glutPostRedisplay();
+  } else if (framesToSettle > 0) {
+    framesToSettle--;
     glutPostRedisplay();
   }
   glutSwapBuffers();
@@ -209,6 +262,7 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
   glutMouseFunc(glutMouseClick);
   glutMotionFunc(glutMouseMotion);
   glutPassiveMotionFunc(glutPassiveMotion);
+  glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
 
   std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
   std::fflush(stdout);
