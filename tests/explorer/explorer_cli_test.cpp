@@ -359,6 +359,49 @@ const USAGE_ERROR kUsageErrors[] = {
      "rainbow"},
     {"ColormapWithoutValue", {"--save", "magnitude=out.png", "in.png", "--colormap"}, "--colormap"},
     {"TwoFiles", {"--save", "magnitude=out.png", "in.png", "other.png"}, "other.png"},
+    // the filter's options
+    {"PeriodNotANumber", {"--lowpass", "wide", "--save", "filtered=f.png", "in.png"}, "wide"},
+    {"PeriodZero", {"--highpass", "0", "--save", "filtered=f.png", "in.png"}, "--highpass"},
+    {"PeriodNegative", {"--lowpass", "-4", "--save", "filtered=f.png", "in.png"}, "--lowpass"},
+    {"BandTheWrongWayRound", {"--bandpass", "16:4", "--save", "filtered=f.png", "in.png"}, "16:4"},
+    {"BandEqualPeriods", {"--bandpass", "8:8", "--save", "filtered=f.png", "in.png"}, "8:8"},
+    {"BandOnePeriod", {"--bandpass", "8", "--save", "filtered=f.png", "in.png"}, "--bandpass"},
+    {"UnknownShape",
+     {"--lowpass", "8", "--shape", "box", "--save", "filtered=f.png", "in.png"},
+     "box"},
+    {"ButterworthOrderNotANumber",
+     {"--lowpass", "8", "--shape", "butterworth:two", "--save", "filtered=f.png", "in.png"},
+     "butterworth:two"},
+    {"ShapeWithoutFilter", {"--shape", "ideal", "--save", "filtered=f.png", "in.png"}, "--shape"},
+    {"TwoFilters",
+     {"--lowpass", "8", "--highpass", "4", "--save", "filtered=f.png", "in.png"},
+     "--highpass"},
+    {"MaskWithoutValue", {"--save", "filtered=f.png", "in.png", "--mask"}, "--mask"},
+    // the analysis options
+    {"UnknownWindow", {"--window", "hamming", "--save", "magnitude=m.png", "in.png"}, "hamming"},
+    {"HannTakesNoParameter",
+     {"--window", "hann:2", "--save", "magnitude=m.png", "in.png"},
+     "hann:2"},
+    {"TukeyAboveOne",
+     {"--window", "tukey:1.5", "--save", "magnitude=m.png", "in.png"},
+     "tukey:1.5"},
+    {"KaiserAboveHundred",
+     {"--window", "kaiser:101", "--save", "magnitude=m.png", "in.png"},
+     "kaiser:101"},
+    {"KaiserNotANumber",
+     {"--window", "kaiser:big", "--save", "magnitude=m.png", "in.png"},
+     "kaiser:big"},
+    {"WindowAndPeriodicSmooth",
+     {"--window", "hann", "--periodic-smooth", "--save", "magnitude=m.png", "in.png"},
+     "--periodic-smooth"},
+    {"PeriodicSmoothAndWindow",
+     {"--periodic-smooth", "--window", "hann", "--save", "magnitude=m.png", "in.png"},
+     "--window"},
+    {"WindowTwice",
+     {"--window", "hann", "--window", "blackman", "--save", "magnitude=m.png", "in.png"},
+     "--window"},
+    {"ProfileTwice", {"--profile", "a.csv", "--profile", "b.csv", "in.png"}, "--profile"},
+    {"ProfileWithoutValue", {"in.png", "--profile"}, "--profile"},
 };
 
 class UsageErrors : public testing::TestWithParam<USAGE_ERROR> {};
@@ -606,6 +649,31 @@ TEST(FailedSaves, StatusOneNamingTheFileAndNoOtherRequestWritten) {
   EXPECT_TRUE(run.exited && run.status == 1) << describe(run);
   EXPECT_NE(run.all().find("no/such/folder/m.png"), std::string::npos) << describe(run);
   // all or nothing: the first file is not left behind either
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.png"}) << describe(run);
+}
+
+TEST(FailedSaves, MaskFilesThatCannotServeEndWithStatusOneNamingThem) {
+  TempDir folder;
+  writeBytes(folder.file("in.png"), pngPicture(4, 3, 8, 0, randomSamples(12, 255, 5)));
+  writeBytes(folder.file("small.png"), pngPicture(3, 4, 8, 0, randomSamples(12, 255, 6)));
+  writeBytes(folder.file("text.png"), std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N'});
+  for (const char* mask : {"missing.png", "small.png", "text.png"}) {
+    const RUN_RESULT run =
+        explorer({"--mask", mask, "--save", "filtered=f.png", "in.png"}, folder.path());
+    EXPECT_TRUE(run.exited && run.status == 1) << mask << ": " << describe(run);
+    EXPECT_NE(run.all().find(mask), std::string::npos) << describe(run);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.png", "small.png", "text.png"}))
+        << mask << ": " << describe(run);
+  }
+}
+
+TEST(FailedSaves, ProfileThatCannotBeWrittenLeavesTheSavesUnwrittenToo) {
+  TempDir folder;
+  writeBytes(folder.file("in.png"), pngPicture(4, 3, 8, 0, randomSamples(12, 255, 7)));
+  const RUN_RESULT run = explorer(
+      {"--save", "magnitude=m.png", "--profile", "no/such/folder/p.csv", "in.png"}, folder.path());
+  EXPECT_TRUE(run.exited && run.status == 1) << describe(run);
+  EXPECT_NE(run.all().find("no/such/folder/p.csv"), std::string::npos) << describe(run);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.png"}) << describe(run);
 }
 
