@@ -225,8 +225,12 @@ void nextAnalysis(EXPLORER_STATE& state) {
     }
   }
   cycle.push_back(ANALYSIS::periodicSmooth());
+  // found by its kind: a window whose parameter was changed is still that window
+  const ANALYSIS& now = state.model.analysis();
   size_t at = 0;
-  while (at < cycle.size() && cycle[at] != state.model.analysis()) {
+  while (at < cycle.size() &&
+         !(cycle[at].kind == now.kind &&
+           (now.kind != ANALYSIS_KIND::WINDOW || cycle[at].window.kind == now.window.kind))) {
     at++;
   }
   setAnalysis(state, cycle[(at + 1) % cycle.size()]);
@@ -286,6 +290,23 @@ bool paintAt(EXPLORER_STATE& state, int px, int py) {
   const double cx = std::floor(state.pointerX) + 0.0;
   const double cy = std::floor(state.pointerY) + 0.0;
   return state.model.paint(cx, cy, state.brushRadius, state.paintValue);
+}
+
+void stepWindowParameter(EXPLORER_STATE& state, int steps) {
+  ANALYSIS analysis = state.model.analysis();
+  const bool tukey =
+      analysis.kind == ANALYSIS_KIND::WINDOW && analysis.window.kind == WINDOW_KIND::TUKEY;
+  const bool kaiser =
+      analysis.kind == ANALYSIS_KIND::WINDOW && analysis.window.kind == WINDOW_KIND::KAISER;
+  if (!tukey && !kaiser) {
+    say(state, " Only the tukey and kaiser windows take a parameter");
+    return;
+  }
+  const double step = tukey ? 0.1 : 1.0;
+  const double top = tukey ? 1.0 : 100.0;
+  const double value = std::round(analysis.window.parameter / step + steps) * step;
+  analysis.window.parameter = std::fmin(top, std::fmax(0.0, value));
+  setAnalysis(state, analysis);
 }
 
 bool paintMaskAt(EXPLORER_STATE& state, int px0, int py0, int px1, int py1, bool pass) {
@@ -351,6 +372,12 @@ bool runKey(EXPLORER_STATE& state, unsigned char key) {
       return true;
     case 'a':
       nextAnalysis(state);
+      return true;
+    case '(':
+      stepWindowParameter(state, -1);
+      return true;
+    case ')':
+      stepWindowParameter(state, 1);
       return true;
     case 'm':
       toggleRecording(state);

@@ -38,6 +38,9 @@ void nextButterworthOrder(EXPLORER_STATE& state);
 void scalePeriod(EXPLORER_STATE& state, int which, double factor);
 void setAnalysis(EXPLORER_STATE& state, const ANALYSIS& analysis);
 void nextAnalysis(EXPLORER_STATE& state);
+// Steps the parameter of a tukey or kaiser window by `steps` of its unit
+// (0.1 for A, 1 for B), within its range.
+void stepWindowParameter(EXPLORER_STATE& state, int steps);
 // One line that says the filter, as the panel and the console show it.
 std::string describeFilter(const SPECTRUM_FILTER& filter);
 

@@ -21,6 +21,7 @@ const KEY_HELP kKeys[] = {
     {"- =", "cutoff period smaller / larger (the band's shorter period)"},
     {"_ +", "the band's longer period smaller / larger"},
     {"a", "next analysis: none, hann, blackman, tukey, kaiser, periodic-smooth"},
+    {"( )", "the window's parameter down / up: tukey's A by 0.1, kaiser's B by 1"},
     {"m", "start / stop recording the window as a movie (new file each time)"},
     {"0", "reset pan and zoom"},
     {"h", "show / hide the panel"},

@@ -1,0 +1,84 @@
+// The window's commands, run without a window: key sequences against the
+// state they must leave, and the clamps that keep a filter and a window
+// valid whatever keys are pressed.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "EXPLORER_COMMANDS.h"
+#include "fft_reference.h"
+
+namespace {
+
+EXPLORER_STATE& freshState() {
+  static EXPLORER_STATE* state = nullptr;
+  delete state;
+  state = new EXPLORER_STATE();
+  LOADED_PICTURE picture;
+  picture.cells = lopsidedField(12, 8, 5);
+  state->model.adopt(std::move(picture), "lopsided");
+  return *state;
+}
+
+void press(EXPLORER_STATE& state, const std::string& keys) {
+  for (char key : keys) {
+    ASSERT_TRUE(runKey(state, static_cast<unsigned char>(key))) << "key " << key;
+  }
+}
+
+TEST(ExplorerCommands, ViewKeysCycleEachPaneThroughItsOwnSide) {
+  EXPLORER_STATE& state = freshState();
+  press(state, "ff");
+  EXPECT_EQ(state.spectrumView, VIEW::REAL);
+  press(state, "ffff");  // imaginary, mask, weighted, back to magnitude
+  EXPECT_EQ(state.spectrumView, VIEW::MAGNITUDE);
+  press(state, "s");
+  EXPECT_EQ(state.spaceView, VIEW::FILTERED);
+  press(state, "sssss");
+  EXPECT_EQ(state.spaceView, VIEW::PICTURE);
+  EXPECT_EQ(state.messages.back(), " Space pane: picture");
+}
+
+TEST(ExplorerCommands, BandPeriodsStayOrderedWhateverKeysArePressed) {
+  EXPLORER_STATE& state = freshState();
+  press(state, "ppp");  // none -> low -> high -> band
+  ASSERT_EQ(state.model.filter().kind, FILTER_KIND::BAND);
+  press(state, "==========");  // the shorter period up into the longer one
+  EXPECT_LT(state.model.filter().bandShort, state.model.filter().bandLong);
+  press(state, "__________");  // the longer period down into the shorter one
+  EXPECT_LT(state.model.filter().bandShort, state.model.filter().bandLong);
+  EXPECT_GE(state.model.filter().bandShort, 1.0);
+  press(state, "p");
+  EXPECT_EQ(state.model.filter().kind, FILTER_KIND::NONE);
+}
+
+TEST(ExplorerCommands, WindowParameterStepsWithinItsRange) {
+  EXPLORER_STATE& state = freshState();
+  press(state, "(");  // no window yet: said, nothing changes
+  EXPECT_EQ(state.model.analysis().kind, ANALYSIS_KIND::NONE);
+  press(state, "aaa");  // hann, blackman, tukey
+  ASSERT_EQ(state.model.analysis().window.kind, WINDOW_KIND::TUKEY);
+  EXPECT_DOUBLE_EQ(state.model.analysis().window.parameter, 0.5);
+  press(state, ")))))))");
+  EXPECT_DOUBLE_EQ(state.model.analysis().window.parameter, 1.0);
+  press(state, "((((((((((((");
+  EXPECT_DOUBLE_EQ(state.model.analysis().window.parameter, 0.0);
+  press(state, "a");  // kaiser, B = 8
+  ASSERT_EQ(state.model.analysis().window.kind, WINDOW_KIND::KAISER);
+  press(state, "))");
+  EXPECT_DOUBLE_EQ(state.model.analysis().window.parameter, 10.0);
+  press(state, "aa");  // periodic-smooth, then none again
+  EXPECT_EQ(state.model.analysis().kind, ANALYSIS_KIND::NONE);
+}
+
+TEST(ExplorerCommands, EveryChangeOfWhatIsShownMovesTheRevision) {
+  EXPLORER_STATE& state = freshState();
+  long revision = state.model.revision();
+  for (const char* keys : {"p", "=", "t", "a", "x"}) {
+    press(state, keys);
+    EXPECT_GT(state.model.revision(), revision) << keys;
+    revision = state.model.revision();
+  }
+}
+
+}  // namespace
