@@ -18,6 +18,18 @@ const int kSide = 850;
 const double kSeconds = 6.0;
 const uint64_t kLimit = 60ull << 20;
 
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitizedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kSanitizedHeap = true;
+#else
+const bool kSanitizedHeap = false;
+#endif
+#else
+const bool kSanitizedHeap = false;
+#endif
+
 int64_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<int64_t>(info.uordblks + info.hblkhd);
@@ -57,9 +69,12 @@ TEST(RecorderMemory, SixSecondsAt850HoldLessThan60MB) {
   EXPECT_LT(peakHeld, kLimit);
   EXPECT_LT(peak, static_cast<int64_t>(kLimit));
   // The compressed frames really are what is held, and the count misses
-  // nothing large: the heap grew by the held bytes and little else.
-  EXPECT_GE(growth, static_cast<int64_t>(figures.compressedBytes));
-  EXPECT_LE(growth, static_cast<int64_t>(figures.heldBytes) + (4 << 20));
+  // nothing large: the heap grew by the held bytes and little else. A
+  // sanitizer's allocator keeps its own books, which malloc's do not see.
+  if (!kSanitizedHeap) {
+    EXPECT_GE(growth, static_cast<int64_t>(figures.compressedBytes));
+    EXPECT_LE(growth, static_cast<int64_t>(figures.heldBytes) + (4 << 20));
+  }
 
   const double bytesPerFrame = static_cast<double>(figures.compressedBytes) / figures.framesHeld;
   // Ten minutes of slots, each a frame: the worst case, drawing at 30 or more a second.
