@@ -28,7 +28,16 @@ void EXPLORER_MODEL::changed() {
 
 void EXPLORER_MODEL::transform() {
   _spectrum.forward(_picture.cells);
+  _spectrumStale = false;
   changed();
+}
+
+const REAL_SPECTRUM& EXPLORER_MODEL::spectrum() const {
+  if (_spectrumStale) {
+    _spectrum.forward(_picture.cells);
+    _spectrumStale = false;
+  }
+  return _spectrum;
 }
 
 bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
@@ -49,7 +58,8 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
     }
   }
   if (painted) {
-    transform();
+    _spectrumStale = true;
+    changed();
   }
   return painted;
 }
@@ -88,7 +98,7 @@ void EXPLORER_MODEL::setAnalysis(const ANALYSIS& analysis) {
 
 const REAL_SPECTRUM& EXPLORER_MODEL::analysedSpectrum() const {
   if (_analysis.kind == ANALYSIS_KIND::NONE) {
-    return _spectrum;
+    return spectrum();
   }
   if (_analysedRevision != _revision) {
     _analyser.analyse(_picture.cells, _analysis, _analysed);
@@ -99,7 +109,7 @@ const REAL_SPECTRUM& EXPLORER_MODEL::analysedSpectrum() const {
 
 const FIELD_2D& EXPLORER_MODEL::filteredField() const {
   if (_filteredRevision != _revision) {
-    _filtered.update(_spectrum, _mask, _filter);
+    _filtered.update(spectrum(), _mask, _filter);
     _filteredRevision = _revision;
   }
   return _filtered.filtered();
@@ -159,7 +169,7 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
       weightsView(_mask, _filter, out, range);
       return;
     case VIEW::WEIGHTED:
-      weightedSpectrumView(_spectrum, _mask, _filter, out, range);
+      weightedSpectrumView(spectrum(), _mask, _filter, out, range);
       return;
   }
 }

@@ -34,8 +34,10 @@ class EXPLORER_MODEL {
   PICTURE_KIND kind() const { return _picture.kind; }
   bool rawField() const { return _picture.kind == PICTURE_KIND::RAW_FIELD; }
   const std::string& fileName() const { return _fileName; }
-  // The picture's own transform F.
-  const REAL_SPECTRUM& spectrum() const { return _spectrum; }
+  // The picture's own transform F, brought up to date with the painted
+  // cells when it is asked for (strokes come faster than frames: one
+  // transform a frame, not one a pointer move).
+  const REAL_SPECTRUM& spectrum() const;
   // The spectrum of the analysis setting: F, FFT(f_w) or FFT(p).
   const REAL_SPECTRUM& analysedSpectrum() const;
   int xRes() const { return _picture.cells.xRes(); }
@@ -44,7 +46,7 @@ class EXPLORER_MODEL {
   long revision() const { return _revision; }
 
   // Sets every cell within `radius` cells of (x, y) to `value`; true when a
-  // cell changed. The spectrum follows at once.
+  // cell changed. The spectrum follows when next asked for.
   bool paint(double x, double y, double radius, float value);
 
   // The mask: strokes over the spectrum, clearing, loading a mask PNG.
@@ -76,6 +78,7 @@ class EXPLORER_MODEL {
   std::string _fileName;
   // mutable: the filtered field runs its inverse plan
   mutable REAL_SPECTRUM _spectrum;
+  mutable bool _spectrumStale = false;  // cells painted since the last transform
   long _revision = 0;
 
   PASS_MASK _mask;
