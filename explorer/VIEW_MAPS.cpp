@@ -66,10 +66,18 @@ void spectrumView(const REAL_SPECTRUM& spectrum, SPECTRUM_VIEW view, FIELD_2D& o
 
   switch (view) {
     case SPECTRUM_VIEW::MAGNITUDE: {
-      const double top = largestOver(w, h, [&](int x, int y) { return std::abs(element(x, y)); });
+      // |F| as the root of the squares: std::abs of a complex is hypot, which
+      // guards against overflow no spectrum of bytes can reach and costs as
+      // much as the logarithm; the largest is found from the squares.
+      const double top = std::sqrt(largestOver(w, h, [&](int x, int y) {
+        return std::norm(element(x, y));
+      }));
       const double largest = std::log1p(top);
+      // the logarithm in float, three times as fast, rounds to 1e-7 of the
+      // largest: far below the 1 / 255 of a shown byte
+      const float scale = largest > 0 ? static_cast<float>(1 / largest) : 0.0f;
       fillRows(out, [&](int x, int y) {
-        return largest > 0 ? std::log1p(std::abs(element(x, y))) / largest : 0.0;
+        return std::log1p(static_cast<float>(std::sqrt(std::norm(element(x, y))))) * scale;
       });
       range = {0, largest, "ln(1+|F|)"};
       break;
