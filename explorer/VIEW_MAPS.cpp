@@ -69,9 +69,8 @@ void spectrumView(const REAL_SPECTRUM& spectrum, SPECTRUM_VIEW view, FIELD_2D& o
       // |F| as the root of the squares: std::abs of a complex is hypot, which
       // guards against overflow no spectrum of bytes can reach and costs as
       // much as the logarithm; the largest is found from the squares.
-      const double top = std::sqrt(largestOver(w, h, [&](int x, int y) {
-        return std::norm(element(x, y));
-      }));
+      const double top =
+          std::sqrt(largestOver(w, h, [&](int x, int y) { return std::norm(element(x, y)); }));
       const double largest = std::log1p(top);
       // the logarithm in float, three times as fast, rounds to 1e-7 of the
       // largest: far below the 1 / 255 of a shown byte
