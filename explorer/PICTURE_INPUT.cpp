@@ -15,6 +15,8 @@
 
 namespace {
 
+const unsigned char kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
 struct FILE_CLOSER {
   void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -89,6 +91,8 @@ float pixelValue(const png_byte* pixel, int channels, bool sixteen) {
 // What the decode changes lives outside the function that calls setjmp, so
 // that a longjmp out of libpng finds it intact and releases it.
 struct PNG_BUFFERS {
+  int expectedX = -1;  // the size the picture must have, when >= 0
+  int expectedY = -1;
   std::string message;
   std::string reason;
   std::vector<float> cells;
@@ -101,7 +105,7 @@ bool decodePng(FILE* file, PNG_READ& read, PNG_BUFFERS& buffers) {
   std::vector<png_byte>& image = buffers.image;
   std::vector<png_bytep>& rows = buffers.rows;
   if (setjmp(png_jmpbuf(read.png))) {
-    buffers.reason = "not a readable PNG (" + buffers.message + ")";
+    buffers.reason = "a broken PNG (" + buffers.message + ")";
     return false;
   }
   png_init_io(read.png, file);
@@ -111,6 +115,14 @@ bool decodePng(FILE* file, PNG_READ& read, PNG_BUFFERS& buffers) {
   png_read_info(read.png, read.info);
   const png_uint_32 width = png_get_image_width(read.png, read.info);
   const png_uint_32 height = png_get_image_height(read.png, read.info);
+  if (buffers.expectedX >= 0 && buffers.expectedY >= 0 &&
+      (width != static_cast<png_uint_32>(buffers.expectedX) ||
+       height != static_cast<png_uint_32>(buffers.expectedY))) {
+    buffers.reason = std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels, but the field is " + std::to_string(buffers.expectedX) + " x " +
+                     std::to_string(buffers.expectedY);
+    return false;
+  }
   if (!checkSize(width, height, buffers.reason)) {
     return false;
   }
@@ -158,9 +170,12 @@ bool decodePng(FILE* file, PNG_READ& read, PNG_BUFFERS& buffers) {
   return true;
 }
 
-bool readPng(FILE* file, LOADED_PICTURE& picture, std::string& error) {
+bool readPng(FILE* file, LOADED_PICTURE& picture, std::string& error, int expectedX = -1,
+             int expectedY = -1) {
   PNG_READ read;
   PNG_BUFFERS buffers;
+  buffers.expectedX = expectedX;
+  buffers.expectedY = expectedY;
   read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &buffers.message, pngError, pngWarning);
   if (read.png == nullptr || (read.info = png_create_info_struct(read.png)) == nullptr) {
     error = "out of memory starting the PNG decoder";
@@ -345,6 +360,27 @@ bool pictureSizeFits(long long width, long long height, long long availableBytes
   return true;
 }
 
+bool loadPngPicture(const std::string& fileName, const std::string& what, int expectedX,
+                    int expectedY, LOADED_PICTURE& picture, std::string& error) {
+  FILE_HANDLE file(std::fopen(fileName.c_str(), "rb"));
+  std::string reason;
+  bool ok = false;
+  unsigned char signature[8] = {0};
+  if (!file) {
+    reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
+  } else if (std::fread(signature, 1, sizeof(signature), file.get()) != sizeof(signature) ||
+             std::memcmp(signature, kPngSignature, sizeof(signature)) != 0) {
+    reason = "not a PNG file";
+  } else {
+    std::rewind(file.get());
+    ok = readPng(file.get(), picture, reason, expectedX, expectedY);
+  }
+  if (!ok) {
+    error = " Cannot read the " + what + " " + fileName + ": " + reason;
+  }
+  return ok;
+}
+
 bool loadPicture(const std::string& fileName, LOADED_PICTURE& picture, std::string& error) {
   FILE_HANDLE file(std::fopen(fileName.c_str(), "rb"));
   std::string reason;
@@ -359,8 +395,7 @@ bool loadPicture(const std::string& fileName, LOADED_PICTURE& picture, std::stri
       length = std::ftell(file.get());
     }
     std::rewind(file.get());
-    static const unsigned char pngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (got == 8 && std::memcmp(signature, pngSignature, 8) == 0) {
+    if (got == 8 && std::memcmp(signature, kPngSignature, 8) == 0) {
       ok = readPng(file.get(), picture, reason);
     } else if (got >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF) {
       ok = readJpeg(file.get(), picture, reason);

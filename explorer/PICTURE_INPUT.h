@@ -31,6 +31,13 @@ const long long kExplorerBytesPerCell = 96;
 
 bool loadPicture(const std::string& fileName, LOADED_PICTURE& picture, std::string& error);
 
+// Reads a PNG and nothing else (a mask file), as loadPicture reads one. With
+// expectedX and expectedY >= 0, a picture of another size is refused before
+// its pixels are decoded ("W x H pixels, but the field is X x Y"). The
+// message names the file after `what` ("mask").
+bool loadPngPicture(const std::string& fileName, const std::string& what, int expectedX,
+                    int expectedY, LOADED_PICTURE& picture, std::string& error);
+
 // The check behind it, apart for tests: false with the reason when
 // width x height cells do not fit a signed 32-bit count or the memory free.
 bool pictureSizeFits(long long width, long long height, long long availableBytes,
