@@ -7,6 +7,16 @@
  *   FV_SWAP_SETTLE  swaps let pass after the keys before timing starts, so
  *                   that buffers a capture makes once are not counted as
  *                   memory per frame (default 10)
+ *   FV_SWAP_CYCLE_KEYS  after those, one key of this string per swap, in
+ *                   turn, for as long as the program runs (e.g. "-=" to
+ *                   change a setting back and forth on every frame of a
+ *                   program that only redraws on events)
+ *   FV_SWAP_SECONDS time the swaps for this many seconds instead of a
+ *                   number of frames (the report says how many were drawn)
+ *   FV_SWAP_RESET_PEAK  when set, the peak resident size is reset to the
+ *                   resident size as timing starts (/proc/self/clear_refs),
+ *                   so that hwm_kB less rss_start_kB is the growth of the
+ *                   peak during the timed swaps alone
  *   FV_SWAP_REPORT  file that receives "frames seconds rss_start_kB
  *                   rss_end_kB hwm_kB" when the timed swaps are done; the
  *                   program then ends at once with status 0, writing
@@ -30,6 +40,9 @@ static long swaps;
 static long warmup = -1;
 static long frames;
 static long settle;
+static double seconds = -1;
+static const char* cycleKeys;
+static long cycled;
 static double start;
 static long rssStart;
 static int countOnly = -1;
@@ -104,6 +117,11 @@ void glutSwapBuffers(void) {
     warmup = envLong("FV_SWAP_WARMUP", 30);
     frames = envLong("FV_SWAP_FRAMES", 300);
     settle = envLong("FV_SWAP_SETTLE", 10);
+    const char* text = getenv("FV_SWAP_SECONDS");
+    seconds = text != NULL && *text != '\0' ? atof(text) : -1;
+    cycleKeys = getenv("FV_SWAP_CYCLE_KEYS");
+    if (cycleKeys != NULL && *cycleKeys == '\0')
+      cycleKeys = NULL;
   }
   real();
   swaps++;
@@ -112,15 +130,26 @@ void glutSwapBuffers(void) {
     if (keys != NULL && keyboard != NULL)
       for (; *keys != '\0'; keys++) keyboard((unsigned char)*keys, 0, 0);
   }
+  if (swaps >= warmup && cycleKeys != NULL && keyboard != NULL)
+    keyboard((unsigned char)cycleKeys[cycled++ % (long)strlen(cycleKeys)], 0, 0);
   if (swaps == warmup + settle) {
+    if (getenv("FV_SWAP_RESET_PEAK") != NULL) {
+      FILE* clear = fopen("/proc/self/clear_refs", "w");
+      if (clear != NULL) {
+        fputs("5", clear);
+        fclose(clear);
+      }
+    }
     rssStart = statusKiB("VmRSS:");
     start = now();
-  } else if (swaps == warmup + settle + frames) {
-    const double seconds = now() - start;
+  } else if (swaps > warmup + settle &&
+             (seconds > 0 ? now() - start >= seconds : swaps == warmup + settle + frames)) {
+    const double elapsed = now() - start;
+    frames = swaps - warmup - settle;
     const char* path = getenv("FV_SWAP_REPORT");
     FILE* report = path != NULL ? fopen(path, "w") : stderr;
     if (report != NULL) {
-      fprintf(report, "%ld %.6f %ld %ld %ld\n", frames, seconds, rssStart, statusKiB("VmRSS:"),
+      fprintf(report, "%ld %.6f %ld %ld %ld\n", frames, elapsed, rssStart, statusKiB("VmRSS:"),
               statusKiB("VmHWM:"));
       if (report != stderr)
         fclose(report);
