@@ -135,6 +135,15 @@ class MovieWindow : public harness::WindowSuite {
     EXPECT_EQ(viewer->exitStatus(), 0);
   }
 
+  // Everything the viewer printed, for failure messages.
+  std::string viewerOutput() {
+    std::string all;
+    for (const std::string& line : viewer->lines()) {
+      all += line + "\n";
+    }
+    return all;
+  }
+
   bool printed(const std::string& part) {
     for (const std::string& line : viewer->lines()) {
       if (line.find(part) != std::string::npos) {
@@ -245,8 +254,12 @@ TEST_F(MovieWindow, FramesOfAResizedWindowAreLeftOutOfTheMovie) {
                                             " windowsize " + std::to_string(window) + " 600 500",
                                         status);
   ASSERT_EQ(status, 0) << output;
-  ASSERT_TRUE(viewer->waitForLineContaining(
-      "Movie frame of 600 x 500 pixels not added: the movie's frames are 850 x 850.", kWait));
+  // The refusal is reported once per run of refused frames. Its size may be
+  // a mixed one such as 850 x 500: the window's width and height are asked
+  // for one after the other, and the resize can land in between.
+  ASSERT_TRUE(
+      viewer->waitForLineContaining(" pixels not added: the movie's frames are 850 x 850.", kWait))
+      << viewerOutput();
   press('m');
   ASSERT_TRUE(viewer->waitForLine(" Writing movie movie.mov... done.", kWait));
   const MOVIE_FRAMES movie = decodeMovie(folder.file("movie.mov"));
