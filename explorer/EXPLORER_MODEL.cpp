@@ -22,14 +22,10 @@ void EXPLORER_MODEL::adopt(LOADED_PICTURE&& picture, const std::string& fileName
   transform();
 }
 
-void EXPLORER_MODEL::changed() {
-  _revision++;
-}
-
 void EXPLORER_MODEL::transform() {
   _spectrum.forward(_picture.cells);
   _spectrumStale = false;
-  changed();
+  _pictureRevision++;
 }
 
 const REAL_SPECTRUM& EXPLORER_MODEL::spectrum() const {
@@ -59,40 +55,40 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
   }
   if (painted) {
     _spectrumStale = true;
-    changed();
+    _pictureRevision++;
   }
   return painted;
 }
 
 void EXPLORER_MODEL::paintMask(int x0, int y0, int x1, int y1, const MASK_BRUSH& brush) {
   _mask.paintLine(x0, y0, x1, y1, brush);
-  changed();
+  _filterRevision++;
 }
 
 void EXPLORER_MODEL::clearMask() {
   _mask.clear();
-  changed();
+  _filterRevision++;
 }
 
 bool EXPLORER_MODEL::loadMask(const std::string& fileName, std::string& error) {
   if (!_mask.load(fileName, error)) {
     return false;
   }
-  changed();
+  _filterRevision++;
   return true;
 }
 
 void EXPLORER_MODEL::setFilter(const SPECTRUM_FILTER& filter) {
   if (filter != _filter) {
     _filter = filter;
-    changed();
+    _filterRevision++;
   }
 }
 
 void EXPLORER_MODEL::setAnalysis(const ANALYSIS& analysis) {
   if (analysis != _analysis) {
     _analysis = analysis;
-    changed();
+    _analysisRevision++;
   }
 }
 
@@ -100,35 +96,67 @@ const REAL_SPECTRUM& EXPLORER_MODEL::analysedSpectrum() const {
   if (_analysis.kind == ANALYSIS_KIND::NONE) {
     return spectrum();
   }
-  if (_analysedRevision != _revision) {
+  const VIEW_STAMP stamp = viewStamp(VIEW::MAGNITUDE);
+  if (_analysedStamp != stamp) {
     _analyser.analyse(_picture.cells, _analysis, _analysed);
-    _analysedRevision = _revision;
+    _analysedStamp = stamp;
   }
   return _analysed;
 }
 
 const FIELD_2D& EXPLORER_MODEL::filteredField() const {
-  if (_filteredRevision != _revision) {
+  const VIEW_STAMP stamp = viewStamp(VIEW::FILTERED);
+  if (_filteredStamp != stamp) {
     _filtered.update(spectrum(), _mask, _filter);
-    _filteredRevision = _revision;
+    _filteredStamp = stamp;
   }
   return _filtered.filtered();
 }
 
 const std::vector<PROFILE_BIN>& EXPLORER_MODEL::profile() const {
-  if (_profileRevision != _revision) {
+  const VIEW_STAMP stamp = viewStamp(VIEW::MAGNITUDE);
+  if (_profileStamp != stamp) {
     _profile = radialProfile(analysedSpectrum());
-    _profileRevision = _revision;
+    _profileStamp = stamp;
   }
   return _profile;
 }
 
 const PERIODIC_SMOOTH& EXPLORER_MODEL::decomposition() const {
-  if (_decompositionRevision != _revision) {
+  if (_decompositionRevision != _pictureRevision) {
     _decomposition.decompose(_picture.cells);
-    _decompositionRevision = _revision;
+    _decompositionRevision = _pictureRevision;
   }
   return _decomposition;
+}
+
+EXPLORER_MODEL::VIEW_STAMP EXPLORER_MODEL::viewStamp(VIEW view) const {
+  VIEW_STAMP stamp;
+  switch (view) {
+    case VIEW::PICTURE:
+    case VIEW::PERIODIC:
+    case VIEW::SMOOTH:
+      stamp.picture = _pictureRevision;
+      break;
+    case VIEW::FILTERED:
+    case VIEW::DIFFERENCE:
+    case VIEW::WEIGHTED:
+      stamp.picture = _pictureRevision;
+      stamp.filter = _filterRevision;
+      break;
+    case VIEW::MASK:
+      stamp.filter = _filterRevision;
+      break;
+    case VIEW::WINDOWED:
+    case VIEW::MAGNITUDE:
+    case VIEW::PHASE:
+    case VIEW::REAL:
+    case VIEW::IMAGINARY:
+      stamp.picture = _pictureRevision;
+      stamp.analysis = _analysisRevision;
+      break;
+  }
+  return stamp;
 }
 
 void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) const {

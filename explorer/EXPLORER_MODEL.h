@@ -43,7 +43,20 @@ class EXPLORER_MODEL {
   int xRes() const { return _picture.cells.xRes(); }
   int yRes() const { return _picture.cells.yRes(); }
   // Grows with every change of anything a view shows.
-  long revision() const { return _revision; }
+  long revision() const { return _pictureRevision + _filterRevision + _analysisRevision; }
+  // What a view is made from, as revisions of the three things that can
+  // change: equal stamps, the same view. A filter change leaves the
+  // spectrum views' stamps as they were, a stroke the mask view's.
+  struct VIEW_STAMP {
+    long picture = -1;
+    long filter = -1;
+    long analysis = -1;
+    bool operator==(const VIEW_STAMP& o) const {
+      return picture == o.picture && filter == o.filter && analysis == o.analysis;
+    }
+    bool operator!=(const VIEW_STAMP& o) const { return !(*this == o); }
+  };
+  VIEW_STAMP viewStamp(VIEW view) const;
 
   // Sets every cell within `radius` cells of (x, y) to `value`; true when a
   // cell changed. The spectrum follows when next asked for.
@@ -70,7 +83,6 @@ class EXPLORER_MODEL {
   void computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) const;
 
  private:
-  void changed();
   void transform();
   const PERIODIC_SMOOTH& decomposition() const;
 
@@ -79,21 +91,24 @@ class EXPLORER_MODEL {
   // mutable: the filtered field runs its inverse plan
   mutable REAL_SPECTRUM _spectrum;
   mutable bool _spectrumStale = false;  // cells painted since the last transform
-  long _revision = 0;
+  // what has changed: the picture's cells, the mask and filter, the analysis
+  long _pictureRevision = 0;
+  long _filterRevision = 0;
+  long _analysisRevision = 0;
 
   PASS_MASK _mask;
   SPECTRUM_FILTER _filter;
   mutable FILTERED_FIELD _filtered;
-  mutable long _filteredRevision = -1;
+  mutable VIEW_STAMP _filteredStamp;
 
   ANALYSIS _analysis;
   mutable SPECTRAL_ANALYSER _analyser;
   mutable REAL_SPECTRUM _analysed;
-  mutable long _analysedRevision = -1;
+  mutable VIEW_STAMP _analysedStamp;
   mutable std::vector<PROFILE_BIN> _profile;
-  mutable long _profileRevision = -1;
+  mutable VIEW_STAMP _profileStamp;
   mutable PERIODIC_SMOOTH _decomposition;
-  mutable long _decompositionRevision = -1;
+  mutable long _decompositionRevision = -1;  // of the picture
 };
 
 #endif

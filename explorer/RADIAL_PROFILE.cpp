@@ -68,18 +68,38 @@ std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum) {
     weight[w / 2] = 1;
   }
 
-  std::vector<double> counts, sums;
-  overBands(h, bins, counts, [&](int l, std::vector<double>& local) {
-    const int v = signedFrequency(l, h);
-    for (int k = 0; k < halfWidth; k++) {
-      local[profileBinOf(k, v, w, h)] += weight[k];
-    }
-  });
+  // The bin of every stored element and the cells of every bin depend on
+  // the size only: worked out once and kept while the size stays (the
+  // profile follows every stroke).
+  static int tableW = 0, tableH = 0;
+  static std::vector<int> binOf;
+  static std::vector<double> counts;
+  if (tableW != w || tableH != h) {
+    binOf.assign(static_cast<size_t>(h) * halfWidth, 0);
+    PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
+      for (int l = first; l < end; l++) {
+        const int v = signedFrequency(l, h);
+        for (int k = 0; k < halfWidth; k++) {
+          binOf[static_cast<size_t>(l) * halfWidth + k] = profileBinOf(k, v, w, h);
+        }
+      }
+    });
+    overBands(h, bins, counts, [&](int l, std::vector<double>& local) {
+      const int* row = binOf.data() + static_cast<size_t>(l) * halfWidth;
+      for (int k = 0; k < halfWidth; k++) {
+        local[row[k]] += weight[k];
+      }
+    });
+    tableW = w;
+    tableH = h;
+  }
+
+  std::vector<double> sums;
   overBands(h, bins, sums, [&](int l, std::vector<double>& local) {
-    const int v = signedFrequency(l, h);
     const REAL_SPECTRUM::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
+    const int* bin = binOf.data() + static_cast<size_t>(l) * halfWidth;
     for (int k = 0; k < halfWidth; k++) {
-      local[profileBinOf(k, v, w, h)] += weight[k] * std::norm(row[k]) * cellsScale;
+      local[bin[k]] += weight[k] * std::norm(row[k]) * cellsScale;
     }
   });
   std::vector<double> means(bins, 0.0);
@@ -90,12 +110,11 @@ std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum) {
   // would lose the small variances the threshold below has to see
   std::vector<double> squares;
   overBands(h, bins, squares, [&](int l, std::vector<double>& local) {
-    const int v = signedFrequency(l, h);
     const REAL_SPECTRUM::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
+    const int* bin = binOf.data() + static_cast<size_t>(l) * halfWidth;
     for (int k = 0; k < halfWidth; k++) {
-      const int b = profileBinOf(k, v, w, h);
-      const double d = std::norm(row[k]) * cellsScale - means[b];
-      local[b] += weight[k] * d * d;
+      const double d = std::norm(row[k]) * cellsScale - means[bin[k]];
+      local[bin[k]] += weight[k] * d * d;
     }
   });
 

@@ -31,7 +31,8 @@ struct PROFILE_BIN {
   double anisotropyDb = 0;  // NaN where !hasAnisotropy
 };
 
-// Bins in increasing order, only those that hold a cell.
+// Bins in increasing order, only those that hold a cell. Keeps the bin of
+// every element for the last size it was given, so call it from one thread.
 std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum);
 
 // The bin a cell of signed frequencies (u, v) of a w x h spectrum goes into.

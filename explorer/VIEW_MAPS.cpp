@@ -48,44 +48,97 @@ double signedLog(double x) {
   return x < 0 ? -std::log1p(-x) : std::log1p(x);
 }
 
+// Puts value(F) at the shifted cell of every stored element F of the half
+// spectrum and value(conj F) at the cell of its conjugate where that one is
+// not stored: every cell once, each stored element read once. With
+// `sameForConjugate` the one value serves both cells. Rows in parallel; the
+// cells a row writes are its own, so the bands never meet.
+template <typename VALUE>
+void fillFromHalf(const REAL_SPECTRUM& spectrum, FIELD_2D& out, bool sameForConjugate,
+                  VALUE value) {
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  const int hw = spectrum.halfWidth();
+  std::vector<int> cell(hw), conjugateCell(hw, -1);
+  for (int k = 0; k < hw; k++) {
+    cell[k] = shiftedCellOfElement(k, w);
+    // the conjugates of the columns 0 and (for even W) W / 2 are stored
+    if (k >= 1 && w - k >= hw) {
+      conjugateCell[k] = shiftedCellOfElement(w - k, w);
+    }
+  }
+  const REAL_SPECTRUM::COMPLEX* half = spectrum.half();
+  float* cells = out.data();
+  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
+    for (int l = first; l < end; l++) {
+      float* row = cells + static_cast<long long>(shiftedCellOfElement(l, h)) * w;
+      float* mirror =
+          cells + static_cast<long long>(shiftedCellOfElement(conjugateElement(l, h), h)) * w;
+      const REAL_SPECTRUM::COMPLEX* in = half + static_cast<long long>(l) * hw;
+      for (int k = 0; k < hw; k++) {
+        const float v = static_cast<float>(value(in[k]));
+        row[cell[k]] = v;
+        if (conjugateCell[k] >= 0) {
+          mirror[conjugateCell[k]] =
+              sameForConjugate ? v : static_cast<float>(value(std::conj(in[k])));
+        }
+      }
+    }
+  });
+}
+
+// Largest of perElement over the stored elements, whose conjugates give the
+// same figure.
+template <typename PER_ELEMENT>
+double largestOverHalf(const REAL_SPECTRUM& spectrum, PER_ELEMENT perElement) {
+  const int hw = spectrum.halfWidth();
+  const REAL_SPECTRUM::COMPLEX* half = spectrum.half();
+  std::mutex mutex;
+  double largest = 0;
+  PARALLEL_ROWS::shared().run(spectrum.yRes(), [&](int first, int end) {
+    double local = 0;
+    for (long long i = static_cast<long long>(first) * hw; i < static_cast<long long>(end) * hw;
+         i++) {
+      local = std::max(local, static_cast<double>(perElement(half[i])));
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    largest = std::max(largest, local);
+  });
+  return largest;
+}
+
 }  // namespace
 
 void spectrumView(const REAL_SPECTRUM& spectrum, SPECTRUM_VIEW view, FIELD_2D& out,
                   VIEW_RANGE& range) {
+  using COMPLEX = REAL_SPECTRUM::COMPLEX;
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   if (out.xRes() != w || out.yRes() != h) {
     out.resizeAndWipe(w, h);
   }
-  // Element of shifted cell (x, y); the columns are looked up once.
-  std::vector<int> column(w);
-  for (int x = 0; x < w; x++) {
-    column[x] = elementOfShiftedCell(x, w);
-  }
-  auto element = [&](int x, int y) { return spectrum.at(column[x], elementOfShiftedCell(y, h)); };
-
   switch (view) {
     case SPECTRUM_VIEW::MAGNITUDE: {
       // |F| as the root of the squares: std::abs of a complex is hypot, which
       // guards against overflow no spectrum of bytes can reach and costs as
       // much as the logarithm; the largest is found from the squares.
       const double top =
-          std::sqrt(largestOver(w, h, [&](int x, int y) { return std::norm(element(x, y)); }));
+          std::sqrt(largestOverHalf(spectrum, [](const COMPLEX& f) { return std::norm(f); }));
       const double largest = std::log1p(top);
-      // the logarithm in float, three times as fast, rounds to 1e-7 of the
-      // largest: far below the 1 / 255 of a shown byte
+      // the logarithm in float, as log(1 + |F|): several times as fast as
+      // log1p in double, and off by at most 1e-7 absolute where |F| is tiny,
+      // far below the 1 / 255 of a shown byte
       const float scale = largest > 0 ? static_cast<float>(1 / largest) : 0.0f;
-      fillRows(out, [&](int x, int y) {
-        return std::log1p(static_cast<float>(std::sqrt(std::norm(element(x, y))))) * scale;
+      fillFromHalf(spectrum, out, true, [&](const COMPLEX& f) {
+        return std::log(1.0f + static_cast<float>(std::sqrt(std::norm(f)))) * scale;
       });
       range = {0, largest, "ln(1+|F|)"};
       break;
     }
     case SPECTRUM_VIEW::PHASE: {
       const double floor =
-          1e-6 * largestOver(w, h, [&](int x, int y) { return std::abs(element(x, y)); });
-      fillRows(out, [&](int x, int y) {
-        const REAL_SPECTRUM::COMPLEX f = element(x, y);
+          1e-6 * largestOverHalf(spectrum, [](const COMPLEX& f) { return std::abs(f); });
+      fillFromHalf(spectrum, out, false, [&](const COMPLEX& f) {
         double phase = std::abs(f) < floor ? 0.0 : std::atan2(f.imag(), f.real());
         if (phase <= -kPi) {
           phase = kPi;  // (-pi, pi]
@@ -98,13 +151,12 @@ void spectrumView(const REAL_SPECTRUM& spectrum, SPECTRUM_VIEW view, FIELD_2D& o
     case SPECTRUM_VIEW::REAL:
     case SPECTRUM_VIEW::IMAGINARY: {
       const bool real = view == SPECTRUM_VIEW::REAL;
-      auto part = [&](int x, int y) {
-        const REAL_SPECTRUM::COMPLEX f = element(x, y);
-        return signedLog(real ? f.real() : f.imag());
-      };
-      const double largest = largestOver(w, h, [&](int x, int y) { return std::abs(part(x, y)); });
-      fillRows(out,
-               [&](int x, int y) { return largest > 0 ? 0.5 + 0.5 * part(x, y) / largest : 0.5; });
+      auto part = [real](const COMPLEX& f) { return signedLog(real ? f.real() : f.imag()); };
+      const double largest =
+          largestOverHalf(spectrum, [&](const COMPLEX& f) { return std::fabs(part(f)); });
+      fillFromHalf(spectrum, out, real, [&](const COMPLEX& f) {
+        return largest > 0 ? 0.5 + 0.5 * part(f) / largest : 0.5;
+      });
       range = {-largest, largest, real ? "sign ln(1+|Re F|)" : "sign ln(1+|Im F|)"};
       break;
     }

@@ -15,7 +15,7 @@ struct PANE_TEXTURE {
   int width = 0;
   int height = 0;
   // what the texture was made from
-  long revision = -1;
+  EXPLORER_MODEL::VIEW_STAMP stamp;
   VIEW view = VIEW::PICTURE;
   COLORMAP map = COLORMAP::GREY;
   FIELD_2D values;
@@ -61,12 +61,13 @@ void upload(PANE_TEXTURE& pane, const FIELD_2D& values, COLORMAP map) {
 
 void update(PANE_TEXTURE& pane, const EXPLORER_STATE& state, VIEW view, VIEW_RANGE& range) {
   const COLORMAP map = mapForView(view, state.mapGiven, state.map);
-  if (pane.revision == state.model.revision() && pane.view == view && pane.map == map) {
+  const EXPLORER_MODEL::VIEW_STAMP stamp = state.model.viewStamp(view);
+  if (pane.stamp == stamp && pane.view == view && pane.map == map) {
     return;
   }
   state.model.computeView(view, pane.values, range);
   upload(pane, pane.values, map);
-  pane.revision = state.model.revision();
+  pane.stamp = stamp;
   pane.view = view;
   pane.map = map;
 }
