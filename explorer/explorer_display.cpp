@@ -1,8 +1,10 @@
 #include "explorer_display.h"
 
+#include <cstdint>
 #include <vector>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include "COLORMAP.h"
 #include "PARALLEL_ROWS.h"
@@ -19,41 +21,57 @@ struct PANE_TEXTURE {
   VIEW view = VIEW::PICTURE;
   COLORMAP map = COLORMAP::GREY;
   FIELD_2D values;
-  std::vector<unsigned char> rgb;
+  std::vector<uint32_t> pixels;  // BGRA words, as the renderer keeps its textures
 };
 
 PANE_TEXTURE panes[2];
 
+// The map's 256 colours as BGRA words (A << 24 | R << 16 | G << 8 | B):
+// uploaded as GL_BGRA words, they go into the texture without conversion.
+const uint32_t* wordTable(COLORMAP map) {
+  static uint32_t tables[4][256];
+  static bool made[4] = {false, false, false, false};
+  const int index = static_cast<int>(map);
+  if (!made[index]) {
+    const RGB8* table = colormapTable(map);
+    for (int i = 0; i < 256; i++) {
+      tables[index][i] = 0xFF000000u | static_cast<uint32_t>(table[i].r) << 16 |
+                         static_cast<uint32_t>(table[i].g) << 8 | table[i].b;
+    }
+    made[index] = true;
+  }
+  return tables[index];
+}
+
 void upload(PANE_TEXTURE& pane, const FIELD_2D& values, COLORMAP map) {
   const int w = values.xRes();
   const int h = values.yRes();
-  pane.rgb.resize(static_cast<size_t>(w) * h * 3);
-  const RGB8* table = colormapTable(map);
+  pane.pixels.resize(static_cast<size_t>(w) * h);
+  const uint32_t* table = wordTable(map);
   PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
-    for (int y = first; y < end; y++) {
-      const float* row = values.data() + static_cast<long long>(y) * w;
-      unsigned char* out = pane.rgb.data() + static_cast<size_t>(y) * w * 3;
-      for (int x = 0; x < w; x++) {
-        const RGB8 c = table[valueByte(row[x])];
-        out[3 * x] = c.r;
-        out[3 * x + 1] = c.g;
-        out[3 * x + 2] = c.b;
-      }
+    const long long from = static_cast<long long>(first) * w;
+    const long long to = static_cast<long long>(end) * w;
+    const float* cells = values.data();
+    uint32_t* out = pane.pixels.data();
+    for (long long i = from; i < to; i++) {
+      out[i] = table[valueByte(cells[i])];
     }
   });
   if (pane.name == 0) {
     glGenTextures(1, &pane.name);
   }
   glBindTexture(GL_TEXTURE_2D, pane.name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   if (pane.width == w && pane.height == h) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pane.rgb.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    pane.pixels.data());
   } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, pane.rgb.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 pane.pixels.data());
     pane.width = w;
     pane.height = h;
   }
