@@ -94,29 +94,28 @@ std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum) {
     tableH = h;
   }
 
-  std::vector<double> sums;
-  overBands(h, bins, sums, [&](int l, std::vector<double>& local) {
+  // One pass for the sum and the sum of squares of every bin's powers. The
+  // variance E[x^2] - mean^2 loses about 1e-16 of mean^2 to rounding (1e-13
+  // summed over a large bin), far below the 1e-6 of mean^2 under which a bin
+  // has no anisotropy; above it, that is at most 1e-7 of the variance.
+  std::vector<double> moments;
+  overBands(h, 2 * bins, moments, [&](int l, std::vector<double>& local) {
     const REAL_SPECTRUM::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
     const int* bin = binOf.data() + static_cast<size_t>(l) * halfWidth;
     for (int k = 0; k < halfWidth; k++) {
-      local[bin[k]] += weight[k] * std::norm(row[k]) * cellsScale;
+      const double power = std::norm(row[k]) * cellsScale;
+      local[2 * bin[k]] += weight[k] * power;
+      local[2 * bin[k] + 1] += weight[k] * power * power;
     }
   });
-  std::vector<double> means(bins, 0.0);
+  std::vector<double> means(bins, 0.0), squares(bins, 0.0);
   for (int b = 0; b < bins; b++) {
-    means[b] = counts[b] > 0 ? sums[b] / counts[b] : 0.0;
-  }
-  // the variance about the bin's mean, in a second pass: E[x^2] - mean^2
-  // would lose the small variances the threshold below has to see
-  std::vector<double> squares;
-  overBands(h, bins, squares, [&](int l, std::vector<double>& local) {
-    const REAL_SPECTRUM::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
-    const int* bin = binOf.data() + static_cast<size_t>(l) * halfWidth;
-    for (int k = 0; k < halfWidth; k++) {
-      const double d = std::norm(row[k]) * cellsScale - means[bin[k]];
-      local[bin[k]] += weight[k] * d * d;
+    if (counts[b] > 0) {
+      means[b] = moments[2 * b] / counts[b];
+      const double variance = moments[2 * b + 1] / counts[b] - means[b] * means[b];
+      squares[b] = variance > 0 ? variance * counts[b] : 0.0;
     }
-  });
+  }
 
   for (int b = 0; b < bins; b++) {
     if (counts[b] == 0) {

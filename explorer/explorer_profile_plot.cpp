@@ -78,15 +78,34 @@ void profilePlot(const EXPLORER_STATE& state) {
   draw->AddText(ImVec2(origin.x, plot0.y), IM_COL32(200, 200, 200, 255), decade);
   std::snprintf(decade, sizeof(decade), "%.0f", std::floor(lowest));
   draw->AddText(ImVec2(origin.x, plot1.y - labelHeight), IM_COL32(200, 200, 200, 255), decade);
+  // One point per pixel column at most (the mean of the bins that fall in
+  // it): the software renderer pays for every small segment of a line.
   std::vector<ImVec2> points;
-  points.reserve(bins.size());
+  points.reserve(static_cast<size_t>(plot1.x - plot0.x) + 2);
+  int column = -1;
+  double sum = 0;
+  int count = 0;
+  auto flush = [&] {
+    if (count > 0) {
+      points.emplace_back(static_cast<float>(column) + 0.5f, static_cast<float>(sum / count));
+    }
+    sum = 0;
+    count = 0;
+  };
   for (const PROFILE_BIN& bin : bins) {
     if (bin.meanPower > 0) {
-      points.emplace_back(xOf(bin.radius), yOf(bin.meanPower));
+      const int x = static_cast<int>(std::floor(xOf(bin.radius)));
+      if (x != column) {
+        flush();
+        column = x;
+      }
+      sum += yOf(bin.meanPower);
+      count++;
     }
   }
+  flush();
   draw->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32(250, 200, 60, 255), 0,
-                    1.5f);
+                    1.0f);
   const double radius = pointerRadius(state);
   const PROFILE_BIN* marked = nullptr;
   if (radius >= 0) {
