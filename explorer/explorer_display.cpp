@@ -1,6 +1,8 @@
 #include "explorer_display.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <GL/gl.h>
@@ -43,18 +45,38 @@ const uint32_t* wordTable(COLORMAP map) {
   return tables[index];
 }
 
+// Maps the values to colours and hands the texture the rows that changed
+// since the last upload: a painted stroke touches a few rows of the picture,
+// and the upload of the whole texture is a large part of a frame.
 void upload(PANE_TEXTURE& pane, const FIELD_2D& values, COLORMAP map) {
   const int w = values.xRes();
   const int h = values.yRes();
+  const bool fresh = pane.name == 0 || pane.width != w || pane.height != h;
   pane.pixels.resize(static_cast<size_t>(w) * h);
   const uint32_t* table = wordTable(map);
+  std::mutex changedMutex;
+  int firstChanged = h, lastChanged = -1;
   PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
-    const long long from = static_cast<long long>(first) * w;
-    const long long to = static_cast<long long>(end) * w;
     const float* cells = values.data();
-    uint32_t* out = pane.pixels.data();
-    for (long long i = from; i < to; i++) {
-      out[i] = table[valueByte(cells[i])];
+    int bandFirst = end, bandLast = first - 1;
+    for (int y = first; y < end; y++) {
+      const size_t row = static_cast<size_t>(y) * w;
+      uint32_t* out = pane.pixels.data() + row;
+      uint32_t differs = 0;
+      for (int x = 0; x < w; x++) {
+        const uint32_t word = table[valueByte(cells[row + x])];
+        differs |= word ^ out[x];
+        out[x] = word;
+      }
+      if (differs != 0) {
+        bandFirst = std::min(bandFirst, y);
+        bandLast = y;
+      }
+    }
+    if (bandLast >= bandFirst) {
+      std::lock_guard<std::mutex> lock(changedMutex);
+      firstChanged = std::min(firstChanged, bandFirst);
+      lastChanged = std::max(lastChanged, bandLast);
     }
   });
   if (pane.name == 0) {
@@ -66,14 +88,15 @@ void upload(PANE_TEXTURE& pane, const FIELD_2D& values, COLORMAP map) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (pane.width == w && pane.height == h) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    pane.pixels.data());
-  } else {
+  if (fresh) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  pane.pixels.data());
     pane.width = w;
     pane.height = h;
+  } else if (lastChanged >= firstChanged) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstChanged, w, lastChanged - firstChanged + 1, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV,
+                    pane.pixels.data() + static_cast<size_t>(firstChanged) * w);
   }
 }
 
