@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,14 @@ extern char** environ;
 namespace harness {
 
 namespace {
+
+// In a child just forked: ends it when the test process ends, even by a
+// crash that skips every destructor, so no server or program is left behind.
+void endWithParent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent)
+    _exit(1);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -92,8 +101,10 @@ XvfbServer::XvfbServer() {
   }
   fcntl(ready[0], F_SETFD, FD_CLOEXEC);
   const std::string fd = std::to_string(ready[1]);
+  const pid_t parent = getpid();
   _pid = fork();
   if (_pid == 0) {
+    endWithParent(parent);
     setpgid(0, 0);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -170,8 +181,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   for (std::string& text : environmentText) envp.push_back(&text[0]);
   envp.push_back(nullptr);
 
+  const pid_t parent = getpid();
   _pid = fork();
   if (_pid == 0) {
+    endWithParent(parent);
     setpgid(0, 0);
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
