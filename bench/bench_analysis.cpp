@@ -5,8 +5,8 @@
 
 #include "PERIODIC_SMOOTH.h"
 #include "RADIAL_PROFILE.h"
-#include "REAL_SPECTRUM.h"
-#include "SPECTRAL_ANALYSIS.h"
+#include "REAL_FFT.h"
+#include "FOURIER_ANALYSIS.h"
 #include "bench_inputs.h"
 
 namespace {
@@ -29,7 +29,7 @@ BENCHMARK(BM_periodicSmoothDecompose)->Apply(sides);
 
 void BM_radialProfile(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(bench::patternField(side, side));
   for (auto _ : state) {
     std::vector<PROFILE_BIN> profile = radialProfile(spectrum);
@@ -43,8 +43,8 @@ BENCHMARK(BM_radialProfile)->Apply(sides);
 void BM_periodicSmoothAndProfile(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const FIELD_2D field = bench::patternField(side, side);
-  SPECTRAL_ANALYSER analyser;
-  REAL_SPECTRUM spectrum;
+  FOURIER_ANALYSER analyser;
+  REAL_FFT spectrum;
   analyser.analyse(field, ANALYSIS::periodicSmooth(), spectrum);
   for (auto _ : state) {
     analyser.analyse(field, ANALYSIS::periodicSmooth(), spectrum);
@@ -58,8 +58,8 @@ BENCHMARK(BM_periodicSmoothAndProfile)->Apply(sides);
 void BM_plainSpectrumAndProfile(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const FIELD_2D field = bench::patternField(side, side);
-  SPECTRAL_ANALYSER analyser;
-  REAL_SPECTRUM spectrum;
+  FOURIER_ANALYSER analyser;
+  REAL_FFT spectrum;
   analyser.analyse(field, ANALYSIS::none(), spectrum);
   for (auto _ : state) {
     analyser.analyse(field, ANALYSIS::none(), spectrum);

@@ -1,7 +1,7 @@
 // Spectrum editing benchmarks: one mask stroke to the new filtered field, one
 // cutoff change to the new filtered field, and the bare loop they are held
 // against, FFTW's complex-to-real inverse of the same size with the same
-// threads (estimated plans, as REAL_SPECTRUM makes them) and nothing else.
+// threads (estimated plans, as REAL_FFT makes them) and nothing else.
 // Wall-clock time: the work runs on every core.
 #include <algorithm>
 #include <thread>
@@ -12,8 +12,8 @@
 #include "FIELD_2D.h"
 #include "FILTERED_FIELD.h"
 #include "PASS_MASK.h"
-#include "REAL_SPECTRUM.h"
-#include "SPECTRUM_FILTER.h"
+#include "REAL_FFT.h"
+#include "FREQUENCY_FILTER.h"
 #include "bench_inputs.h"
 
 namespace {
@@ -28,10 +28,10 @@ void editSizes(benchmark::internal::Benchmark* b) {
 void BM_maskStrokeToFilteredField(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const FIELD_2D field = bench::patternField(side, side);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(field);
   PASS_MASK mask(side, side);
-  SPECTRUM_FILTER filter;
+  FREQUENCY_FILTER filter;
   filter.kind = FILTER_KIND::LOW;
   filter.period = 4;
   FILTERED_FIELD filtered;
@@ -55,10 +55,10 @@ BENCHMARK(BM_maskStrokeToFilteredField)->Apply(editSizes);
 void BM_cutoffChangeToFilteredField(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const FIELD_2D field = bench::patternField(side, side);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(field);
   const PASS_MASK mask(side, side);
-  SPECTRUM_FILTER filter;
+  FREQUENCY_FILTER filter;
   filter.kind = FILTER_KIND::LOW;
   filter.shape = FILTER_SHAPE::BUTTERWORTH;
   FILTERED_FIELD filtered;
@@ -75,7 +75,7 @@ BENCHMARK(BM_cutoffChangeToFilteredField)->Apply(editSizes);
 void BM_bareInverse(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const FIELD_2D field = bench::patternField(side, side);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(field);  // initialises FFTW's threads
   const long long halfCells = spectrum.halfCells();
   fftw_complex* in = fftw_alloc_complex(halfCells);

@@ -131,7 +131,7 @@ void loadMask(EXPLORER_STATE& state) {
   }
 }
 
-std::string describeFilter(const SPECTRUM_FILTER& filter) {
+std::string describeFilter(const FREQUENCY_FILTER& filter) {
   char line[160];
   std::string shape = shapeName(filter.shape);
   if (filter.shape == FILTER_SHAPE::BUTTERWORTH) {
@@ -156,19 +156,19 @@ std::string describeFilter(const SPECTRUM_FILTER& filter) {
   return "";
 }
 
-void setFilter(EXPLORER_STATE& state, const SPECTRUM_FILTER& filter) {
+void setFilter(EXPLORER_STATE& state, const FREQUENCY_FILTER& filter) {
   state.model.setFilter(filter);
   say(state, " Filter: " + describeFilter(filter));
 }
 
 void nextFilterKind(EXPLORER_STATE& state) {
-  SPECTRUM_FILTER filter = state.model.filter();
+  FREQUENCY_FILTER filter = state.model.filter();
   filter.kind = static_cast<FILTER_KIND>((static_cast<int>(filter.kind) + 1) % 4);
   setFilter(state, filter);
 }
 
 void nextFilterShape(EXPLORER_STATE& state) {
-  SPECTRUM_FILTER filter = state.model.filter();
+  FREQUENCY_FILTER filter = state.model.filter();
   const FILTER_SHAPE order[] = {FILTER_SHAPE::GAUSSIAN, FILTER_SHAPE::IDEAL,
                                 FILTER_SHAPE::BUTTERWORTH};
   int at = 0;
@@ -180,13 +180,13 @@ void nextFilterShape(EXPLORER_STATE& state) {
 }
 
 void nextButterworthOrder(EXPLORER_STATE& state) {
-  SPECTRUM_FILTER filter = state.model.filter();
+  FREQUENCY_FILTER filter = state.model.filter();
   filter.order = filter.order >= 8 ? 1 : filter.order + 1;
   setFilter(state, filter);
 }
 
 void scalePeriod(EXPLORER_STATE& state, int which, double factor) {
-  SPECTRUM_FILTER filter = state.model.filter();
+  FREQUENCY_FILTER filter = state.model.filter();
   const double lowest = 1.0;
   const double highest = 4.0 * std::max(state.model.xRes(), state.model.yRes());
   auto clamp = [&](double p) { return std::fmin(highest, std::fmax(lowest, p)); };
@@ -218,9 +218,9 @@ void setAnalysis(EXPLORER_STATE& state, const ANALYSIS& analysis) {
 void nextAnalysis(EXPLORER_STATE& state) {
   std::vector<ANALYSIS> cycle = {ANALYSIS::none()};
   for (const char* name : {"hann", "blackman", "tukey", "kaiser"}) {
-    SPECTRAL_WINDOW window;
+    DATA_WINDOW window;
     std::string message;
-    if (parseSpectralWindow(name, window, message)) {
+    if (parseDataWindow(name, window, message)) {
       cycle.push_back(ANALYSIS::windowed(window));
     }
   }

@@ -30,7 +30,7 @@ void clearMask(EXPLORER_STATE& state);
 // one running and writes it under a new name.
 void toggleRecording(EXPLORER_STATE& state);
 void loadMask(EXPLORER_STATE& state);
-void setFilter(EXPLORER_STATE& state, const SPECTRUM_FILTER& filter);
+void setFilter(EXPLORER_STATE& state, const FREQUENCY_FILTER& filter);
 void nextFilterKind(EXPLORER_STATE& state);
 void nextFilterShape(EXPLORER_STATE& state);
 void nextButterworthOrder(EXPLORER_STATE& state);
@@ -42,7 +42,7 @@ void nextAnalysis(EXPLORER_STATE& state);
 // (0.1 for A, 1 for B), within its range.
 void stepWindowParameter(EXPLORER_STATE& state, int steps);
 // One line that says the filter, as the panel and the console show it.
-std::string describeFilter(const SPECTRUM_FILTER& filter);
+std::string describeFilter(const FREQUENCY_FILTER& filter);
 
 // The readout of the pointer's place, one line; empty off the panes.
 std::string pointerReadout(const EXPLORER_STATE& state);

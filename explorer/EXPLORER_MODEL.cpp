@@ -28,7 +28,7 @@ void EXPLORER_MODEL::transform() {
   _pictureRevision++;
 }
 
-const REAL_SPECTRUM& EXPLORER_MODEL::spectrum() const {
+const REAL_FFT& EXPLORER_MODEL::spectrum() const {
   if (_spectrumStale) {
     _spectrum.forward(_picture.cells);
     _spectrumStale = false;
@@ -78,7 +78,7 @@ bool EXPLORER_MODEL::loadMask(const std::string& fileName, std::string& error) {
   return true;
 }
 
-void EXPLORER_MODEL::setFilter(const SPECTRUM_FILTER& filter) {
+void EXPLORER_MODEL::setFilter(const FREQUENCY_FILTER& filter) {
   if (filter != _filter) {
     _filter = filter;
     _filterRevision++;
@@ -92,7 +92,7 @@ void EXPLORER_MODEL::setAnalysis(const ANALYSIS& analysis) {
   }
 }
 
-const REAL_SPECTRUM& EXPLORER_MODEL::analysedSpectrum() const {
+const REAL_FFT& EXPLORER_MODEL::analysedSpectrum() const {
   if (_analysis.kind == ANALYSIS_KIND::NONE) {
     return spectrum();
   }

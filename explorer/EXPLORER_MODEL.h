@@ -16,9 +16,9 @@
 #include "PERIODIC_SMOOTH.h"
 #include "PICTURE_INPUT.h"
 #include "RADIAL_PROFILE.h"
-#include "REAL_SPECTRUM.h"
-#include "SPECTRAL_ANALYSIS.h"
-#include "SPECTRUM_FILTER.h"
+#include "REAL_FFT.h"
+#include "FOURIER_ANALYSIS.h"
+#include "FREQUENCY_FILTER.h"
 #include "VIEW_MAPS.h"
 #include "VIEW_NAMES.h"
 
@@ -37,9 +37,9 @@ class EXPLORER_MODEL {
   // The picture's own transform F, brought up to date with the painted
   // cells when it is asked for (strokes come faster than frames: one
   // transform a frame, not one a pointer move).
-  const REAL_SPECTRUM& spectrum() const;
+  const REAL_FFT& spectrum() const;
   // The spectrum of the analysis setting: F, FFT(f_w) or FFT(p).
-  const REAL_SPECTRUM& analysedSpectrum() const;
+  const REAL_FFT& analysedSpectrum() const;
   int xRes() const { return _picture.cells.xRes(); }
   int yRes() const { return _picture.cells.yRes(); }
   // Grows with every change of anything a view shows.
@@ -68,8 +68,8 @@ class EXPLORER_MODEL {
   void clearMask();
   bool loadMask(const std::string& fileName, std::string& error);
 
-  const SPECTRUM_FILTER& filter() const { return _filter; }
-  void setFilter(const SPECTRUM_FILTER& filter);
+  const FREQUENCY_FILTER& filter() const { return _filter; }
+  void setFilter(const FREQUENCY_FILTER& filter);
 
   const ANALYSIS& analysis() const { return _analysis; }
   void setAnalysis(const ANALYSIS& analysis);
@@ -89,7 +89,7 @@ class EXPLORER_MODEL {
   LOADED_PICTURE _picture;
   std::string _fileName;
   // mutable: the filtered field runs its inverse plan
-  mutable REAL_SPECTRUM _spectrum;
+  mutable REAL_FFT _spectrum;
   mutable bool _spectrumStale = false;  // cells painted since the last transform
   // what has changed: the picture's cells, the mask and filter, the analysis
   long _pictureRevision = 0;
@@ -97,13 +97,13 @@ class EXPLORER_MODEL {
   long _analysisRevision = 0;
 
   PASS_MASK _mask;
-  SPECTRUM_FILTER _filter;
+  FREQUENCY_FILTER _filter;
   mutable FILTERED_FIELD _filtered;
   mutable VIEW_STAMP _filteredStamp;
 
   ANALYSIS _analysis;
-  mutable SPECTRAL_ANALYSER _analyser;
-  mutable REAL_SPECTRUM _analysed;
+  mutable FOURIER_ANALYSER _analyser;
+  mutable REAL_FFT _analysed;
   mutable VIEW_STAMP _analysedStamp;
   mutable std::vector<PROFILE_BIN> _profile;
   mutable VIEW_STAMP _profileStamp;

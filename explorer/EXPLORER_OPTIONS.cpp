@@ -94,8 +94,8 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
         culprit = "--periodic-smooth and --window cannot both be given";
         return false;
       }
-      SPECTRAL_WINDOW window;
-      if (!parseSpectralWindow(value, window, culprit)) {
+      DATA_WINDOW window;
+      if (!parseDataWindow(value, window, culprit)) {
         return false;
       }
       options.analysis = ANALYSIS::windowed(window);

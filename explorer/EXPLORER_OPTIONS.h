@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "COLORMAP.h"
-#include "SPECTRAL_ANALYSIS.h"
-#include "SPECTRUM_FILTER.h"
+#include "FOURIER_ANALYSIS.h"
+#include "FREQUENCY_FILTER.h"
 #include "VIEW_NAMES.h"
 
 struct SAVE_REQUEST {
@@ -25,7 +25,7 @@ struct EXPLORER_OPTIONS {
   VIEW spectrumView = VIEW::MAGNITUDE;
   bool colormapGiven = false;
   COLORMAP colormap = COLORMAP::GREY;
-  SPECTRUM_FILTER filter;
+  FREQUENCY_FILTER filter;
   std::string maskFile;  // empty: no mask
   ANALYSIS analysis;
   std::string profileFile;  // empty: no profile

@@ -36,7 +36,7 @@ void FILTERED_FIELD::release() {
   _xRes = _yRes = 0;
 }
 
-void FILTERED_FIELD::resize(const REAL_SPECTRUM& spectrum) {
+void FILTERED_FIELD::resize(const REAL_FFT& spectrum) {
   release();
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
@@ -64,8 +64,8 @@ void FILTERED_FIELD::resize(const REAL_SPECTRUM& spectrum) {
   _filtered.resizeAndWipe(w, h);
 }
 
-void FILTERED_FIELD::update(const REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
-                            const SPECTRUM_FILTER& filter) {
+void FILTERED_FIELD::update(const REAL_FFT& spectrum, const PASS_MASK& mask,
+                            const FREQUENCY_FILTER& filter) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   assert(w > 0 && mask.xRes() == w && mask.yRes() == h);
@@ -143,7 +143,7 @@ void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D&
   pictureView(g, rawField, f, out, range);
 }
 
-void weightsView(const PASS_MASK& mask, const SPECTRUM_FILTER& filter, FIELD_2D& out,
+void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
                  VIEW_RANGE& range) {
   const int w = mask.xRes();
   const int h = mask.yRes();
@@ -158,8 +158,8 @@ void weightsView(const PASS_MASK& mask, const SPECTRUM_FILTER& filter, FIELD_2D&
   range = {0, 1, "weight"};
 }
 
-void weightedSpectrumView(const REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
-                          const SPECTRUM_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range) {
+void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
+                          const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   assert(mask.xRes() == w && mask.yRes() == h);

@@ -1,16 +1,16 @@
 // FILTERED_FIELD: the field g = Re(IDFT(weights x F)) / (W H) of a field f
-// with spectrum F, for the weights mask x filter (PASS_MASK, SPECTRUM_FILTER),
+// with spectrum F, for the weights mask x filter (PASS_MASK, FREQUENCY_FILTER),
 // made again on every mask stroke, filter change or picture edit. A mask need
 // not be symmetric (a loaded one): Re(IDFT(w F)) is the inverse of the
 // Hermitian spectrum ((w(k) + w(-k)) / 2) F, so the weights are symmetrised
 // and the half spectrum goes through FFTW's threaded complex-to-real
 // inverse. The weighted half spectrum is written straight into the input of
 // an inverse plan of its own (FFTW's inverse overwrites its input, and a
-// copy into REAL_SPECTRUM::inverse costs a serial pass each way), then one
+// copy into REAL_FFT::inverse costs a serial pass each way), then one
 // pass scales the output into g: both passes over the cores, no allocation
 // once the size is set. The plan is made after the spectrum's own, with the
 // thread count FFTW's planner then has (the spectrum's). All calls from one
-// thread, as for REAL_SPECTRUM.
+// thread, as for REAL_FFT.
 //
 // Also the views of the filtered picture, in [0, 1] as VIEW_MAPS.h gives
 // them: filtered, difference, mask (the weights) and the weighted spectrum.
@@ -24,8 +24,8 @@
 
 #include "FIELD_2D.h"
 #include "PASS_MASK.h"
-#include "REAL_SPECTRUM.h"
-#include "SPECTRUM_FILTER.h"
+#include "REAL_FFT.h"
+#include "FREQUENCY_FILTER.h"
 #include "VIEW_MAPS.h"
 
 class FILTERED_FIELD {
@@ -40,7 +40,7 @@ class FILTERED_FIELD {
   // Makes g from the spectrum of f (already transformed), the mask and the
   // filter; the mask must have the spectrum's size. The first call of a
   // size makes the buffers and the plan.
-  void update(const REAL_SPECTRUM& spectrum, const PASS_MASK& mask, const SPECTRUM_FILTER& filter);
+  void update(const REAL_FFT& spectrum, const PASS_MASK& mask, const FREQUENCY_FILTER& filter);
 
   // g of the last update, the field's size.
   const FIELD_2D& filtered() const { return _filtered; }
@@ -53,7 +53,7 @@ class FILTERED_FIELD {
   void differenceView(const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range);
 
  private:
-  void resize(const REAL_SPECTRUM& spectrum);
+  void resize(const REAL_FFT& spectrum);
   void release();
 
   int _xRes = 0;
@@ -62,7 +62,7 @@ class FILTERED_FIELD {
   double* _inverse = nullptr;    // the plan's output, W * H times g
   fftw_plan _plan = nullptr;
   std::vector<float> _filterHalf;  // the filter's weight of every half element
-  SPECTRUM_FILTER _tabled;         // the filter _filterHalf holds
+  FREQUENCY_FILTER _tabled;        // the filter _filterHalf holds
   bool _tableValid = false;
   std::vector<int> _cellX, _conjugateX;  // shifted columns of element k and -k
   std::vector<int> _frequencyX;          // signed frequency of column k
@@ -77,13 +77,13 @@ void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D&
 
 // The mask view: mask x filter in the shifted layout, the weights as they
 // are (not symmetrised), in [0, 1].
-void weightsView(const PASS_MASK& mask, const SPECTRUM_FILTER& filter, FIELD_2D& out,
+void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
                  VIEW_RANGE& range);
 
 // The weighted spectrum: ln(1 + |w F|) / max as the magnitude view, with w
 // the symmetrised weights that reach the transform (so it is the magnitude
 // view of g's own spectrum).
-void weightedSpectrumView(const REAL_SPECTRUM& spectrum, const PASS_MASK& mask,
-                          const SPECTRUM_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range);
+void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
+                          const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range);
 
 #endif

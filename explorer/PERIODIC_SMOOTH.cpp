@@ -60,7 +60,7 @@ void PERIODIC_SMOOTH::decompose(const FIELD_2D& f) {
   }
 
   _spectrum.forward(v, w, h);
-  const REAL_SPECTRUM::COMPLEX* boundaryHalf = _spectrum.half();
+  const REAL_FFT::COMPLEX* boundaryHalf = _spectrum.half();
   const int halfWidth = _spectrum.halfWidth();
   PARALLEL_ROWS& pool = PARALLEL_ROWS::shared();
   pool.run(h, [&](int first, int end) {

@@ -14,7 +14,7 @@
 // (0, 0) for every W, H >= 1 (W = 1 or H = 1 included, where v is 0 along
 // that axis), so (0, 0) is the one element set apart.
 //
-// One forward and one inverse FFTW transform (REAL_SPECTRUM, all cores) per
+// One forward and one inverse FFTW transform (REAL_FFT, all cores) per
 // decomposition; buffers and plans are kept while the size stays.
 #ifndef PERIODIC_SMOOTH_H
 #define PERIODIC_SMOOTH_H
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "FIELD_2D.h"
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 
 class PERIODIC_SMOOTH {
  public:
@@ -47,9 +47,9 @@ class PERIODIC_SMOOTH {
 
   int _xRes = 0;
   int _yRes = 0;
-  REAL_SPECTRUM _spectrum;
+  REAL_FFT _spectrum;
   std::vector<double> _boundary;  // v; 0 away from the edges, kept between calls
-  std::vector<REAL_SPECTRUM::COMPLEX> _smoothHalf;
+  std::vector<REAL_FFT::COMPLEX> _smoothHalf;
   std::vector<double> _sineX;  // sin^2(pi k / W), k = 0 .. W / 2
   std::vector<double> _sineY;  // sin^2(pi l / H), l = 0 .. H - 1
   std::vector<double> _smooth;

@@ -47,7 +47,7 @@ void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumu
 
 }  // namespace
 
-std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum) {
+std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   std::vector<PROFILE_BIN> out;
@@ -58,7 +58,7 @@ std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum) {
   const int halfWidth = spectrum.halfWidth();
   const int bins = profileBinOf(w / 2, h / 2, w, h) + 1;
   const double cellsScale = 1.0 / (static_cast<double>(w) * h);
-  const REAL_SPECTRUM::COMPLEX* half = spectrum.half();
+  const REAL_FFT::COMPLEX* half = spectrum.half();
   // The stored element (k, l) stands for itself and for its conjugate twin
   // (W - k, -l), which has the same power and the same radius, except in
   // the columns that are their own twins (k = 0, and k = W / 2 for even W).
@@ -100,7 +100,7 @@ std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum) {
   // has no anisotropy; above it, that is at most 1e-7 of the variance.
   std::vector<double> moments;
   overBands(h, 2 * bins, moments, [&](int l, std::vector<double>& local) {
-    const REAL_SPECTRUM::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
+    const REAL_FFT::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
     const int* bin = binOf.data() + static_cast<size_t>(l) * halfWidth;
     for (int k = 0; k < halfWidth; k++) {
       const double power = std::norm(row[k]) * cellsScale;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 
 struct PROFILE_BIN {
   int bin = 0;
@@ -33,7 +33,7 @@ struct PROFILE_BIN {
 
 // Bins in increasing order, only those that hold a cell. Keeps the bin of
 // every element for the last size it was given, so call it from one thread.
-std::vector<PROFILE_BIN> radialProfile(const REAL_SPECTRUM& spectrum);
+std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum);
 
 // The bin a cell of signed frequencies (u, v) of a w x h spectrum goes into.
 int profileBinOf(int u, int v, int w, int h);

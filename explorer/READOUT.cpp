@@ -10,7 +10,7 @@ namespace {
 const double kDegreesPerRadian = 57.29577951308232;
 }
 
-FREQUENCY_READOUT frequencyReadout(const REAL_SPECTRUM& spectrum, int x, int y) {
+FREQUENCY_READOUT frequencyReadout(const REAL_FFT& spectrum, int x, int y) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   const int k = elementOfShiftedCell(x, w);
@@ -27,7 +27,7 @@ FREQUENCY_READOUT frequencyReadout(const REAL_SPECTRUM& spectrum, int x, int y) 
   if (readout.angle <= -180) {
     readout.angle = 180;
   }
-  const REAL_SPECTRUM::COMPLEX f = spectrum.at(k, l);
+  const REAL_FFT::COMPLEX f = spectrum.at(k, l);
   readout.magnitude = std::abs(f);
   readout.phase = std::atan2(f.imag(), f.real()) * kDegreesPerRadian;
   if (readout.phase <= -180) {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 
 struct FREQUENCY_READOUT {
   int u = 0;
@@ -22,7 +22,7 @@ struct FREQUENCY_READOUT {
 };
 
 // The readout of shifted cell (x, y) of the spectrum.
-FREQUENCY_READOUT frequencyReadout(const REAL_SPECTRUM& spectrum, int x, int y);
+FREQUENCY_READOUT frequencyReadout(const REAL_FFT& spectrum, int x, int y);
 
 // One line each, as the panel and the console show them.
 std::string describeCell(int x, int y, float value);

@@ -54,8 +54,7 @@ double signedLog(double x) {
 // `sameForConjugate` the one value serves both cells. Rows in parallel; the
 // cells a row writes are its own, so the bands never meet.
 template <typename VALUE>
-void fillFromHalf(const REAL_SPECTRUM& spectrum, FIELD_2D& out, bool sameForConjugate,
-                  VALUE value) {
+void fillFromHalf(const REAL_FFT& spectrum, FIELD_2D& out, bool sameForConjugate, VALUE value) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   const int hw = spectrum.halfWidth();
@@ -67,14 +66,14 @@ void fillFromHalf(const REAL_SPECTRUM& spectrum, FIELD_2D& out, bool sameForConj
       conjugateCell[k] = shiftedCellOfElement(w - k, w);
     }
   }
-  const REAL_SPECTRUM::COMPLEX* half = spectrum.half();
+  const REAL_FFT::COMPLEX* half = spectrum.half();
   float* cells = out.data();
   PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
     for (int l = first; l < end; l++) {
       float* row = cells + static_cast<long long>(shiftedCellOfElement(l, h)) * w;
       float* mirror =
           cells + static_cast<long long>(shiftedCellOfElement(conjugateElement(l, h), h)) * w;
-      const REAL_SPECTRUM::COMPLEX* in = half + static_cast<long long>(l) * hw;
+      const REAL_FFT::COMPLEX* in = half + static_cast<long long>(l) * hw;
       for (int k = 0; k < hw; k++) {
         const float v = static_cast<float>(value(in[k]));
         row[cell[k]] = v;
@@ -90,9 +89,9 @@ void fillFromHalf(const REAL_SPECTRUM& spectrum, FIELD_2D& out, bool sameForConj
 // Largest of perElement over the stored elements, whose conjugates give the
 // same figure.
 template <typename PER_ELEMENT>
-double largestOverHalf(const REAL_SPECTRUM& spectrum, PER_ELEMENT perElement) {
+double largestOverHalf(const REAL_FFT& spectrum, PER_ELEMENT perElement) {
   const int hw = spectrum.halfWidth();
-  const REAL_SPECTRUM::COMPLEX* half = spectrum.half();
+  const REAL_FFT::COMPLEX* half = spectrum.half();
   std::mutex mutex;
   double largest = 0;
   PARALLEL_ROWS::shared().run(spectrum.yRes(), [&](int first, int end) {
@@ -109,9 +108,8 @@ double largestOverHalf(const REAL_SPECTRUM& spectrum, PER_ELEMENT perElement) {
 
 }  // namespace
 
-void spectrumView(const REAL_SPECTRUM& spectrum, SPECTRUM_VIEW view, FIELD_2D& out,
-                  VIEW_RANGE& range) {
-  using COMPLEX = REAL_SPECTRUM::COMPLEX;
+void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, VIEW_RANGE& range) {
+  using COMPLEX = REAL_FFT::COMPLEX;
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   if (out.xRes() != w || out.yRes() != h) {

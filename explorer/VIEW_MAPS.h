@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FIELD_2D.h"
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 
 // What a view's 0 and 1 stand for, in the unit named.
 struct VIEW_RANGE {
@@ -25,8 +25,7 @@ enum class SPECTRUM_VIEW { MAGNITUDE, PHASE, REAL, IMAGINARY };
 // magnitude: ln(1 + |F|) / max; phase: (atan2 + pi) / 2 pi, 0 phase below
 // 1e-6 of the largest |F|; real and imaginary: 0.5 + 0.5 t / max |t| with
 // t = sign(x) ln(1 + |x|).
-void spectrumView(const REAL_SPECTRUM& spectrum, SPECTRUM_VIEW view, FIELD_2D& out,
-                  VIEW_RANGE& range);
+void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, VIEW_RANGE& range);
 
 // The picture: its cells for a picture file, (f - low) / (high - low) for a
 // raw field (0 where high = low), with low and high the extremes of

@@ -86,7 +86,7 @@ void filterControls(EXPLORER_STATE& state) {
   if (ImGui::Button("load mask (l)")) {
     loadMask(state);
   }
-  SPECTRUM_FILTER filter = state.model.filter();
+  FREQUENCY_FILTER filter = state.model.filter();
   bool changed = false;
   const char* kinds[] = {"none", "low pass", "high pass", "band pass"};
   int kind = static_cast<int>(filter.kind);
@@ -153,9 +153,9 @@ void analysisControls(EXPLORER_STATE& state) {
     } else if (at == 5) {
       analysis = ANALYSIS::periodicSmooth();
     } else {
-      SPECTRAL_WINDOW window;
+      DATA_WINDOW window;
       std::string message;
-      parseSpectralWindow(names[at], window, message);
+      parseDataWindow(names[at], window, message);
       analysis = ANALYSIS::windowed(window);
     }
     setAnalysis(state, analysis);

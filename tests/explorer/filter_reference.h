@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SPECTRUM_FILTER.h"
+#include "FREQUENCY_FILTER.h"
 
 namespace reference {
 
@@ -48,7 +48,7 @@ inline double lowPass(FILTER_SHAPE shape, int order, double period, double f) {
   return -1;
 }
 
-inline double filterWeight(const SPECTRUM_FILTER& filter, double f) {
+inline double filterWeight(const FREQUENCY_FILTER& filter, double f) {
   switch (filter.kind) {
     case FILTER_KIND::NONE:
       return 1;
@@ -85,8 +85,8 @@ inline std::vector<COMPLEX> naiveInverse(const std::vector<COMPLEX>& spectrum, i
 }
 
 // Every kind and shape, with cutoffs that fall inside small spectra.
-inline std::vector<SPECTRUM_FILTER> everyFilter() {
-  std::vector<SPECTRUM_FILTER> filters;
+inline std::vector<FREQUENCY_FILTER> everyFilter() {
+  std::vector<FREQUENCY_FILTER> filters;
   for (FILTER_KIND kind : {FILTER_KIND::LOW, FILTER_KIND::HIGH, FILTER_KIND::BAND}) {
     for (FILTER_SHAPE shape :
          {FILTER_SHAPE::IDEAL, FILTER_SHAPE::GAUSSIAN, FILTER_SHAPE::BUTTERWORTH}) {
@@ -94,7 +94,7 @@ inline std::vector<SPECTRUM_FILTER> everyFilter() {
         if (order != 1 && shape != FILTER_SHAPE::BUTTERWORTH) {
           continue;
         }
-        SPECTRUM_FILTER filter;
+        FREQUENCY_FILTER filter;
         filter.kind = kind;
         filter.shape = shape;
         filter.order = order;
@@ -109,7 +109,7 @@ inline std::vector<SPECTRUM_FILTER> everyFilter() {
   // f <= fc and f < fc part
   for (double period : {2.0, 4.0}) {
     for (FILTER_KIND kind : {FILTER_KIND::LOW, FILTER_KIND::HIGH}) {
-      SPECTRUM_FILTER filter;
+      FREQUENCY_FILTER filter;
       filter.kind = kind;
       filter.shape = FILTER_SHAPE::IDEAL;
       filter.period = period;
@@ -119,7 +119,7 @@ inline std::vector<SPECTRUM_FILTER> everyFilter() {
   return filters;
 }
 
-inline std::string filterName(const SPECTRUM_FILTER& filter) {
+inline std::string filterName(const FREQUENCY_FILTER& filter) {
   return std::string(kindName(filter.kind)) + " " + shapeName(filter.shape) +
          " n=" + std::to_string(filter.order) + " P=" + std::to_string(filter.period) + " band " +
          std::to_string(filter.bandShort) + ":" + std::to_string(filter.bandLong);

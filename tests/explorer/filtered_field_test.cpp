@@ -12,8 +12,8 @@
 #include "FIELD_2D.h"
 #include "FILTERED_FIELD.h"
 #include "PASS_MASK.h"
-#include "REAL_SPECTRUM.h"
-#include "SPECTRUM_FILTER.h"
+#include "REAL_FFT.h"
+#include "FREQUENCY_FILTER.h"
 #include "fft_reference.h"
 #include "filter_reference.h"
 #include "temp_dir.h"
@@ -55,11 +55,11 @@ TEST_P(FilteredFieldTest, EveryFilterGivesTheRealPartOfTheNaiveInverse) {
   const int w = GetParam().x;
   const int h = GetParam().y;
   const FIELD_2D f = lopsidedField(w, h, 5);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   const PASS_MASK mask(w, h);
   FILTERED_FIELD filtered;
-  for (const SPECTRUM_FILTER& filter : reference::everyFilter()) {
+  for (const FREQUENCY_FILTER& filter : reference::everyFilter()) {
     filtered.update(spectrum, mask, filter);
     const std::vector<COMPLEX> expected = weightedInverse(f, [&](int k, int l) {
       return reference::filterWeight(filter, reference::radiusOf(k, l, w, h));
@@ -72,10 +72,10 @@ TEST_P(FilteredFieldTest, AllPassGivesThePictureBackAndAFlatDifference) {
   const int w = GetParam().x;
   const int h = GetParam().y;
   const FIELD_2D f = lopsidedField(w, h, 9);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   FILTERED_FIELD filtered;
-  filtered.update(spectrum, PASS_MASK(w, h), SPECTRUM_FILTER());
+  filtered.update(spectrum, PASS_MASK(w, h), FREQUENCY_FILTER());
   const FIELD_2D& g = filtered.filtered();
   ASSERT_EQ(g.xRes(), w);
   ASSERT_EQ(g.yRes(), h);
@@ -94,7 +94,7 @@ TEST_P(FilteredFieldTest, PaintedStrokeOffTheCentreKeepsTheFieldReal) {
   const int w = GetParam().x;
   const int h = GetParam().y;
   const FIELD_2D f = lopsidedField(w, h, 13);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   FILTERED_FIELD filtered;
   for (bool soft : {false, true}) {
@@ -110,7 +110,7 @@ TEST_P(FilteredFieldTest, PaintedStrokeOffTheCentreKeepsTheFieldReal) {
             << "cell " << x << "," << y;
       }
     }
-    SPECTRUM_FILTER filter;
+    FREQUENCY_FILTER filter;
     filter.kind = FILTER_KIND::LOW;
     filter.period = 2.5;
     filtered.update(spectrum, mask, filter);
@@ -133,7 +133,7 @@ TEST_P(FilteredFieldTest, AsymmetricLoadedMaskGivesTheRealPartOfTheInverse) {
   const int w = GetParam().x;
   const int h = GetParam().y;
   const FIELD_2D f = lopsidedField(w, h, 17);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   // lopsided weights, saved and loaded as a user's mask file is
   TempDir folder;
@@ -151,7 +151,7 @@ TEST_P(FilteredFieldTest, AsymmetricLoadedMaskGivesTheRealPartOfTheInverse) {
     }
   }
   ASSERT_TRUE(asymmetric);
-  SPECTRUM_FILTER filter;
+  FREQUENCY_FILTER filter;
   filter.kind = FILTER_KIND::HIGH;
   filter.shape = FILTER_SHAPE::BUTTERWORTH;
   filter.period = 3;
@@ -191,14 +191,14 @@ TEST_P(FilteredFieldTest, ViewsFollowTheirFormulas) {
   FIELD_2D f = lopsidedField(w, h, 29);
   f *= 40.0f;
   f += -7.0f;  // a raw field's range, not [0, 1]
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   PASS_MASK mask(w, h);
   MASK_BRUSH brush;
   brush.radius = 1;
   brush.soft = true;
   mask.paint(1, 0, brush);
-  SPECTRUM_FILTER filter;
+  FREQUENCY_FILTER filter;
   filter.kind = FILTER_KIND::LOW;
   filter.shape = FILTER_SHAPE::GAUSSIAN;
   filter.period = 3;
@@ -254,10 +254,10 @@ TEST(FilteredField, FollowsEveryChangeOfMaskFilterAndSize) {
   FILTERED_FIELD filtered;
   for (Size size : {Size{6, 4}, Size{5, 7}, Size{6, 4}}) {
     const FIELD_2D f = lopsidedField(size.x, size.y, size.x);
-    REAL_SPECTRUM spectrum;
+    REAL_FFT spectrum;
     spectrum.forward(f);
     PASS_MASK mask(size.x, size.y);
-    for (const SPECTRUM_FILTER& filter : reference::everyFilter()) {
+    for (const FREQUENCY_FILTER& filter : reference::everyFilter()) {
       MASK_BRUSH brush;
       brush.radius = 0;
       mask.paint(filter.order % size.x, 1, brush);
@@ -282,7 +282,7 @@ TEST(FilteredField, BandPassKeepsPeriodsBetweenItsTwoPeriods) {
   // 48 x 40: gratings along x of periods 3, 6, 12, 24 and 48 pixels
   const int w = 48, h = 40;
   const double pi = 3.14159265358979323846;
-  SPECTRUM_FILTER filter;
+  FREQUENCY_FILTER filter;
   filter.kind = FILTER_KIND::BAND;
   filter.bandShort = 5;
   filter.bandLong = 20;
@@ -297,7 +297,7 @@ TEST(FilteredField, BandPassKeepsPeriodsBetweenItsTwoPeriods) {
           f(x, y) = static_cast<float>(std::cos(2 * pi * x / period + 0.3));
         }
       }
-      REAL_SPECTRUM spectrum;
+      REAL_FFT spectrum;
       spectrum.forward(f);
       FILTERED_FIELD filtered;
       filtered.update(spectrum, PASS_MASK(w, h), filter);

@@ -18,7 +18,7 @@
 #include "FIELD_2D.h"
 #include "FILTERED_FIELD.h"
 #include "PASS_MASK.h"
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 #include "fft_reference.h"
 #include "file_bytes.h"
 #include "filter_reference.h"
@@ -274,7 +274,7 @@ TEST(MaskFile, SavedAsEightBitGreyWithRowZeroAtTheBottom) {
 TEST(MaskFile, RoundTripGivesTheSameWeightsAndTheSameFilteredField) {
   const int w = 9, h = 6;
   const FIELD_2D f = lopsidedField(w, h, 31);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   PASS_MASK hard(w, h);
   MASK_BRUSH brush;
@@ -299,8 +299,8 @@ TEST(MaskFile, RoundTripGivesTheSameWeightsAndTheSameFilteredField) {
     }
     if (painted == &hard) {
       FILTERED_FIELD before, after;
-      before.update(spectrum, *painted, SPECTRUM_FILTER());
-      after.update(spectrum, loaded, SPECTRUM_FILTER());
+      before.update(spectrum, *painted, FREQUENCY_FILTER());
+      after.update(spectrum, loaded, FREQUENCY_FILTER());
       for (int i = 0; i < w * h; i++) {
         EXPECT_EQ(before.filtered()[i], after.filtered()[i]) << i;
       }
@@ -308,7 +308,7 @@ TEST(MaskFile, RoundTripGivesTheSameWeightsAndTheSameFilteredField) {
   }
 
   // the mask view with a filter, saved and loaded with none: the same field
-  SPECTRUM_FILTER filter;
+  FREQUENCY_FILTER filter;
   filter.kind = FILTER_KIND::LOW;
   filter.shape = FILTER_SHAPE::IDEAL;
   filter.period = 3;
@@ -321,7 +321,7 @@ TEST(MaskFile, RoundTripGivesTheSameWeightsAndTheSameFilteredField) {
   ASSERT_TRUE(loaded.load(file, error)) << error;
   FILTERED_FIELD before, after;
   before.update(spectrum, hard, filter);
-  after.update(spectrum, loaded, SPECTRUM_FILTER());
+  after.update(spectrum, loaded, FREQUENCY_FILTER());
   for (int i = 0; i < w * h; i++) {
     EXPECT_NEAR(before.filtered()[i], after.filtered()[i], 1e-6) << i;
   }

@@ -16,7 +16,7 @@
 
 #include "FIELD_2D.h"
 #include "RADIAL_PROFILE.h"
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 #include "fft_reference.h"
 #include "temp_dir.h"
 
@@ -59,7 +59,7 @@ TEST_P(RadialProfileTest, EveryBinMatchesADirectLoopOverTheCells) {
     }
   }
   const std::vector<REFERENCE_BIN> expected = referenceBins(f);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   const std::vector<PROFILE_BIN> profile = radialProfile(spectrum);
   const int n = std::max(w, h);
@@ -113,7 +113,7 @@ TEST(RadialProfile, WhiteNoiseHasItsVarianceInEveryBinAndNoAnisotropy) {
   for (int i = 0; i < w * h; i++) {
     f[i] = static_cast<float>(normal(generator));
   }
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   const std::vector<PROFILE_BIN> profile = radialProfile(spectrum);
   ASSERT_GT(profile.size(), 500u);
@@ -171,7 +171,7 @@ TEST(RadialProfile, CosineGratingPutsItsPeakInItsBinAndMakesItAnisotropic) {
                                  (static_cast<double>(a) * x / w + static_cast<double>(c) * y / h));
     }
   }
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   const std::vector<PROFILE_BIN> profile = radialProfile(spectrum);
   const double radius = std::hypot(static_cast<double>(a) / w, static_cast<double>(c) / h);
@@ -294,7 +294,7 @@ TEST(RadialProfileCsv, HeaderIntegersDigitsInfinityAndEmptyFields) {
 
 TEST(RadialProfileCsv, FileIsWrittenWholeOrNotAtAll) {
   TempDir dir;
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(lopsidedField(9, 6, 2));
   const std::string text = profileCsv(radialProfile(spectrum));
   const std::string path = dir.file("profile.csv");

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FIELD_2D.h"
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 #include "VIEW_MAPS.h"
 #include "fft_reference.h"
 
@@ -27,7 +27,7 @@ TEST_P(ViewMapsTest, HalfSpectrumGivesEveryElementOfTheNaiveDft) {
   const Size size = GetParam();
   const FIELD_2D f = lopsidedField(size.x, size.y, 7);
   const std::vector<std::complex<double>> dft = naiveDFT(f);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   for (int l = 0; l < size.y; l++) {
     for (int k = 0; k < size.x; k++) {
@@ -41,7 +41,7 @@ TEST_P(ViewMapsTest, HalfSpectrumGivesEveryElementOfTheNaiveDft) {
 TEST_P(ViewMapsTest, InverseOfTheHalfSpectrumGivesTheCellsBack) {
   const Size size = GetParam();
   const FIELD_2D f = lopsidedField(size.x, size.y, 3);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   std::vector<double> back(size.x * size.y);
   spectrum.inverse(spectrum.half(), back.data());
@@ -63,7 +63,7 @@ TEST_P(ViewMapsTest, SpectrumViewsFollowTheirFormulas) {
     largestRe = std::max(largestRe, std::fabs(signedLog(e.real())));
     largestIm = std::max(largestIm, std::fabs(signedLog(e.imag())));
   }
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(f);
   FIELD_2D magnitude, phase, real, imaginary;
   VIEW_RANGE range;
@@ -96,7 +96,7 @@ TEST(ViewMaps, ZeroElementSitsAtTheCentreForEvenAndOneCellPastItForOdd) {
   for (const Size size : {Size{6, 4}, Size{5, 7}}) {
     FIELD_2D f(size.x, size.y);
     f = 0.25f;  // only element 0 is non-zero
-    REAL_SPECTRUM spectrum;
+    REAL_FFT spectrum;
     spectrum.forward(f);
     FIELD_2D magnitude;
     VIEW_RANGE range;
@@ -112,7 +112,7 @@ TEST(ViewMaps, ZeroElementSitsAtTheCentreForEvenAndOneCellPastItForOdd) {
 
 TEST(ViewMaps, FlatAndZeroFieldsGiveTheirDefinedValues) {
   FIELD_2D zero(3, 2);
-  REAL_SPECTRUM spectrum;
+  REAL_FFT spectrum;
   spectrum.forward(zero);
   FIELD_2D out;
   VIEW_RANGE range;

@@ -1,4 +1,4 @@
-// REAL_SPECTRUM: the unnormalised 2-D DFT of a real W x H field, kept as
+// REAL_FFT: the unnormalised 2-D DFT of a real W x H field, kept as
 // FFTW's half spectrum (elements k = 0 .. W / 2 of every row l; the others
 // follow from F(k, l) = conj F(-k, -l)), with FFTW's real-to-complex forward
 // and complex-to-real inverse transforms over all cores. Plans are made once
@@ -8,8 +8,8 @@
 // Layout: element (k, l) of the half spectrum is half()[l * halfWidth() + k],
 // k the horizontal and l the vertical frequency index, as FIELD_2D_FFT lays
 // out F(u, v) for cell (x, y) = x + y * xRes.
-#ifndef REAL_SPECTRUM_H
-#define REAL_SPECTRUM_H
+#ifndef REAL_FFT_H
+#define REAL_FFT_H
 
 #include <complex>
 
@@ -17,14 +17,14 @@
 
 #include "FIELD_2D.h"
 
-class REAL_SPECTRUM {
+class REAL_FFT {
  public:
   using COMPLEX = std::complex<double>;
 
-  REAL_SPECTRUM() = default;
-  ~REAL_SPECTRUM();
-  REAL_SPECTRUM(const REAL_SPECTRUM&) = delete;
-  REAL_SPECTRUM& operator=(const REAL_SPECTRUM&) = delete;
+  REAL_FFT() = default;
+  ~REAL_FFT();
+  REAL_FFT(const REAL_FFT&) = delete;
+  REAL_FFT& operator=(const REAL_FFT&) = delete;
 
   int xRes() const { return _xRes; }
   int yRes() const { return _yRes; }

@@ -7,18 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "FIELD_2D.h"
-#include "SPECTRUM_FILTER.h"
+#include "FREQUENCY_FILTER.h"
 #include "fft_reference.h"
 #include "filter_reference.h"
 
 namespace {
 
-class SpectrumFilterTest : public testing::TestWithParam<Size> {};
+class FrequencyFilterTest : public testing::TestWithParam<Size> {};
 
-TEST_P(SpectrumFilterTest, EveryKindAndShapeFollowsItsFormulaInTheShiftedLayout) {
+TEST_P(FrequencyFilterTest, EveryKindAndShapeFollowsItsFormulaInTheShiftedLayout) {
   const int w = GetParam().x;
   const int h = GetParam().y;
-  for (const SPECTRUM_FILTER& filter : reference::everyFilter()) {
+  for (const FREQUENCY_FILTER& filter : reference::everyFilter()) {
     FIELD_2D table;
     filter.fill(w, h, table);
     ASSERT_EQ(table.xRes(), w);
@@ -33,11 +33,11 @@ TEST_P(SpectrumFilterTest, EveryKindAndShapeFollowsItsFormulaInTheShiftedLayout)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SpectrumFilterTest,
+INSTANTIATE_TEST_SUITE_P(Sizes, FrequencyFilterTest,
                          testing::Values(Size{5, 3}, Size{6, 4}, Size{7, 9}, Size{8, 5}), sizeName);
 
-TEST(SpectrumFilter, WeightsAtTheCutoffAndAtZero) {
-  SPECTRUM_FILTER filter;
+TEST(FrequencyFilter, WeightsAtTheCutoffAndAtZero) {
+  FREQUENCY_FILTER filter;
   filter.period = 10;
   filter.kind = FILTER_KIND::LOW;
   filter.shape = FILTER_SHAPE::GAUSSIAN;
@@ -58,8 +58,8 @@ TEST(SpectrumFilter, WeightsAtTheCutoffAndAtZero) {
   EXPECT_EQ(filter.weight(0.3), 1);
 }
 
-TEST(SpectrumFilter, EqualityLooksOnlyAtWhatTheKindUses) {
-  SPECTRUM_FILTER a, b;
+TEST(FrequencyFilter, EqualityLooksOnlyAtWhatTheKindUses) {
+  FREQUENCY_FILTER a, b;
   b.period = 99;
   b.shape = FILTER_SHAPE::IDEAL;
   EXPECT_EQ(a, b);  // both pass everything

@@ -1,4 +1,4 @@
-#include "SPECTRUM_FILTER.h"
+#include "FREQUENCY_FILTER.h"
 
 #include <cctype>
 #include <cerrno>
@@ -32,7 +32,7 @@ double lowPassWeight(FILTER_SHAPE shape, int order, double fc, double f) {
   return 1.0;
 }
 
-double SPECTRUM_FILTER::weight(double f) const {
+double FREQUENCY_FILTER::weight(double f) const {
   switch (kind) {
     case FILTER_KIND::NONE:
       return 1.0;
@@ -47,7 +47,7 @@ double SPECTRUM_FILTER::weight(double f) const {
   return 1.0;
 }
 
-void SPECTRUM_FILTER::fill(int w, int h, FIELD_2D& out) const {
+void FREQUENCY_FILTER::fill(int w, int h, FIELD_2D& out) const {
   if (out.xRes() != w || out.yRes() != h) {
     out.resizeAndWipe(w, h);
   }
@@ -66,7 +66,7 @@ void SPECTRUM_FILTER::fill(int w, int h, FIELD_2D& out) const {
   });
 }
 
-bool SPECTRUM_FILTER::operator==(const SPECTRUM_FILTER& other) const {
+bool FREQUENCY_FILTER::operator==(const FREQUENCY_FILTER& other) const {
   if (kind != other.kind) {
     return false;
   }

@@ -1,4 +1,4 @@
-// SPECTRUM_FILTER: the explorer's radial filters of a spectrum. A low pass,
+// FREQUENCY_FILTER: the explorer's radial filters of a spectrum. A low pass,
 // high pass or band pass, ideal, Gaussian or Butterworth of order n, with
 // cutoffs given as periods in pixels (fc = 1 / P cycles per pixel). The weight
 // of a frequency radius f (cycles per pixel, FREQUENCY.h):
@@ -12,8 +12,8 @@
 //   none       1 everywhere
 // Also the parsers of the command-line values, each returning false with a
 // message naming the value on error.
-#ifndef SPECTRUM_FILTER_H
-#define SPECTRUM_FILTER_H
+#ifndef FREQUENCY_FILTER_H
+#define FREQUENCY_FILTER_H
 
 #include <string>
 
@@ -26,7 +26,7 @@ enum class FILTER_SHAPE { IDEAL, GAUSSIAN, BUTTERWORTH };
 const int kLowestButterworthOrder = 1;
 const int kHighestButterworthOrder = 64;
 
-struct SPECTRUM_FILTER {
+struct FREQUENCY_FILTER {
   FILTER_KIND kind = FILTER_KIND::NONE;
   FILTER_SHAPE shape = FILTER_SHAPE::GAUSSIAN;
   int order = 2;         // Butterworth only
@@ -45,8 +45,8 @@ struct SPECTRUM_FILTER {
   // Whether every weight is 1 (kind NONE).
   bool passesAll() const { return kind == FILTER_KIND::NONE; }
 
-  bool operator==(const SPECTRUM_FILTER& other) const;
-  bool operator!=(const SPECTRUM_FILTER& other) const { return !(*this == other); }
+  bool operator==(const FREQUENCY_FILTER& other) const;
+  bool operator!=(const FREQUENCY_FILTER& other) const { return !(*this == other); }
 };
 
 // The low pass of shape `shape` (order for Butterworth) at cutoff fc,

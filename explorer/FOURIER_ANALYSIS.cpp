@@ -1,4 +1,4 @@
-#include "SPECTRAL_ANALYSIS.h"
+#include "FOURIER_ANALYSIS.h"
 
 #include <cassert>
 
@@ -14,7 +14,7 @@ std::string ANALYSIS::name() const {
   return "";
 }
 
-void SPECTRAL_ANALYSER::analyse(const FIELD_2D& f, const ANALYSIS& analysis, REAL_SPECTRUM& out) {
+void FOURIER_ANALYSER::analyse(const FIELD_2D& f, const ANALYSIS& analysis, REAL_FFT& out) {
   switch (analysis.kind) {
     case ANALYSIS_KIND::NONE:
       out.forward(f);

@@ -9,22 +9,22 @@
 #include <gtest/gtest.h>
 
 #include "FIELD_2D.h"
-#include "SPECTRAL_WINDOW.h"
+#include "DATA_WINDOW.h"
 #include "fft_reference.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
-SPECTRAL_WINDOW windowOf(WINDOW_KIND kind, double parameter) {
-  SPECTRAL_WINDOW w;
+DATA_WINDOW windowOf(WINDOW_KIND kind, double parameter) {
+  DATA_WINDOW w;
   w.kind = kind;
   w.parameter = parameter;
   return w;
 }
 
 // w(n) of an N-point window straight from its definition.
-double expectedWeight(const SPECTRAL_WINDOW& window, int n, int count) {
+double expectedWeight(const DATA_WINDOW& window, int n, int count) {
   if (count == 1) {
     return 1;
   }
@@ -64,7 +64,7 @@ class WindowFormulaTest : public testing::TestWithParam<WINDOW_CASE> {};
 
 TEST_P(WindowFormulaTest, WeightsFollowTheFormulaAtEvenOddAndUnitLengths) {
   const WINDOW_CASE c = GetParam();
-  const SPECTRAL_WINDOW window = windowOf(c.kind, c.parameter);
+  const DATA_WINDOW window = windowOf(c.kind, c.parameter);
   for (int count : {1, 2, 3, 4, 5, 7, 8, 16, 33}) {
     const std::vector<double> w = window.weights(count);
     ASSERT_EQ(w.size(), static_cast<size_t>(count));
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowFormulaTest,
                            return std::string(info.param.name);
                          });
 
-TEST(SpectralWindow, LimitingCasesAreTheWindowsTheyStandFor) {
+TEST(DataWindow, LimitingCasesAreTheWindowsTheyStandFor) {
   const std::vector<double> hann = windowOf(WINDOW_KIND::HANN, 0).weights(9);
   const std::vector<double> tukeyOne = windowOf(WINDOW_KIND::TUKEY, 1).weights(9);
   const std::vector<double> tukeyZero = windowOf(WINDOW_KIND::TUKEY, 0).weights(9);
@@ -111,14 +111,14 @@ TEST(SpectralWindow, LimitingCasesAreTheWindowsTheyStandFor) {
   }
 }
 
-TEST(SpectralWindow, BesselI0MatchesTheLibrarysOverTheWholeRange) {
+TEST(DataWindow, BesselI0MatchesTheLibrarysOverTheWholeRange) {
   for (double x : {0.0, 1e-3, 0.5, 1.0, 3.7, 8.0, 20.0, 55.5, 100.0}) {
     const double expected = std::cyl_bessel_i(0.0, x);
     EXPECT_NEAR(besselI0(x), expected, 1e-13 * expected) << x;
   }
 }
 
-TEST(SpectralWindow, WindowedFieldIsTheCentredFieldTimesBothWindows) {
+TEST(DataWindow, WindowedFieldIsTheCentredFieldTimesBothWindows) {
   const int w = 7, h = 4;
   const FIELD_2D f = lopsidedField(w, h, 5);
   double mean = 0;
@@ -126,7 +126,7 @@ TEST(SpectralWindow, WindowedFieldIsTheCentredFieldTimesBothWindows) {
     mean += f[i];
   }
   mean /= w * h;
-  for (const SPECTRAL_WINDOW& window :
+  for (const DATA_WINDOW& window :
        {windowOf(WINDOW_KIND::BLACKMAN, 0), windowOf(WINDOW_KIND::KAISER, 3)}) {
     std::vector<double> out;
     windowedField(f, window, out);
@@ -146,7 +146,7 @@ TEST(SpectralWindow, WindowedFieldIsTheCentredFieldTimesBothWindows) {
   }
 }
 
-TEST(SpectralWindow, WindowedFieldOfASingleRowUsesWeightOneDownIt) {
+TEST(DataWindow, WindowedFieldOfASingleRowUsesWeightOneDownIt) {
   const FIELD_2D f = lopsidedField(6, 1, 2);
   std::vector<double> out;
   windowedField(f, windowOf(WINDOW_KIND::HANN, 0), out);
@@ -166,7 +166,7 @@ struct PARSE_CASE {
   double parameter;
 };
 
-TEST(SpectralWindowParse, AcceptsEveryFormWithItsDefaults) {
+TEST(DataWindowParse, AcceptsEveryFormWithItsDefaults) {
   const PARSE_CASE cases[] = {
       {"hann", WINDOW_KIND::HANN, 0},           {"blackman", WINDOW_KIND::BLACKMAN, 0},
       {"tukey", WINDOW_KIND::TUKEY, 0.5},       {"tukey:0", WINDOW_KIND::TUKEY, 0},
@@ -177,20 +177,20 @@ TEST(SpectralWindowParse, AcceptsEveryFormWithItsDefaults) {
       {"kaiser:14.", WINDOW_KIND::KAISER, 14},  {"kaiser:+6", WINDOW_KIND::KAISER, 6},
   };
   for (const PARSE_CASE& c : cases) {
-    SPECTRAL_WINDOW window;
+    DATA_WINDOW window;
     std::string message;
-    ASSERT_TRUE(parseSpectralWindow(c.text, window, message)) << c.text << ": " << message;
+    ASSERT_TRUE(parseDataWindow(c.text, window, message)) << c.text << ": " << message;
     EXPECT_EQ(window.kind, c.kind) << c.text;
     EXPECT_EQ(window.parameter, c.parameter) << c.text;
     EXPECT_FALSE(std::signbit(window.parameter)) << c.text;
     // the name reads back as the same window
-    SPECTRAL_WINDOW again;
-    ASSERT_TRUE(parseSpectralWindow(window.name(), again, message)) << window.name();
+    DATA_WINDOW again;
+    ASSERT_TRUE(parseDataWindow(window.name(), again, message)) << window.name();
     EXPECT_EQ(again, window) << c.text;
   }
 }
 
-TEST(SpectralWindowParse, RefusesBadTextNamingTheCulprit) {
+TEST(DataWindowParse, RefusesBadTextNamingTheCulprit) {
   struct BAD {
     const char* text;
     const char* says;  // a part of the message
@@ -222,9 +222,9 @@ TEST(SpectralWindowParse, RefusesBadTextNamingTheCulprit) {
       {"kaiser:--8", "not a decimal number"},
   };
   for (const BAD& c : cases) {
-    SPECTRAL_WINDOW window = windowOf(WINDOW_KIND::KAISER, 42);
+    DATA_WINDOW window = windowOf(WINDOW_KIND::KAISER, 42);
     std::string message;
-    EXPECT_FALSE(parseSpectralWindow(c.text, window, message)) << c.text;
+    EXPECT_FALSE(parseDataWindow(c.text, window, message)) << c.text;
     EXPECT_NE(message.find("\"" + std::string(c.text) + "\""), std::string::npos)
         << c.text << " -> " << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << c.text << " -> " << message;

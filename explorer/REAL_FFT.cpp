@@ -1,4 +1,4 @@
-#include "REAL_SPECTRUM.h"
+#include "REAL_FFT.h"
 
 #include <algorithm>
 #include <cassert>
@@ -35,15 +35,15 @@ T* allocate(long long count) {
 
 }  // namespace
 
-void REAL_SPECTRUM::useThreads(int threads) {
+void REAL_FFT::useThreads(int threads) {
   planThreads = threads;
 }
 
-REAL_SPECTRUM::~REAL_SPECTRUM() {
+REAL_FFT::~REAL_FFT() {
   release();
 }
 
-void REAL_SPECTRUM::release() {
+void REAL_FFT::release() {
   if (_forwardPlan != nullptr) {
     fftw_destroy_plan(_forwardPlan);
   }
@@ -60,7 +60,7 @@ void REAL_SPECTRUM::release() {
   _xRes = _yRes = 0;
 }
 
-void REAL_SPECTRUM::resize(int xRes, int yRes) {
+void REAL_FFT::resize(int xRes, int yRes) {
   assert(xRes > 0 && yRes > 0);
   if (xRes == _xRes && yRes == _yRes) {
     return;
@@ -78,7 +78,7 @@ void REAL_SPECTRUM::resize(int xRes, int yRes) {
   assert(_forwardPlan != nullptr);
 }
 
-void REAL_SPECTRUM::forward(const FIELD_2D& f) {
+void REAL_FFT::forward(const FIELD_2D& f) {
   resize(f.xRes(), f.yRes());
   const float* cells = f.data();
   const long long count = static_cast<long long>(_xRes) * _yRes;
@@ -88,13 +88,13 @@ void REAL_SPECTRUM::forward(const FIELD_2D& f) {
   fftw_execute(_forwardPlan);
 }
 
-void REAL_SPECTRUM::forward(const double* cells, int xRes, int yRes) {
+void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
   resize(xRes, yRes);
   std::memcpy(_cells, cells, sizeof(double) * static_cast<size_t>(xRes) * yRes);
   fftw_execute(_forwardPlan);
 }
 
-void REAL_SPECTRUM::inverse(const COMPLEX* half, double* out) {
+void REAL_FFT::inverse(const COMPLEX* half, double* out) {
   assert(_xRes > 0);
   if (_inversePlan == nullptr) {
     _scratch = allocate<COMPLEX>(halfCells());

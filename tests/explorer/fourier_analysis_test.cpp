@@ -12,7 +12,7 @@
 
 #include "FIELD_2D.h"
 #include "FREQUENCY.h"
-#include "SPECTRAL_ANALYSIS.h"
+#include "FOURIER_ANALYSIS.h"
 #include "slope_picture.h"
 #include "fft_reference.h"
 
@@ -30,8 +30,8 @@ FIELD_2D slopedField(int w, int h, unsigned seed) {
   return f;
 }
 
-void expectSpectrum(const REAL_SPECTRUM& got, const std::vector<std::complex<double>>& expected,
-                    int w, int h, const char* what) {
+void expectSpectrum(const REAL_FFT& got, const std::vector<std::complex<double>>& expected, int w,
+                    int h, const char* what) {
   ASSERT_EQ(got.xRes(), w);
   ASSERT_EQ(got.yRes(), h);
   for (int l = 0; l < h; l++) {
@@ -42,17 +42,17 @@ void expectSpectrum(const REAL_SPECTRUM& got, const std::vector<std::complex<dou
   }
 }
 
-TEST(SpectralAnalysis, EachSettingTransformsItsField) {
+TEST(FourierAnalysis, EachSettingTransformsItsField) {
   const int w = 7, h = 6;
   const FIELD_2D f = slopedField(w, h, 3);
-  SPECTRAL_ANALYSER analyser;
-  REAL_SPECTRUM g;
+  FOURIER_ANALYSER analyser;
+  REAL_FFT g;
 
   analyser.analyse(f, ANALYSIS::none(), g);
   const std::vector<std::complex<double>> plain = naiveDFT(f);
   expectSpectrum(g, plain, w, h, "none");
 
-  SPECTRAL_WINDOW hann;
+  DATA_WINDOW hann;
   analyser.analyse(f, ANALYSIS::windowed(hann), g);
   double mean = 0;
   for (int i = 0; i < w * h; i++) {
@@ -92,19 +92,19 @@ TEST(SpectralAnalysis, EachSettingTransformsItsField) {
   expectSpectrum(g, periodic, w, h, "periodic-smooth");
 }
 
-TEST(SpectralAnalysis, NamesAndEquality) {
-  SPECTRAL_WINDOW tukey;
+TEST(FourierAnalysis, NamesAndEquality) {
+  DATA_WINDOW tukey;
   std::string message;
-  ASSERT_TRUE(parseSpectralWindow("tukey:0.25", tukey, message));
+  ASSERT_TRUE(parseDataWindow("tukey:0.25", tukey, message));
   EXPECT_EQ(ANALYSIS::none().name(), "none");
   EXPECT_EQ(ANALYSIS::periodicSmooth().name(), "periodic-smooth");
   EXPECT_EQ(ANALYSIS::windowed(tukey).name(), "tukey:0.25");
   EXPECT_EQ(ANALYSIS::windowed(tukey), ANALYSIS::windowed(tukey));
-  EXPECT_NE(ANALYSIS::windowed(tukey), ANALYSIS::windowed(SPECTRAL_WINDOW()));
+  EXPECT_NE(ANALYSIS::windowed(tukey), ANALYSIS::windowed(DATA_WINDOW()));
   EXPECT_NE(ANALYSIS::none(), ANALYSIS::periodicSmooth());
 }
 
-TEST(SpectralAnalysis, SavedViewsOfTheFieldsBehindTheSetting) {
+TEST(FourierAnalysis, SavedViewsOfTheFieldsBehindTheSetting) {
   const int w = 9, h = 5;
   const FIELD_2D f = slopedField(w, h, 8);
   double mean = 0, largestF = 0;
@@ -124,7 +124,7 @@ TEST(SpectralAnalysis, SavedViewsOfTheFieldsBehindTheSetting) {
     EXPECT_NEAR(out[i], 0.5 + 0.5 * (f[i] - mean) / largest, 1e-6) << i;
   }
   // with a Blackman window: its ends are 0 (up to rounding), so the corners sit at 0.5
-  windowedView(f, ANALYSIS::windowed(SPECTRAL_WINDOW{WINDOW_KIND::BLACKMAN, 0}), out, range);
+  windowedView(f, ANALYSIS::windowed(DATA_WINDOW{WINDOW_KIND::BLACKMAN, 0}), out, range);
   EXPECT_NEAR(out(0, 0), 0.5, 1e-6);
   EXPECT_NEAR(out(w - 1, h - 1), 0.5, 1e-6);
 
@@ -166,7 +166,7 @@ TEST(SpectralAnalysis, SavedViewsOfTheFieldsBehindTheSetting) {
 
 // Mean power on the axes over mean power 30 to 60 degrees off them, both
 // at radii 0.1 to 0.4 cycles per pixel.
-double axesOverDiagonals(const REAL_SPECTRUM& g) {
+double axesOverDiagonals(const REAL_FFT& g) {
   const int w = g.xRes(), h = g.yRes();
   double axes = 0, diagonals = 0;
   long long axisCells = 0, diagonalCells = 0;
@@ -195,15 +195,15 @@ double axesOverDiagonals(const REAL_SPECTRUM& g) {
   return (axes / axisCells) / (diagonals / diagonalCells);
 }
 
-TEST(SpectralAnalysis, PeriodicSmoothTakesTheEdgeCrossAway) {
+TEST(FourierAnalysis, PeriodicSmoothTakesTheEdgeCrossAway) {
   const FIELD_2D f = softShapesOnASlope(256, 192);
-  SPECTRAL_ANALYSER analyser;
-  REAL_SPECTRUM g;
+  FOURIER_ANALYSER analyser;
+  REAL_FFT g;
   analyser.analyse(f, ANALYSIS::none(), g);
   const double plain = axesOverDiagonals(g);
   analyser.analyse(f, ANALYSIS::periodicSmooth(), g);
   const double periodic = axesOverDiagonals(g);
-  analyser.analyse(f, ANALYSIS::windowed(SPECTRAL_WINDOW()), g);
+  analyser.analyse(f, ANALYSIS::windowed(DATA_WINDOW()), g);
   const double hann = axesOverDiagonals(g);
   std::printf(
       "edge cross, 256x192 soft shapes on a slope: axes/diagonals %.1f without analysis, %.2f "

@@ -1,4 +1,4 @@
-#include "SPECTRAL_WINDOW.h"
+#include "DATA_WINDOW.h"
 
 #include <cassert>
 #include <cmath>
@@ -43,7 +43,7 @@ double tukeyWeight(int n, int count, double a) {
 
 }  // namespace
 
-std::string SPECTRAL_WINDOW::name() const {
+std::string DATA_WINDOW::name() const {
   char text[64];
   switch (kind) {
     case WINDOW_KIND::HANN:
@@ -77,7 +77,7 @@ double besselI0(double x) {
   return sum;
 }
 
-std::vector<double> SPECTRAL_WINDOW::weights(int n) const {
+std::vector<double> DATA_WINDOW::weights(int n) const {
   assert(n >= 1);
   std::vector<double> w(n, 1.0);
   if (n == 1) {
@@ -108,13 +108,13 @@ std::vector<double> SPECTRAL_WINDOW::weights(int n) const {
   return w;
 }
 
-bool parseSpectralWindow(const std::string& text, SPECTRAL_WINDOW& window, std::string& message) {
+bool parseDataWindow(const std::string& text, DATA_WINDOW& window, std::string& message) {
   const size_t colon = text.find(':');
   const std::string kind = text.substr(0, colon);
   const bool hasParameter = colon != std::string::npos;
   const std::string parameter = hasParameter ? text.substr(colon + 1) : "";
   const std::string quoted = "\"" + text + "\"";
-  SPECTRAL_WINDOW parsed;
+  DATA_WINDOW parsed;
   double low = 0, high = 0;
   const char* letter = "";
   if (kind == "hann" || kind == "blackman") {
@@ -127,12 +127,12 @@ bool parseSpectralWindow(const std::string& text, SPECTRAL_WINDOW& window, std::
     return true;
   } else if (kind == "tukey") {
     parsed.kind = WINDOW_KIND::TUKEY;
-    parsed.parameter = SPECTRAL_WINDOW::kDefaultTukey;
+    parsed.parameter = DATA_WINDOW::kDefaultTukey;
     high = 1;
     letter = "A";
   } else if (kind == "kaiser") {
     parsed.kind = WINDOW_KIND::KAISER;
-    parsed.parameter = SPECTRAL_WINDOW::kDefaultKaiser;
+    parsed.parameter = DATA_WINDOW::kDefaultKaiser;
     high = 100;
     letter = "B";
   } else {
@@ -201,7 +201,7 @@ void centredAndWeighted(const FIELD_2D& f, const std::vector<double>& across,
 
 }  // namespace
 
-void windowedField(const FIELD_2D& f, const SPECTRAL_WINDOW& window, std::vector<double>& out) {
+void windowedField(const FIELD_2D& f, const DATA_WINDOW& window, std::vector<double>& out) {
   if (f.xRes() == 0 || f.yRes() == 0) {
     out.clear();
     return;
