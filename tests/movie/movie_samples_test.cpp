@@ -80,24 +80,6 @@ TEST(MovieSamples, EachSampleDecodesAloneToItsFrameTopRowFirst) {
   }
 }
 
-// "key=value" lines of ffprobe's default writer, as a lookup.
-std::string probeValue(const std::string& output, const std::string& key) {
-  const std::string prefix = key + "=";
-  size_t at = 0;
-  while (at < output.size()) {
-    const size_t end = output.find('\n', at);
-    const std::string line = output.substr(at, end == std::string::npos ? end : end - at);
-    if (line.compare(0, prefix.size(), prefix) == 0) {
-      return line.substr(prefix.size());
-    }
-    if (end == std::string::npos) {
-      break;
-    }
-    at = end + 1;
-  }
-  return "<missing>";
-}
-
 TEST(MovieSamples, FfprobeSeesOneMjpegStreamOfTheFrames) {
   const std::string ffprobe = findProgram("ffprobe");
   const std::string ffmpeg = findProgram("ffmpeg");

@@ -56,6 +56,10 @@ std::string captureStdout(const std::function<void()>& work);
 // The full path of a program on PATH, or empty.
 std::string findProgram(const std::string& name);
 
+// The value of `key` in the "key=value" lines of ffprobe's default writer,
+// or "<missing>".
+std::string probeValue(const std::string& output, const std::string& key);
+
 // Runs a shell command, returning its standard output and error together and
 // its exit status.
 std::string runCommand(const std::string& command, int& status);

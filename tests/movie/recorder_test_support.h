@@ -83,5 +83,3 @@ MOVIE_TABLES readMovieTables(const BYTES& file);
 // Durations as a histogram: duration -> samples.
 std::map<uint32_t, int> histogram(const std::vector<uint32_t>& durations);
 
-// "key=value" of ffprobe's default writer.
-std::string probeValue(const std::string& output, const std::string& key);
