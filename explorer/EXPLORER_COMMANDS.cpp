@@ -316,9 +316,16 @@ bool paintMaskAt(EXPLORER_STATE& state, int px0, int py0, int px1, int py1, bool
   }
   const int x0 = static_cast<int>(std::floor(state.pointerX));
   const int y0 = static_cast<int>(std::floor(state.pointerY));
+  // the end is measured in the spectrum pane even where the pointer has left it
+  // (over the picture pane it would give a picture cell); the mask clips it
+  const PANE_RECT spectrumPane =
+      paneRect(state.windowWidth, state.windowHeight, state.panelShown, 1);
+  double endX = 0, endY = 0;
+  cellUnderPixel(spectrumPane, state.model.xRes(), state.model.yRes(), state.camera, px1, py1, endX,
+                 endY);
   pointAt(state, px1, py1);
-  const int x1 = static_cast<int>(std::floor(state.pointerX));
-  const int y1 = static_cast<int>(std::floor(state.pointerY));
+  const int x1 = static_cast<int>(std::floor(endX));
+  const int y1 = static_cast<int>(std::floor(endY));
   MASK_BRUSH brush = state.maskBrush;
   brush.action = pass ? BRUSH_ACTION::PASS : BRUSH_ACTION::STOP;
   state.model.paintMask(x0, y0, x1, y1, brush);

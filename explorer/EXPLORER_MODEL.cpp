@@ -18,6 +18,7 @@ void EXPLORER_MODEL::adopt(LOADED_PICTURE&& picture, const std::string& fileName
   _fileName = fileName;
   if (_mask.xRes() != xRes() || _mask.yRes() != yRes()) {
     _mask.reset(xRes(), yRes());
+    _filterRevision++;  // the weights now have the new picture's size
   }
   transform();
 }

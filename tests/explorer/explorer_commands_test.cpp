@@ -81,4 +81,45 @@ TEST(ExplorerCommands, EveryChangeOfWhatIsShownMovesTheRevision) {
   }
 }
 
+// Stopped cells of a mask: weight below one.
+int stoppedCells(const PASS_MASK& mask) {
+  int stopped = 0;
+  for (int y = 0; y < mask.yRes(); y++) {
+    for (int x = 0; x < mask.xRes(); x++) {
+      stopped += mask.weights()(x, y) < 1.0f;
+    }
+  }
+  return stopped;
+}
+
+TEST(ExplorerCommands, MaskStrokeThatLeavesTheSpectrumPaneStaysOnItsOwnPath) {
+  // The two panes touch, so a stroke that moves a few pixels past the spectrum
+  // pane's left edge ends over the picture pane: its end is still where it
+  // lies in the spectrum pane's cells, not the picture cell it is over.
+  EXPLORER_STATE& state = freshState();
+  state.maskBrush.radius = 0.5;
+  state.maskBrush.soft = false;
+  const PANE_RECT spectrum = paneRect(state.windowWidth, state.windowHeight, true, 1);
+  const int y = spectrum.y + spectrum.height / 2;
+  ASSERT_TRUE(paintMaskAt(state, spectrum.x + 2, y, spectrum.x + 2, y, false));
+  const int dab = stoppedCells(state.model.mask());
+  ASSERT_GT(dab, 0);
+  ASSERT_LE(dab, 4);  // a cell and its conjugate
+  state.model.clearMask();
+  ASSERT_TRUE(paintMaskAt(state, spectrum.x + 2, y, spectrum.x - 3, y, false));
+  EXPECT_EQ(state.pointerPane, 0);  // the pointer is over the picture now
+  EXPECT_LE(stoppedCells(state.model.mask()), 2 * dab);
+}
+
+TEST(ExplorerCommands, PictureOfAnotherSizeRedrawsTheWeightsAtItsSize) {
+  EXPLORER_STATE& state = freshState();
+  const EXPLORER_MODEL::VIEW_STAMP before = state.model.viewStamp(VIEW::MASK);
+  LOADED_PICTURE picture;
+  picture.cells = lopsidedField(9, 14, 2);
+  state.model.adopt(std::move(picture), "other");
+  EXPECT_EQ(state.model.mask().xRes(), 9);
+  EXPECT_EQ(state.model.mask().yRes(), 14);
+  EXPECT_FALSE(state.model.viewStamp(VIEW::MASK) == before);
+}
+
 }  // namespace
