@@ -65,11 +65,14 @@ void recordingStatus(EXPLORER_STATE& state) {
   }
 }
 
+// Ctrl + click lets a slider take typed values: they are kept within the
+// slider's range, as the keys and the command line keep them.
+const ImGuiSliderFlags kLogClamped = ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp;
+
 void filterControls(EXPLORER_STATE& state) {
   ImGui::TextUnformatted("Mask and filter");
   float maskRadius = static_cast<float>(state.maskBrush.radius);
-  if (ImGui::SliderFloat("mask brush ({ })", &maskRadius, 0.5f, 500.0f, "%.3g",
-                         ImGuiSliderFlags_Logarithmic)) {
+  if (ImGui::SliderFloat("mask brush ({ })", &maskRadius, 0.5f, 500.0f, "%.3g", kLogClamped)) {
     state.maskBrush.radius = maskRadius;
   }
   ImGui::Checkbox("soft mask brush (b)", &state.maskBrush.soft);
@@ -88,51 +91,54 @@ void filterControls(EXPLORER_STATE& state) {
   }
   FREQUENCY_FILTER filter = state.model.filter();
   bool changed = false;
+  bool settled = false;  // a combo picked or a slider let go: the console hears of it
   const char* kinds[] = {"none", "low pass", "high pass", "band pass"};
   int kind = static_cast<int>(filter.kind);
   if (ImGui::Combo("filter (p)", &kind, kinds, 4)) {
     filter.kind = static_cast<FILTER_KIND>(kind);
-    changed = true;
+    changed = settled = true;
   }
   const char* shapes[] = {"ideal", "gaussian", "butterworth"};
   int shape = static_cast<int>(filter.shape);
   if (ImGui::Combo("shape (t)", &shape, shapes, 3)) {
     filter.shape = static_cast<FILTER_SHAPE>(shape);
-    changed = true;
+    changed = settled = true;
   }
   if (filter.shape == FILTER_SHAPE::BUTTERWORTH) {
-    changed |= ImGui::SliderInt("order (o)", &filter.order, 1, 8);
+    changed |=
+        ImGui::SliderInt("order (o)", &filter.order, 1, 8, "%d", ImGuiSliderFlags_AlwaysClamp);
+    settled |= ImGui::IsItemDeactivatedAfterEdit();
   }
   const float longest = 4.0f * static_cast<float>(std::max(state.model.xRes(), state.model.yRes()));
   if (filter.kind == FILTER_KIND::BAND) {
     float shortPeriod = static_cast<float>(filter.bandShort);
     float longPeriod = static_cast<float>(filter.bandLong);
-    if (ImGui::SliderFloat("P1 pixels (- =)", &shortPeriod, 1.0f, longest, "%.3g",
-                           ImGuiSliderFlags_Logarithmic) &&
+    if (ImGui::SliderFloat("P1 pixels (- =)", &shortPeriod, 1.0f, longest, "%.3g", kLogClamped) &&
         shortPeriod < filter.bandLong) {
       filter.bandShort = shortPeriod;
       changed = true;
     }
-    if (ImGui::SliderFloat("P2 pixels (_ +)", &longPeriod, 1.0f, longest, "%.3g",
-                           ImGuiSliderFlags_Logarithmic) &&
+    settled |= ImGui::IsItemDeactivatedAfterEdit();
+    if (ImGui::SliderFloat("P2 pixels (_ +)", &longPeriod, 1.0f, longest, "%.3g", kLogClamped) &&
         longPeriod > filter.bandShort) {
       filter.bandLong = longPeriod;
       changed = true;
     }
+    settled |= ImGui::IsItemDeactivatedAfterEdit();
   } else if (filter.kind != FILTER_KIND::NONE) {
     float period = static_cast<float>(filter.period);
-    if (ImGui::SliderFloat("period pixels (- =)", &period, 1.0f, longest, "%.3g",
-                           ImGuiSliderFlags_Logarithmic)) {
+    if (ImGui::SliderFloat("period pixels (- =)", &period, 1.0f, longest, "%.3g", kLogClamped)) {
       filter.period = period;
       changed = true;
     }
+    settled |= ImGui::IsItemDeactivatedAfterEdit();
   }
   if (changed) {
     // a slider sends a change every frame it moves: the model follows
     // quietly and the console hears of it once the slider is let go
     state.model.setFilter(filter);
   }
-  if (ImGui::IsItemDeactivatedAfterEdit()) {
+  if (settled) {
     say(state, " Filter: " + describeFilter(state.model.filter()));
   }
   ImGui::TextWrapped("%s", describeFilter(state.model.filter()).c_str());
@@ -164,9 +170,13 @@ void analysisControls(EXPLORER_STATE& state) {
       (analysis.window.kind == WINDOW_KIND::TUKEY || analysis.window.kind == WINDOW_KIND::KAISER)) {
     const bool tukey = analysis.window.kind == WINDOW_KIND::TUKEY;
     float parameter = static_cast<float>(analysis.window.parameter);
-    if (ImGui::SliderFloat(tukey ? "A" : "B", &parameter, 0.0f, tukey ? 1.0f : 100.0f, "%.3g")) {
+    if (ImGui::SliderFloat(tukey ? "A" : "B", &parameter, 0.0f, tukey ? 1.0f : 100.0f, "%.3g",
+                           ImGuiSliderFlags_AlwaysClamp)) {
       analysis.window.parameter = parameter;
       state.model.setAnalysis(analysis);
+    }
+    if (ImGui::IsItemDeactivatedAfterEdit()) {
+      say(state, " Analysis: " + state.model.analysis().name());
     }
   }
   ImGui::TextUnformatted("Radial power profile");
@@ -230,11 +240,11 @@ void buildPanel(EXPLORER_STATE& state) {
   ImGui::Separator();
 
   float radius = static_cast<float>(state.brushRadius);
-  if (ImGui::SliderFloat("brush radius ([ ])", &radius, 0.5f, 200.0f, "%.3g",
-                         ImGuiSliderFlags_Logarithmic)) {
+  if (ImGui::SliderFloat("brush radius ([ ])", &radius, 0.5f, 200.0f, "%.3g", kLogClamped)) {
     state.brushRadius = radius;
   }
-  ImGui::SliderFloat("paint value (, .)", &state.paintValue, 0.0f, 1.0f, "%.2f");
+  ImGui::SliderFloat("paint value (, .)", &state.paintValue, 0.0f, 1.0f, "%.2f",
+                     ImGuiSliderFlags_AlwaysClamp);
   ImGui::Separator();
 
   filterControls(state);
