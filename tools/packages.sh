@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libjpeg-dev libfftw3-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev libx11-dev libimgui-dev libgtest-dev libbenchmark-dev)
 RUN_PACKAGES=("${BUILD_PACKAGES[@]}" libgl1-mesa-dri x11-utils)
-TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool git libx11-dev libxtst-dev
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool git libxtst-dev
   ffmpeg python3 python3-numpy python3-pil libgmock-dev zlib1g-dev clang-14 libclang-rt-14-dev
   gstreamer1.0-tools gstreamer1.0-plugins-good lintian dpkg-dev)
 
