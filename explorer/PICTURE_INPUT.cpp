@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// after jpeglib.h, which it needs
+#include <jerror.h>
 #include <png.h>
 
 #include "MEMORY_GUARD.h"
@@ -207,7 +209,13 @@ void jpegError(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
-void jpegMessage(j_common_ptr, int) {}
+// Warnings are quiet, but for the end of the file coming inside the picture:
+// libjpeg would fill the missing rows with grey and call it a success.
+void jpegMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+    jpegError(info);
+  }
+}
 
 struct JPEG_READ {
   jpeg_decompress_struct info;

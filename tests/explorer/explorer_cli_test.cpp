@@ -525,6 +525,18 @@ std::vector<BAD_FILE> badFiles() {
          b.resize(b.size() / 2);
          return b;
        }},
+      {"JpegCutInsideItsScan",
+       [] {
+         // detail all over, so that the scan is most of the file and the cut
+         // falls inside it, past every header
+         std::vector<unsigned char> pixels(96 * 64);
+         for (size_t i = 0; i < pixels.size(); i++) {
+           pixels[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
+         }
+         BYTES b = jpegPicture(96, 64, 1, pixels);
+         b.resize(b.size() * 3 / 4);
+         return b;
+       }},
       {"RawWidthOnly", bytes({3, 0, 0, 0})},
       {"RawNegativeWidth", raw(-3, 2, 6)},
       {"RawNegativeHeight", raw(3, -2, 6)},
