@@ -138,6 +138,7 @@ RECORDING_RESULT REALTIME_RECORDER::stop() {
       ++kept;
     }
   }
+  const size_t left = samples.size() - kept;
   samples.resize(kept);
   takenSlots.resize(kept);
   if (kept == 0) {
@@ -171,6 +172,11 @@ RECORDING_RESULT REALTIME_RECORDER::stop() {
   std::snprintf(summary, sizeof(summary), " (%lld frames, %.1f s).",
                 static_cast<long long>(result.frames), result.seconds);
   result.message = "Recording written to " + file.path + summary;
+  if (left > 0) {
+    result.message += " " + std::to_string(left) + (left == 1 ? " frame" : " frames") +
+                      " could not be compressed and " + (left == 1 ? "was" : "were") +
+                      " left out (" + compressionFailure + ").";
+  }
   return result;
 }
 

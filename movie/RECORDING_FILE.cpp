@@ -18,7 +18,8 @@ namespace {
 
 const size_t kStreamBuffer = 1 << 20;
 // 32-bit chunk offsets and atom sizes: the whole file must stay below 4 GiB.
-// The moov tree takes about 1 KB plus 8 bytes a sample.
+// The moov tree takes about 1 KB plus at most 16 bytes a sample (its size and
+// chunk offset, and a time-to-sample entry where durations alternate).
 const uint64_t kLargestFile = 0xFFFFFFFFull;
 
 std::string errorText(const char* what, int errorNumber) {
@@ -48,7 +49,7 @@ int createTemporary(const std::string& folder, std::string& path, std::string& r
   return -1;
 }
 
-// Writes the movie into the open stream; false with `status` telling why.
+// Writes the movie into the open stream; `status` tells of a failed write.
 void writeContents(FILE* file, const RECORDING_SAMPLES& samples, WRITE_STATUS& status) {
   MOVIE_TRACK track;
   track.width = samples.width;
@@ -108,7 +109,7 @@ bool linkToFreeName(const std::string& folder, const std::string& temporary, std
 RECORDING_FILE_RESULT writeRecordingFile(const std::string& folder,
                                          const RECORDING_SAMPLES& samples) {
   RECORDING_FILE_RESULT result;
-  uint64_t total = 2048 + 8 * static_cast<uint64_t>(samples.jpegs->size());
+  uint64_t total = 2048 + 16 * static_cast<uint64_t>(samples.jpegs->size());
   for (const std::vector<unsigned char>& jpeg : *samples.jpegs) {
     total += jpeg.size();
   }

@@ -110,6 +110,10 @@ TEST(RecorderQueue, FrameThatFailsToCompressIsLeftOut) {
   const RECORDING_RESULT result = recorder.stop();
   ASSERT_TRUE(result.written) << result.message;
   EXPECT_EQ(result.frames, 4);
+  EXPECT_NE(result.message.find("1 frame could not be compressed and was left out (refused for the "
+                                "test)"),
+            std::string::npos)
+      << result.message;
   const BYTES file = readFile(result.path);
   const MOVIE_TABLES tables = readMovieTables(file);
   ASSERT_EQ(tables.problem, "");
