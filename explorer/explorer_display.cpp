@@ -100,17 +100,18 @@ void upload(PANE_TEXTURE& pane, const FIELD_2D& values, COLORMAP map) {
   }
 }
 
-void update(PANE_TEXTURE& pane, const EXPLORER_STATE& state, VIEW view, VIEW_RANGE& range) {
+bool update(PANE_TEXTURE& pane, const EXPLORER_STATE& state, VIEW view, VIEW_RANGE& range) {
   const COLORMAP map = mapForView(view, state.mapGiven, state.map);
   const EXPLORER_MODEL::VIEW_STAMP stamp = state.model.viewStamp(view);
   if (pane.stamp == stamp && pane.view == view && pane.map == map) {
-    return;
+    return false;
   }
   state.model.computeView(view, pane.values, range);
   upload(pane, pane.values, map);
   pane.stamp = stamp;
   pane.view = view;
   pane.map = map;
+  return true;
 }
 
 void drawPane(const PANE_TEXTURE& pane, const EXPLORER_STATE& state, int index) {
@@ -141,9 +142,10 @@ void drawPane(const PANE_TEXTURE& pane, const EXPLORER_STATE& state, int index) 
 
 }  // namespace
 
-void updatePaneTextures(EXPLORER_STATE& state) {
-  update(panes[0], state, state.spaceView, state.spaceRange);
-  update(panes[1], state, state.spectrumView, state.spectrumRange);
+bool updatePaneTextures(EXPLORER_STATE& state) {
+  const bool space = update(panes[0], state, state.spaceView, state.spaceRange);
+  const bool spectrum = update(panes[1], state, state.spectrumView, state.spectrumRange);
+  return space || spectrum;
 }
 
 void drawPanes(const EXPLORER_STATE& state) {

@@ -7,7 +7,8 @@
 #include "EXPLORER_STATE.h"
 
 // Brings both panes' textures up to date; call with the GL context current.
-void updatePaneTextures(EXPLORER_STATE& state);
+// True when a pane was remade.
+bool updatePaneTextures(EXPLORER_STATE& state);
 // Draws both panes into the current viewport (the whole window).
 void drawPanes(const EXPLORER_STATE& state);
 void releasePaneTextures();

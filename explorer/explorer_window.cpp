@@ -109,6 +109,11 @@ void glutDisplay() {
     buildPanel(*state);
   }
   ImGui::Render();
+  // a change made in the panel shows in this frame's panes; the panel, built
+  // before it, shows the new ranges in the next
+  if (updatePaneTextures(*state)) {
+    glutPostRedisplay();
+  }
 
   glViewport(0, 0, state->windowWidth, state->windowHeight);
   glClearColor(0.12f, 0.12f, 0.12f, 1);
