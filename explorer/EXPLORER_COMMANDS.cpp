@@ -117,6 +117,13 @@ void toggleRecording(EXPLORER_STATE& state) {
   say(state, " " + result.message);
 }
 
+void quit(EXPLORER_STATE& state) {
+  if (state.recorder.recording()) {
+    toggleRecording(state);  // a recording in progress is written, not lost
+  }
+  state.quit = true;
+}
+
 void clearMask(EXPLORER_STATE& state) {
   state.model.clearMask();
   say(state, " Mask cleared: every weight 1");
@@ -394,7 +401,7 @@ bool runKey(EXPLORER_STATE& state, unsigned char key) {
       std::fflush(stdout);
       return true;
     case 'q':
-      state.quit = true;
+      quit(state);
       return true;
     case 'f':
       nextSpectrumView(state);

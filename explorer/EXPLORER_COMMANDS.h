@@ -29,6 +29,8 @@ void clearMask(EXPLORER_STATE& state);
 // Starts a recording of the window into the working folder, or stops the
 // one running and writes it under a new name.
 void toggleRecording(EXPLORER_STATE& state);
+// Ends the explorer after this frame, writing a recording in progress first.
+void quit(EXPLORER_STATE& state);
 void loadMask(EXPLORER_STATE& state);
 void setFilter(EXPLORER_STATE& state, const FREQUENCY_FILTER& filter);
 void nextFilterKind(EXPLORER_STATE& state);

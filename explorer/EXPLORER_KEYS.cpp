@@ -29,7 +29,7 @@ const KEY_HELP kKeys[] = {
     {"w",
      "save the panes as shown, the picture, the filtered field, the weights and the "
      "profile (new names)"},
-    {"q", "quit"},
+    {"q", "quit (a recording in progress is written first)"},
     {"left drag", "pan (both panes move together)"},
     {"right drag", "zoom (down zooms in, up zooms out), both panes together"},
     {"shift + left drag",

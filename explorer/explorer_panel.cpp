@@ -266,7 +266,7 @@ void buildPanel(EXPLORER_STATE& state) {
   }
   ImGui::SameLine();
   if (ImGui::Button("quit (q)")) {
-    state.quit = true;
+    quit(state);
   }
   ImGui::TextUnformatted("Messages:");
   for (const std::string& message : state.messages) {

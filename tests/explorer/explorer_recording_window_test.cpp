@@ -2,7 +2,7 @@
 // movie lasts as long as the time between the two presses, decodes cleanly
 // in ffmpeg and GStreamer, and its first frame is the window as it was when
 // the recording began; a second recording gets a new file and leaves the
-// first as it was.
+// first as it was; quitting while recording writes the recording first.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -140,6 +140,23 @@ TEST_F(ExplorerRecordingWindow, FiveSecondsPlayForFiveSecondsFromTheWindowAsItWa
   EXPECT_NEAR(probeDuration(second), elapsed, 0.5) << second;
   EXPECT_EQ(fileContent(folder.file(first)), bytes) << "the first recording changed";
   quit();
+}
+
+TEST_F(ExplorerRecordingWindow, QuitWhileRecordingWritesTheRecordingFirst) {
+  writePicture(lopsided(), "lopsided.png");
+  launch({"lopsided.png"}, kW, kH);
+  ASSERT_TRUE(x->typeCharacter('m'));
+  ASSERT_TRUE(explorer->waitForLineContaining(" Recording the window", kWait));
+  const long long drawn = frames->swaps();
+  ASSERT_TRUE(harness::waitUntil([&] { return frames->swaps() > drawn + 10; }, kWait));
+  quit();
+  ASSERT_TRUE(explorer->waitForLineContaining(" Recording written to ./recording_", kWait));
+  const std::string line = explorer->lines().back();
+  const size_t at = line.find("./");
+  const size_t end = line.find(".mov", at);
+  ASSERT_NE(end, std::string::npos) << line;
+  const std::string name = line.substr(at + 2, end + 4 - at - 2);
+  EXPECT_GT(probeDuration(name), 0.0) << name;
 }
 
 }  // namespace
