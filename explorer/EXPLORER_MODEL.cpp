@@ -117,7 +117,7 @@ const FIELD_2D& EXPLORER_MODEL::filteredField() const {
 const std::vector<PROFILE_BIN>& EXPLORER_MODEL::profile() const {
   const VIEW_STAMP stamp = viewStamp(VIEW::MAGNITUDE);
   if (_profileStamp != stamp) {
-    _profile = radialProfile(analysedSpectrum());
+    _profile = _profiler.profile(analysedSpectrum());
     _profileStamp = stamp;
   }
   return _profile;

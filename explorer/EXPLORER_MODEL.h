@@ -105,6 +105,7 @@ class EXPLORER_MODEL {
   mutable FOURIER_ANALYSER _analyser;
   mutable REAL_FFT _analysed;
   mutable VIEW_STAMP _analysedStamp;
+  mutable RADIAL_PROFILER _profiler;
   mutable std::vector<PROFILE_BIN> _profile;
   mutable VIEW_STAMP _profileStamp;
   mutable PERIODIC_SMOOTH _decomposition;

@@ -3,14 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "FREQUENCY.h"
 #include "PARALLEL_ROWS.h"
@@ -47,7 +43,7 @@ void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumu
 
 }  // namespace
 
-std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum) {
+std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   std::vector<PROFILE_BIN> out;
@@ -71,28 +67,26 @@ std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum) {
   // The bin of every stored element and the cells of every bin depend on
   // the size only: worked out once and kept while the size stays (the
   // profile follows every stroke).
-  static int tableW = 0, tableH = 0;
-  static std::vector<int> binOf;
-  static std::vector<double> counts;
-  if (tableW != w || tableH != h) {
-    binOf.assign(static_cast<size_t>(h) * halfWidth, 0);
+  if (_tableW != w || _tableH != h) {
+    _binOf.assign(static_cast<size_t>(h) * halfWidth, 0);
     PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
       for (int l = first; l < end; l++) {
         const int v = signedFrequency(l, h);
         for (int k = 0; k < halfWidth; k++) {
-          binOf[static_cast<size_t>(l) * halfWidth + k] = profileBinOf(k, v, w, h);
+          _binOf[static_cast<size_t>(l) * halfWidth + k] = profileBinOf(k, v, w, h);
         }
       }
     });
-    overBands(h, bins, counts, [&](int l, std::vector<double>& local) {
-      const int* row = binOf.data() + static_cast<size_t>(l) * halfWidth;
+    overBands(h, bins, _counts, [&](int l, std::vector<double>& local) {
+      const int* row = _binOf.data() + static_cast<size_t>(l) * halfWidth;
       for (int k = 0; k < halfWidth; k++) {
         local[row[k]] += weight[k];
       }
     });
-    tableW = w;
-    tableH = h;
+    _tableW = w;
+    _tableH = h;
   }
+  const std::vector<double>& counts = _counts;
 
   // One pass for the sum and the sum of squares of every bin's powers. The
   // variance E[x^2] - mean^2 loses about 1e-16 of mean^2 to rounding (1e-13
@@ -101,40 +95,35 @@ std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum) {
   std::vector<double> moments;
   overBands(h, 2 * bins, moments, [&](int l, std::vector<double>& local) {
     const REAL_FFT::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
-    const int* bin = binOf.data() + static_cast<size_t>(l) * halfWidth;
+    const int* bin = _binOf.data() + static_cast<size_t>(l) * halfWidth;
     for (int k = 0; k < halfWidth; k++) {
       const double power = std::norm(row[k]) * cellsScale;
       local[2 * bin[k]] += weight[k] * power;
       local[2 * bin[k] + 1] += weight[k] * power * power;
     }
   });
-  std::vector<double> means(bins, 0.0), squares(bins, 0.0);
-  for (int b = 0; b < bins; b++) {
-    if (counts[b] > 0) {
-      means[b] = moments[2 * b] / counts[b];
-      const double variance = moments[2 * b + 1] / counts[b] - means[b] * means[b];
-      squares[b] = variance > 0 ? variance * counts[b] : 0.0;
-    }
-  }
-
   for (int b = 0; b < bins; b++) {
     if (counts[b] == 0) {
       continue;
     }
+    const double mean = moments[2 * b] / counts[b];
+    const double variance = std::fmax(0.0, moments[2 * b + 1] / counts[b] - mean * mean);
     PROFILE_BIN bin;
     bin.bin = b;
     bin.radius = static_cast<double>(b) / n;
     bin.period = b == 0 ? std::numeric_limits<double>::infinity() : static_cast<double>(n) / b;
     bin.cells = static_cast<long long>(counts[b]);
-    bin.meanPower = means[b];
-    const double mean = means[b];
-    const double variance = squares[b] / counts[b];
+    bin.meanPower = mean;
     bin.hasAnisotropy = bin.cells > 1 && mean != 0 && variance > 1e-6 * mean * mean;
     bin.anisotropyDb = bin.hasAnisotropy ? 10 * std::log10(variance / (mean * mean))
                                          : std::numeric_limits<double>::quiet_NaN();
     out.push_back(bin);
   }
   return out;
+}
+
+std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum) {
+  return RADIAL_PROFILER().profile(spectrum);
 }
 
 std::string profileCsv(const std::vector<PROFILE_BIN>& bins) {
@@ -163,59 +152,6 @@ bool writeProfileCsv(FILE* file, const std::vector<PROFILE_BIN>& bins, std::stri
   const std::string text = profileCsv(bins);
   if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
     reason = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-// Writes `text` to a new file beside `path`, named in besidePath.
-bool writeBeside(const std::string& path, const std::string& text, std::string& besidePath,
-                 std::string& message) {
-  std::vector<char> name(path.begin(), path.end());
-  const char suffix[] = ".partial-XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);  // with its '\0'
-  const int descriptor = mkstemp(name.data());
-  if (descriptor < 0) {
-    message = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes the file private; the output gets the usual permissions
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
-  FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) {
-    message = "cannot write " + path + ": " + std::strerror(errno);
-    close(descriptor);
-    unlink(name.data());
-    return false;
-  }
-  // a full disk shows at the write, the flush or the close
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                       std::fflush(file) == 0 && fsync(descriptor) == 0;
-  const int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    message = "cannot write " + path + ": " + std::strerror(written ? errno : error);
-    unlink(name.data());
-    return false;
-  }
-  besidePath = name.data();
-  return true;
-}
-
-}  // namespace
-
-bool writeTextFile(const std::string& path, const std::string& text, std::string& message) {
-  std::string beside;
-  if (!writeBeside(path, text, beside, message)) {
-    return false;
-  }
-  if (std::rename(beside.c_str(), path.c_str()) != 0) {
-    message = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(beside.c_str());
     return false;
   }
   return true;

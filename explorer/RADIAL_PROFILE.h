@@ -31,8 +31,21 @@ struct PROFILE_BIN {
   double anisotropyDb = 0;  // NaN where !hasAnisotropy
 };
 
-// Bins in increasing order, only those that hold a cell. Keeps the bin of
-// every element for the last size it was given, so call it from one thread.
+// Makes profiles of one spectrum after another, keeping the bin of every
+// element and the cells of every bin while the size stays.
+class RADIAL_PROFILER {
+ public:
+  // Bins in increasing order, only those that hold a cell.
+  std::vector<PROFILE_BIN> profile(const REAL_FFT& spectrum);
+
+ private:
+  int _tableW = 0;
+  int _tableH = 0;
+  std::vector<int> _binOf;
+  std::vector<double> _counts;
+};
+
+// One profile, with nothing kept.
 std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum);
 
 // The bin a cell of signed frequencies (u, v) of a w x h spectrum goes into.
@@ -47,11 +60,5 @@ std::string profileCsv(const std::vector<PROFILE_BIN>& bins);
 // Writes profileCsv(bins) into an open file (the shape of OUTPUT_BATCH's
 // writers); false with a reason when the write fails.
 bool writeProfileCsv(FILE* file, const std::vector<PROFILE_BIN>& bins, std::string& reason);
-
-// Writes `text` to `path`: first to a new file beside it (same folder),
-// then renamed over it, so a failed write leaves an earlier file as it was
-// and no partial file behind. Returns false with a message naming the file
-// on failure.
-bool writeTextFile(const std::string& path, const std::string& text, std::string& message);
 
 #endif

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "FIELD_2D.h"
+#include "OUTPUT_FILES.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
 #include "fft_reference.h"
@@ -296,14 +297,21 @@ TEST(RadialProfileCsv, FileIsWrittenWholeOrNotAtAll) {
   TempDir dir;
   REAL_FFT spectrum;
   spectrum.forward(lopsidedField(9, 6, 2));
-  const std::string text = profileCsv(radialProfile(spectrum));
+  const std::vector<PROFILE_BIN> bins = radialProfile(spectrum);
+  const std::string text = profileCsv(bins);
+  const FILE_WRITER writer = [&](FILE* file, std::string& reason) {
+    return writeProfileCsv(file, bins, reason);
+  };
   const std::string path = dir.file("profile.csv");
   {
     std::ofstream old(path);
     old << "old contents\n";
   }
   std::string message;
-  ASSERT_TRUE(writeTextFile(path, text, message)) << message;
+  {
+    OUTPUT_BATCH batch;
+    ASSERT_TRUE(batch.add(path, writer, message) && batch.commit(message)) << message;
+  }
   std::ifstream in(path);
   std::stringstream read;
   read << in.rdbuf();
@@ -311,21 +319,12 @@ TEST(RadialProfileCsv, FileIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"profile.csv"});
 
   const std::string nowhere = dir.file("missing/profile.csv");
-  EXPECT_FALSE(writeTextFile(nowhere, text, message));
+  {
+    OUTPUT_BATCH batch;
+    EXPECT_FALSE(batch.add(nowhere, writer, message));
+  }
   EXPECT_NE(message.find(nowhere), std::string::npos) << message;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"profile.csv"});
-
-  // the writer OUTPUT_BATCH takes
-  const std::string viaFile = dir.file("second.csv");
-  FILE* file = std::fopen(viaFile.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::string reason;
-  EXPECT_TRUE(writeProfileCsv(file, radialProfile(spectrum), reason)) << reason;
-  std::fclose(file);
-  std::ifstream second(viaFile);
-  std::stringstream secondText;
-  secondText << second.rdbuf();
-  EXPECT_EQ(secondText.str(), text);
 }
 
 }  // namespace
