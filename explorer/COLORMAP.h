@@ -36,10 +36,6 @@ inline uint8_t valueByte(float value) {
 // The 256 colours of a map.
 const RGB8* colormapTable(COLORMAP map);
 
-inline RGB8 colorOf(COLORMAP map, float value) {
-  return colormapTable(map)[valueByte(value)];
-}
-
 const char* colormapName(COLORMAP map);
 // false when `name` is none of grey, viridis, twilight, diverging
 bool colormapFromName(const std::string& name, COLORMAP& map);

@@ -88,7 +88,7 @@ class EXPLORER_MODEL {
 
   LOADED_PICTURE _picture;
   std::string _fileName;
-  // mutable: the filtered field runs its inverse plan
+  // mutable: a painted picture is transformed when its spectrum is next asked for
   mutable REAL_FFT _spectrum;
   mutable bool _spectrumStale = false;  // cells painted since the last transform
   // what has changed: the picture's cells, the mask and filter, the analysis

@@ -16,6 +16,7 @@
 #include <fftw3.h>
 
 #include "FIELD_2D.h"
+#include "FREQUENCY.h"
 
 class REAL_FFT {
  public:
@@ -43,8 +44,8 @@ class REAL_FFT {
     if (k < halfWidth()) {
       return _half[static_cast<long long>(l) * halfWidth() + k];
     }
-    const int ck = _xRes - k;
-    const int cl = l == 0 ? 0 : _yRes - l;
+    const int ck = conjugateElement(k, _xRes);
+    const int cl = conjugateElement(l, _yRes);
     return std::conj(_half[static_cast<long long>(cl) * halfWidth() + ck]);
   }
 

@@ -10,17 +10,19 @@
 
 namespace {
 
-// The radius under the pointer over the spectrum pane, or -1.
-double pointerRadius(const EXPLORER_STATE& state) {
+// The signed frequency (u, v) under the pointer over the spectrum pane;
+// false elsewhere.
+bool pointerFrequency(const EXPLORER_STATE& state, int& u, int& v) {
   const int w = state.model.xRes();
   const int h = state.model.yRes();
   const int x = static_cast<int>(std::floor(state.pointerX));
   const int y = static_cast<int>(std::floor(state.pointerY));
   if (state.pointerPane != 1 || x < 0 || y < 0 || x >= w || y >= h) {
-    return -1;
+    return false;
   }
-  return frequencyRadius(signedFrequency(elementOfShiftedCell(x, w), w),
-                         signedFrequency(elementOfShiftedCell(y, h), h), w, h);
+  u = signedFrequency(elementOfShiftedCell(x, w), w);
+  v = signedFrequency(elementOfShiftedCell(y, h), h);
+  return true;
 }
 
 }  // namespace
@@ -106,13 +108,14 @@ void profilePlot(const EXPLORER_STATE& state) {
   flush();
   draw->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32(250, 200, 60, 255), 0,
                     1.0f);
-  const double radius = pointerRadius(state);
   const PROFILE_BIN* marked = nullptr;
-  if (radius >= 0) {
-    const float x = xOf(radius);
+  int u = 0, v = 0;
+  if (pointerFrequency(state, u, v)) {
+    const int w = state.model.xRes();
+    const int h = state.model.yRes();
+    const float x = xOf(frequencyRadius(u, v, w, h));
     draw->AddLine(ImVec2(x, plot0.y), ImVec2(x, plot1.y), IM_COL32(255, 60, 60, 255), 1.5f);
-    const int wanted = static_cast<int>(
-        std::floor(radius * std::max(state.model.xRes(), state.model.yRes()) + 0.5));
+    const int wanted = profileBinOf(u, v, w, h);
     for (const PROFILE_BIN& bin : bins) {
       if (bin.bin == wanted) {
         marked = &bin;
