@@ -99,7 +99,12 @@ const REAL_FFT& EXPLORER_MODEL::analysedSpectrum() const {
   }
   const VIEW_STAMP stamp = viewStamp(VIEW::MAGNITUDE);
   if (_analysedStamp != stamp) {
-    _analyser.analyse(_picture.cells, _analysis, _analysed);
+    if (_analysis.kind == ANALYSIS_KIND::PERIODIC_SMOOTH) {
+      // the periodic and smooth views share the decomposition
+      _analysed.forward(decomposition().periodic().data(), xRes(), yRes());
+    } else {
+      _analyser.analyse(_picture.cells, _analysis, _analysed);
+    }
     _analysedStamp = stamp;
   }
   return _analysed;
