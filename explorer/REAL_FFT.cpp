@@ -7,6 +7,8 @@
 
 #include <fftw3.h>
 
+#include "PARALLEL_ROWS.h"
+
 namespace {
 
 int planThreads = 0;
@@ -81,16 +83,24 @@ void REAL_FFT::resize(int xRes, int yRes) {
 void REAL_FFT::forward(const FIELD_2D& f) {
   resize(f.xRes(), f.yRes());
   const float* cells = f.data();
-  const long long count = static_cast<long long>(_xRes) * _yRes;
-  for (long long i = 0; i < count; i++) {
-    _cells[i] = cells[i];
-  }
+  // the copies over all cores too: serial, they cost as much as the transform
+  PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
+    const long long from = static_cast<long long>(first) * _xRes;
+    const long long to = static_cast<long long>(end) * _xRes;
+    for (long long i = from; i < to; i++) {
+      _cells[i] = cells[i];
+    }
+  });
   fftw_execute(_forwardPlan);
 }
 
 void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
   resize(xRes, yRes);
-  std::memcpy(_cells, cells, sizeof(double) * static_cast<size_t>(xRes) * yRes);
+  PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
+    const size_t from = static_cast<size_t>(first) * _xRes;
+    std::memcpy(_cells + from, cells + from,
+                sizeof(double) * static_cast<size_t>(end - first) * _xRes);
+  });
   fftw_execute(_forwardPlan);
 }
 
@@ -107,9 +117,12 @@ void REAL_FFT::inverse(const COMPLEX* half, double* out) {
   std::memcpy(static_cast<void*>(_scratch), half,
               sizeof(COMPLEX) * static_cast<size_t>(halfCells()));
   fftw_execute(_inversePlan);
-  const long long count = static_cast<long long>(_xRes) * _yRes;
-  const double scale = 1.0 / static_cast<double>(count);
-  for (long long i = 0; i < count; i++) {
-    out[i] = _inverseOut[i] * scale;
-  }
+  const double scale = 1.0 / (static_cast<double>(_xRes) * _yRes);
+  PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
+    const long long from = static_cast<long long>(first) * _xRes;
+    const long long to = static_cast<long long>(end) * _xRes;
+    for (long long i = from; i < to; i++) {
+      out[i] = _inverseOut[i] * scale;
+    }
+  });
 }

@@ -2,8 +2,7 @@
 // FFTW's half spectrum (elements k = 0 .. W / 2 of every row l; the others
 // follow from F(k, l) = conj F(-k, -l)), with FFTW's real-to-complex forward
 // and complex-to-real inverse transforms over all cores. Plans are made once
-// per size (estimated, or from FFTW wisdom) and kept; all calls come from
-// one thread.
+// per size (estimated) and kept; all calls come from one thread.
 //
 // Layout: element (k, l) of the half spectrum is half()[l * halfWidth() + k],
 // k the horizontal and l the vertical frequency index, as FIELD_2D_FFT lays
