@@ -128,6 +128,16 @@ const std::vector<PROFILE_BIN>& EXPLORER_MODEL::profile() const {
   return _profile;
 }
 
+const FIELD_2D& EXPLORER_MODEL::filterWeights() const {
+  const bool sized = _filterWeights.xRes() == xRes() && _filterWeights.yRes() == yRes();
+  if (!sized || !_filterWeightsValid || !(_filterWeightsOf == _filter)) {
+    _filter.fill(xRes(), yRes(), _filterWeights);
+    _filterWeightsOf = _filter;
+    _filterWeightsValid = true;
+  }
+  return _filterWeights;
+}
+
 const PERIODIC_SMOOTH& EXPLORER_MODEL::decomposition() const {
   if (_decompositionRevision != _pictureRevision) {
     _decomposition.decompose(_picture.cells);
@@ -200,10 +210,10 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
       spectrumView(analysedSpectrum(), SPECTRUM_VIEW::IMAGINARY, out, range);
       return;
     case VIEW::MASK:
-      weightsView(_mask, _filter, out, range);
+      weightsView(_mask, filterWeights(), out, range);
       return;
     case VIEW::WEIGHTED:
-      weightedSpectrumView(spectrum(), _mask, _filter, out, range);
+      weightedSpectrumView(spectrum(), _mask, filterWeights(), out, range);
       return;
   }
 }

@@ -85,6 +85,9 @@ class EXPLORER_MODEL {
  private:
   void transform();
   const PERIODIC_SMOOTH& decomposition() const;
+  // The filter's weight of every cell, shifted layout: kept while the filter
+  // and the size stay, so that a mask stroke does not work them out again.
+  const FIELD_2D& filterWeights() const;
 
   LOADED_PICTURE _picture;
   std::string _fileName;
@@ -98,6 +101,9 @@ class EXPLORER_MODEL {
 
   PASS_MASK _mask;
   FREQUENCY_FILTER _filter;
+  mutable FIELD_2D _filterWeights;
+  mutable FREQUENCY_FILTER _filterWeightsOf;
+  mutable bool _filterWeightsValid = false;
   mutable FILTERED_FIELD _filtered;
   mutable VIEW_STAMP _filteredStamp;
 

@@ -143,28 +143,41 @@ void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D&
   pictureView(g, rawField, f, out, range);
 }
 
-void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
+void weightsView(const PASS_MASK& mask, const FIELD_2D& filterWeights, FIELD_2D& out,
                  VIEW_RANGE& range) {
   const int w = mask.xRes();
   const int h = mask.yRes();
-  filter.fill(w, h, out);
+  assert(filterWeights.xRes() == w && filterWeights.yRes() == h);
+  if (out.xRes() != w || out.yRes() != h) {
+    out.resizeAndWipe(w, h);
+  }
   const FIELD_2D& weights = mask.weights();
   PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
     for (long long i = static_cast<long long>(first) * w; i < static_cast<long long>(end) * w;
          i++) {
-      out[i] *= weights[i];
+      out[i] = filterWeights[i] * weights[i];
     }
   });
   range = {0, 1, "weight"};
 }
 
+void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
+                 VIEW_RANGE& range) {
+  FIELD_2D filterWeights;
+  filter.fill(mask.xRes(), mask.yRes(), filterWeights);
+  weightsView(mask, filterWeights, out, range);
+}
+
 void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
-                          const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range) {
+                          const FIELD_2D& filterWeights, FIELD_2D& out, VIEW_RANGE& range) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   assert(mask.xRes() == w && mask.yRes() == h);
+  assert(filterWeights.xRes() == w && filterWeights.yRes() == h);
+  if (out.xRes() != w || out.yRes() != h) {
+    out.resizeAndWipe(w, h);
+  }
   // The filter is even in (u, v), so only the mask needs its mirror cell.
-  filter.fill(w, h, out);
   std::vector<int> element(w), mirror(w);
   for (int x = 0; x < w; x++) {
     element[x] = elementOfShiftedCell(x, w);
@@ -180,7 +193,7 @@ void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
       const int my = conjugateCellOf(l, h);
       for (int x = 0; x < w; x++) {
         const double m = 0.5 * (static_cast<double>(weights(x, y)) + weights(mirror[x], my));
-        const double s = std::log1p(std::abs(spectrum.at(element[x], l)) * m * out(x, y));
+        const double s = std::log1p(std::abs(spectrum.at(element[x], l)) * m * filterWeights(x, y));
         out(x, y) = static_cast<float>(s);
         local = std::max(local, s);
       }
@@ -195,4 +208,11 @@ void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
     }
   });
   range = {0, largest, "ln(1+|wF|)"};
+}
+
+void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
+                          const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range) {
+  FIELD_2D filterWeights;
+  filter.fill(spectrum.xRes(), spectrum.yRes(), filterWeights);
+  weightedSpectrumView(spectrum, mask, filterWeights, out, range);
 }

@@ -76,13 +76,19 @@ void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D&
                   VIEW_RANGE& range);
 
 // The mask view: mask x filter in the shifted layout, the weights as they
-// are (not symmetrised), in [0, 1].
+// are (not symmetrised), in [0, 1]. The filter is given as its weights
+// (FREQUENCY_FILTER::fill), which a caller can keep from one stroke to the
+// next, or as the filter itself.
+void weightsView(const PASS_MASK& mask, const FIELD_2D& filterWeights, FIELD_2D& out,
+                 VIEW_RANGE& range);
 void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
                  VIEW_RANGE& range);
 
 // The weighted spectrum: ln(1 + |w F|) / max as the magnitude view, with w
 // the symmetrised weights that reach the transform (so it is the magnitude
-// view of g's own spectrum).
+// view of g's own spectrum). The filter given as for weightsView.
+void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
+                          const FIELD_2D& filterWeights, FIELD_2D& out, VIEW_RANGE& range);
 void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
                           const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range);
 
