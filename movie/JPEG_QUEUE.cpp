@@ -10,9 +10,6 @@
 #include <new>
 #include <utility>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include "JPEG_FRAME.h"
 
 bool compressJpegToMemory(const unsigned char* rgb, int width, int height, int quality,
@@ -105,55 +102,38 @@ void JPEG_QUEUE::submit(unsigned char* buffer, size_t index) {
 }
 
 void JPEG_QUEUE::work() {
-  // While recording, compressing gives way to everything else: the drawing
-  // thread and the transforms it waits for keep their cores, and compressors
-  // that fall behind only fill the queue, which skips frames in real time.
-  // (An unprivileged thread cannot come back from SCHED_IDLE; finish()
-  // compresses what is left at its caller's priority instead.)
-  const sched_param parameters{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
   std::unique_lock<std::mutex> lock(_mutex);
   for (;;) {
     _jobReady.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-    if (!compressNext(lock)) {
+    if (_jobs.empty()) {
       return;  // stopping, and nothing left to compress
     }
-  }
-}
+    const JOB job = _jobs.front();
+    _jobs.erase(_jobs.begin());
+    lock.unlock();
 
-bool JPEG_QUEUE::compressNext(std::unique_lock<std::mutex>& lock) {
-  if (_jobs.empty()) {
-    return false;
-  }
-  const JOB job = _jobs.front();
-  _jobs.erase(_jobs.begin());
-  lock.unlock();
+    std::vector<unsigned char> jpeg;
+    std::string failure;
+    const bool done = _compressor(job.buffer, _width, _height, _quality, jpeg, failure);
 
-  std::vector<unsigned char> jpeg;
-  std::string failure;
-  const bool done = _compressor(job.buffer, _width, _height, _quality, jpeg, failure);
-
-  lock.lock();
-  _free.push_back(job.buffer);
-  if (done) {
-    _compressedBytes += jpeg.size();
-    _samples[job.index] = std::move(jpeg);
-  } else if (_firstFailure.empty()) {
-    _firstFailure = failure.empty() ? "a frame could not be compressed" : failure;
+    lock.lock();
+    _free.push_back(job.buffer);
+    if (done) {
+      _compressedBytes += jpeg.size();
+      _samples[job.index] = std::move(jpeg);
+    } else if (_firstFailure.empty()) {
+      _firstFailure = failure.empty() ? "a frame could not be compressed" : failure;
+    }
+    ++_compressedFrames;
   }
-  ++_compressedFrames;
-  return true;
 }
 
 void JPEG_QUEUE::finish() {
   {
-    std::unique_lock<std::mutex> lock(_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     _stopping = true;
-    _jobReady.notify_all();
-    // the caller, waiting for the movie, takes its share of what is queued
-    while (compressNext(lock)) {
-    }
   }
+  _jobReady.notify_all();
   for (std::thread& worker : _workers) {
     worker.join();
   }

@@ -5,9 +5,7 @@
 // worker compresses it, keeps the JPEG bytes under that index and frees the
 // buffer. When every buffer is waiting or being compressed there is no free
 // one: the producer then skips the frame rather than wait. Memory held is the
-// compressed samples plus at most `capacity` frame buffers. The workers run
-// at idle priority, so that recording takes no time from drawing; the frames
-// still queued at finish are compressed by its caller too.
+// compressed samples plus at most `capacity` frame buffers.
 #pragma once
 
 #include <atomic>
@@ -56,8 +54,7 @@ class JPEG_QUEUE {
   // (indices 0, 1, 2, ... in the order of submission).
   void submit(unsigned char* buffer, size_t index);
 
-  // Compresses what is still queued, with the workers, until every submitted
-  // frame is done, then stops the workers.
+  // Waits until every submitted frame is compressed, then stops the workers.
   void finish();
 
   // Compressed samples by index, moved out; call after finish. A sample that
@@ -76,9 +73,6 @@ class JPEG_QUEUE {
     size_t index;
   };
   void work();
-  // Compresses the first queued frame, the lock released meanwhile; false
-  // when none is queued.
-  bool compressNext(std::unique_lock<std::mutex>& lock);
 
   const int _width;
   const int _height;
