@@ -14,8 +14,9 @@ EXPLORER_STATE& freshState() {
   static EXPLORER_STATE* state = nullptr;
   delete state;
   state = new EXPLORER_STATE();
-  LOADED_PICTURE picture;
+  LOADED_FIELD picture;
   picture.cells = lopsidedField(12, 8, 5);
+  picture.info.picture = true;
   state->model.adopt(std::move(picture), "lopsided");
   return *state;
 }
@@ -114,8 +115,9 @@ TEST(ExplorerCommands, MaskStrokeThatLeavesTheSpectrumPaneStaysOnItsOwnPath) {
 TEST(ExplorerCommands, PictureOfAnotherSizeRedrawsTheWeightsAtItsSize) {
   EXPLORER_STATE& state = freshState();
   const EXPLORER_MODEL::VIEW_STAMP before = state.model.viewStamp(VIEW::MASK);
-  LOADED_PICTURE picture;
+  LOADED_FIELD picture;
   picture.cells = lopsidedField(9, 14, 2);
+  picture.info.picture = true;
   state.model.adopt(std::move(picture), "other");
   EXPECT_EQ(state.model.mask().xRes(), 9);
   EXPECT_EQ(state.model.mask().yRes(), 14);

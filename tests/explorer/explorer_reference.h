@@ -13,6 +13,7 @@
 
 #include "COLORMAP.h"
 #include "FIELD_2D.h"
+#include "png_pictures.h"
 
 enum class MODEL_VIEW { PICTURE, MAGNITUDE, PHASE, REAL, IMAGINARY };
 
@@ -41,20 +42,6 @@ struct MODEL_BYTES {
 MODEL_BYTES modelBytes(const FIELD_2D& cells, bool rawField, MODEL_VIEW view);
 
 // ---- pictures written here ----
-
-// A PNG of `width` x `height` pixels of `channels` samples each (rows from
-// the top), packed at `bitDepth` for colour type `colorType`; for palette
-// pictures the samples are indices into `palette` (RGB triples).
-std::vector<unsigned char> pngPicture(int width, int height, int bitDepth, int colorType,
-                                      const std::vector<unsigned>& samples,
-                                      const std::vector<unsigned char>& palette = {});
-
-// The cells the explorer must read from such a picture: one sample per
-// channel, the grey (or the unweighted mean of red, green and blue) at full
-// precision; row 0 the bottom row.
-FIELD_2D cellsOfSamples(int width, int height, int bitDepth, int colorType,
-                        const std::vector<unsigned>& samples,
-                        const std::vector<unsigned char>& palette = {});
 
 // An 8-bit RGB or grey picture decoded by libpng (any PNG), as cells.
 FIELD_2D cellsOfDecodedPng(const std::string& fileName);

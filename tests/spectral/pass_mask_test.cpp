@@ -313,8 +313,8 @@ TEST(MaskFile, RoundTripGivesTheSameWeightsAndTheSameFilteredField) {
   filter.shape = FILTER_SHAPE::IDEAL;
   filter.period = 3;
   FIELD_2D view;
-  VIEW_RANGE range;
-  weightsView(hard, filter, view, range);
+  filter.fill(w, h, view);
+  view *= hard.weights();
   const std::string file = folder.file("view.png");
   ASSERT_TRUE(PASS_MASK::save(view, file, error)) << error;
   PASS_MASK loaded(w, h);

@@ -1,6 +1,6 @@
 // The filtered field against the naive DFT and a naive complex inverse in
 // the test, for every filter, for painted and loaded (asymmetric) masks, on
-// small even, odd and non-square fields; its views against their formulas;
+// small even, odd and non-square fields;
 // a band pass against cosine gratings inside and outside the band.
 #include <algorithm>
 #include <cmath>
@@ -82,11 +82,9 @@ TEST_P(FilteredFieldTest, AllPassGivesThePictureBackAndAFlatDifference) {
   for (int i = 0; i < w * h; i++) {
     EXPECT_NEAR(g[i], f[i], 1e-6) << i;
   }
-  FIELD_2D view;
-  VIEW_RANGE range;
-  filtered.differenceView(f, view, range);
+  const FIELD_2D& d = filtered.difference(f);
   for (int i = 0; i < w * h; i++) {
-    EXPECT_EQ(view[i], 0.5f) << i;
+    EXPECT_NEAR(d[i], 0.0f, 1e-6) << i;
   }
 }
 
@@ -162,87 +160,6 @@ TEST_P(FilteredFieldTest, AsymmetricLoadedMaskGivesTheRealPartOfTheInverse) {
            reference::filterWeight(filter, reference::radiusOf(k, l, w, h));
   });
   expectRealPartOf(expected, filtered.filtered(), 1e-5, "asymmetric mask");
-
-  // the weighted spectrum view: the magnitude view of g's own DFT
-  FIELD_2D view;
-  VIEW_RANGE range;
-  weightedSpectrumView(spectrum, mask, filter, view, range);
-  FIELD_2D g(w, h);
-  for (int i = 0; i < w * h; i++) {
-    g[i] = static_cast<float>(expected[i].real());
-  }
-  const std::vector<COMPLEX> dftOfG = naiveDFT(g);
-  double largest = 0;
-  for (const COMPLEX& c : dftOfG) {
-    largest = std::max(largest, std::log(1 + std::abs(c)));
-  }
-  EXPECT_NEAR(range.high, largest, 1e-5);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      const COMPLEX e = dftOfG[shiftedSource(y, h) * w + shiftedSource(x, w)];
-      EXPECT_NEAR(view(x, y), std::log(1 + std::abs(e)) / largest, 1e-5) << x << "," << y;
-    }
-  }
-}
-
-TEST_P(FilteredFieldTest, ViewsFollowTheirFormulas) {
-  const int w = GetParam().x;
-  const int h = GetParam().y;
-  FIELD_2D f = lopsidedField(w, h, 29);
-  f *= 40.0f;
-  f += -7.0f;  // a raw field's range, not [0, 1]
-  REAL_FFT spectrum;
-  spectrum.forward(f);
-  PASS_MASK mask(w, h);
-  MASK_BRUSH brush;
-  brush.radius = 1;
-  brush.soft = true;
-  mask.paint(1, 0, brush);
-  FREQUENCY_FILTER filter;
-  filter.kind = FILTER_KIND::LOW;
-  filter.shape = FILTER_SHAPE::GAUSSIAN;
-  filter.period = 3;
-  FILTERED_FIELD filtered;
-  filtered.update(spectrum, mask, filter);
-  const FIELD_2D& g = filtered.filtered();
-
-  double low = f[0], high = f[0], largestF = 0, largestD = 0;
-  for (int i = 0; i < w * h; i++) {
-    low = std::min(low, static_cast<double>(f[i]));
-    high = std::max(high, static_cast<double>(f[i]));
-    largestF = std::max(largestF, std::fabs(static_cast<double>(f[i])));
-    largestD = std::max(largestD, std::fabs(static_cast<double>(f[i]) - g[i]));
-  }
-  ASSERT_GT(largestD, 1e-3 * largestF);
-
-  FIELD_2D view;
-  VIEW_RANGE range;
-  filteredView(g, true, f, view, range);
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_NEAR(view[i], (g[i] - low) / (high - low), 1e-6) << "filtered " << i;
-  }
-  EXPECT_NEAR(range.low, low, 1e-6);
-  EXPECT_NEAR(range.high, high, 1e-6);
-  filteredView(g, false, f, view, range);
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_EQ(view[i], g[i]) << "filtered picture " << i;
-  }
-
-  filtered.differenceView(f, view, range);
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_NEAR(view[i], 0.5 + 0.5 * (f[i] - g[i]) / largestD, 1e-6) << "difference " << i;
-  }
-
-  weightsView(mask, filter, view, range);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      const double expected =
-          mask.weights()(x, y) *
-          reference::filterWeight(
-              filter, reference::radiusOf(shiftedSource(x, w), shiftedSource(y, h), w, h));
-      EXPECT_NEAR(view(x, y), expected, 1e-7) << "mask " << x << "," << y;
-    }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FilteredFieldTest,

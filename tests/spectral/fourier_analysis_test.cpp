@@ -1,6 +1,6 @@
 // The analysed spectra against the naive DFT of the fields built here from
 // their definitions (the centred windowed field; p = f - s with S = V / the
-// Laplacian's symbol), the saved views of the fields behind them, and the
+// Laplacian's symbol), and the
 // edge cross: on a smooth picture whose edges differ, periodic-smooth takes
 // the power off the two axes.
 #include <cmath>
@@ -102,66 +102,6 @@ TEST(FourierAnalysis, NamesAndEquality) {
   EXPECT_EQ(ANALYSIS::windowed(tukey), ANALYSIS::windowed(tukey));
   EXPECT_NE(ANALYSIS::windowed(tukey), ANALYSIS::windowed(DATA_WINDOW()));
   EXPECT_NE(ANALYSIS::none(), ANALYSIS::periodicSmooth());
-}
-
-TEST(FourierAnalysis, SavedViewsOfTheFieldsBehindTheSetting) {
-  const int w = 9, h = 5;
-  const FIELD_2D f = slopedField(w, h, 8);
-  double mean = 0, largestF = 0;
-  for (int i = 0; i < w * h; i++) {
-    mean += f[i] / (w * h);
-    largestF = std::max(largestF, std::fabs(static_cast<double>(f[i])));
-  }
-  FIELD_2D out;
-  VIEW_RANGE range;
-  // windowed without a window: f - mean f over its largest magnitude
-  windowedView(f, ANALYSIS::periodicSmooth(), out, range);
-  double largest = 0;
-  for (int i = 0; i < w * h; i++) {
-    largest = std::max(largest, std::fabs(f[i] - mean));
-  }
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_NEAR(out[i], 0.5 + 0.5 * (f[i] - mean) / largest, 1e-6) << i;
-  }
-  // with a Blackman window: its ends are 0 (up to rounding), so the corners sit at 0.5
-  windowedView(f, ANALYSIS::windowed(DATA_WINDOW{WINDOW_KIND::BLACKMAN, 0}), out, range);
-  EXPECT_NEAR(out(0, 0), 0.5, 1e-6);
-  EXPECT_NEAR(out(w - 1, h - 1), 0.5, 1e-6);
-
-  PERIODIC_SMOOTH decomposition;
-  decomposition.decompose(f);
-  const std::vector<double>& s = decomposition.smooth();
-  const std::vector<double>& p = decomposition.periodic();
-  double low = f[0], high = f[0], largestS = 0;
-  for (int i = 0; i < w * h; i++) {
-    low = std::min(low, static_cast<double>(f[i]));
-    high = std::max(high, static_cast<double>(f[i]));
-    largestS = std::max(largestS, std::fabs(s[i]));
-  }
-  periodicView(decomposition, f, true, out, range);
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_NEAR(out[i], (p[i] - low) / (high - low), 1e-6) << i;
-  }
-  periodicView(decomposition, f, false, out, range);
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_NEAR(out[i], p[i], 1e-6) << i;
-  }
-  smoothView(decomposition, f, out, range);
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_NEAR(out[i], 0.5 + 0.5 * s[i] / largestS, 1e-6) << i;
-  }
-
-  // a constant picture: nothing to show, 0.5 everywhere
-  FIELD_2D flat(w, h);
-  flat = 0.25f;
-  windowedView(flat, ANALYSIS::none(), out, range);
-  decomposition.decompose(flat);
-  FIELD_2D smooth;
-  smoothView(decomposition, flat, smooth, range);
-  for (int i = 0; i < w * h; i++) {
-    EXPECT_EQ(out[i], 0.5f) << i;
-    EXPECT_EQ(smooth[i], 0.5f) << i;
-  }
 }
 
 // Mean power on the axes over mean power 30 to 60 degrees off them, both

@@ -1,4 +1,4 @@
-#include "VIEW_PNG.h"
+#include "PNG_WRITER.h"
 
 #include <vector>
 
@@ -21,35 +21,20 @@ struct PNG_WRITE {
 };
 
 // The setjmp frame holds nothing that the encoding changes.
-bool encode(FILE* file, PNG_WRITE& write, const FIELD_2D& view, COLORMAP map,
-            std::vector<png_byte>& row) {
+bool encode(FILE* file, PNG_WRITE& write, int width, int height, bool rgb,
+            const PNG_ROW_FILLER& fill, std::vector<png_byte>& row) {
   if (setjmp(png_jmpbuf(write.png))) {
     return false;
   }
-  const int width = view.xRes();
-  const int height = view.yRes();
-  const bool grey = map == COLORMAP::GREY;
   png_init_io(write.png, file);
-  // Fast compression: these files are written while the user waits.
   png_set_compression_level(write.png, Z_BEST_SPEED);
   png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(write.png, write.info, width, height, 8,
-               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(write.png, write.info);
-  const RGB8* table = colormapTable(map);
   for (int r = 0; r < height; r++) {
-    const float* cells = view.data() + static_cast<long long>(height - 1 - r) * width;
-    for (int x = 0; x < width; x++) {
-      const uint8_t byte = valueByte(cells[x]);
-      if (grey) {
-        row[x] = byte;
-      } else {
-        row[3 * x] = table[byte].r;
-        row[3 * x + 1] = table[byte].g;
-        row[3 * x + 2] = table[byte].b;
-      }
-    }
+    fill(r, row.data());
     png_write_row(write.png, row.data());
   }
   png_write_end(write.png, nullptr);
@@ -58,8 +43,9 @@ bool encode(FILE* file, PNG_WRITE& write, const FIELD_2D& view, COLORMAP map,
 
 }  // namespace
 
-bool writeViewPng(FILE* file, const FIELD_2D& view, COLORMAP map, std::string& reason) {
-  if (view.xRes() <= 0 || view.yRes() <= 0) {
+bool writePngStream(FILE* file, int width, int height, bool rgb, const PNG_ROW_FILLER& fill,
+                    std::string& reason) {
+  if (width <= 0 || height <= 0) {
     reason = "the view is empty";
     return false;
   }
@@ -70,12 +56,26 @@ bool writeViewPng(FILE* file, const FIELD_2D& view, COLORMAP map, std::string& r
     reason = "out of memory starting the PNG encoder";
     return false;
   }
-  std::vector<png_byte> row(static_cast<size_t>(view.xRes()) * 3);
-  if (!encode(file, write, view, map, row)) {
+  std::vector<png_byte> row(static_cast<size_t>(width) * (rgb ? 3 : 1));
+  if (!encode(file, write, width, height, rgb, fill, row)) {
     if (reason.empty()) {
       reason = "PNG encoding failed";
     }
     return false;
   }
   return std::ferror(file) == 0 || (reason = "write error", false);
+}
+
+bool writeGreyPng(FILE* file, const FIELD_2D& field, std::string& reason) {
+  const int width = field.xRes();
+  const int height = field.yRes();
+  return writePngStream(
+      file, width, height, false,
+      [&](int r, uint8_t* bytes) {
+        const float* cells = field.data() + static_cast<long long>(height - 1 - r) * width;
+        for (int x = 0; x < width; x++) {
+          bytes[x] = valueByte(cells[x]);
+        }
+      },
+      reason);
 }

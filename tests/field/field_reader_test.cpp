@@ -1,19 +1,19 @@
-// The explorer's reader called directly: 16-bit samples at full precision
-// (value / 65535, not the high byte), the kind told by the content, a
-// failed read leaving the picture as it was, and the size check that keeps
-// a hostile header from allocating what it promises.
+// The field library's reader of every kind of file: 16-bit samples at full
+// precision (value / 65535, not the high byte), the kind told by the
+// content, a failed read leaving the field as it was, and the size check
+// that keeps a hostile header from allocating what it promises.
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "PICTURE_INPUT.h"
-#include "explorer_reference.h"
+#include "FIELD_FILE.h"
+#include "png_pictures.h"
 #include "file_bytes.h"
 #include "temp_dir.h"
 
 namespace {
 
-TEST(LoadPicture, SixteenBitGreyAndColourAtFullPrecision) {
+TEST(ReadFieldFile, SixteenBitGreyAndColourAtFullPrecision) {
   TempDir folder;
   const int w = 3, h = 2;
   // high bytes equal, low bytes all different
@@ -22,17 +22,19 @@ TEST(LoadPicture, SixteenBitGreyAndColourAtFullPrecision) {
   for (int i = 0; i < 3 * w * h; i++) rgb.push_back(0x4100u | static_cast<unsigned>(i * 11 + 3));
   writeBytes(folder.file("grey16.png"), pngPicture(w, h, 16, 0, grey));
   writeBytes(folder.file("rgb16.png"), pngPicture(w, h, 16, 2, rgb));
-  LOADED_PICTURE picture;
+  LOADED_FIELD picture;
   std::string error;
-  ASSERT_TRUE(loadPicture(folder.file("grey16.png"), picture, error)) << error;
-  EXPECT_EQ(picture.kind, PICTURE_KIND::PNG);
+  ASSERT_TRUE(readFieldFile(folder.file("grey16.png"), picture, error)) << error;
+  EXPECT_EQ(picture.info.format, "PNG picture");
+  EXPECT_TRUE(picture.info.picture);
+  EXPECT_EQ(picture.info.type, "16-bit grey");
   ASSERT_EQ(picture.cells.xRes(), w);
   ASSERT_EQ(picture.cells.yRes(), h);
   for (int r = 0; r < h; r++)
     for (int x = 0; x < w; x++)
       EXPECT_EQ(picture.cells(x, h - 1 - r), static_cast<float>(grey[r * w + x] / 65535.0))
           << x << "," << r;
-  ASSERT_TRUE(loadPicture(folder.file("rgb16.png"), picture, error)) << error;
+  ASSERT_TRUE(readFieldFile(folder.file("rgb16.png"), picture, error)) << error;
   for (int r = 0; r < h; r++) {
     for (int x = 0; x < w; x++) {
       const unsigned* s = &rgb[3 * (r * w + x)];
@@ -42,43 +44,41 @@ TEST(LoadPicture, SixteenBitGreyAndColourAtFullPrecision) {
   }
 }
 
-TEST(LoadPicture, FailureLeavesThePictureAndNamesTheFile) {
+TEST(ReadFieldFile, FailureLeavesThePictureAndNamesTheFile) {
   TempDir folder;
   writeBytes(folder.file("good.png"), pngPicture(3, 2, 8, 0, {10, 20, 30, 40, 50, 60}));
   writeBytes(folder.file("bad.png"), {1, 2, 3});
-  LOADED_PICTURE picture;
+  LOADED_FIELD picture;
   std::string error;
-  ASSERT_TRUE(loadPicture(folder.file("good.png"), picture, error)) << error;
-  EXPECT_FALSE(loadPicture(folder.file("bad.png"), picture, error));
+  ASSERT_TRUE(readFieldFile(folder.file("good.png"), picture, error)) << error;
+  EXPECT_FALSE(readFieldFile(folder.file("bad.png"), picture, error));
   EXPECT_NE(error.find(folder.file("bad.png")), std::string::npos) << error;
   ASSERT_EQ(picture.cells.xRes(), 3);
   EXPECT_EQ(picture.cells(0, 1), static_cast<float>(10 / 255.0));
   EXPECT_EQ(picture.cells(2, 0), static_cast<float>(60 / 255.0));
 }
 
-TEST(PictureSizeFits, RefusesWhatTheMemoryOrTheCountCannotHold) {
+TEST(FieldSizeFits, RefusesWhatTheMemoryOrTheCountCannotHold) {
   std::string reason;
   const long long cells = 1000LL * 700;
-  EXPECT_TRUE(pictureSizeFits(1000, 700, cells * kExplorerBytesPerCell, reason)) << reason;
-  EXPECT_FALSE(pictureSizeFits(1000, 700, cells * kExplorerBytesPerCell - 1, reason));
+  const long long perCell = 96;
+  EXPECT_TRUE(fieldSizeFits(1000, 700, perCell, cells * perCell, reason)) << reason;
+  EXPECT_FALSE(fieldSizeFits(1000, 700, perCell, cells * perCell - 1, reason));
   EXPECT_NE(reason.find("1000 x 700"), std::string::npos) << reason;
   EXPECT_NE(
-      reason.find("would need " +
-                  std::to_string((cells * kExplorerBytesPerCell + (1 << 20) - 1) >> 20) + " MB"),
+      reason.find("would need " + std::to_string((cells * perCell + (1 << 20) - 1) >> 20) + " MB"),
       std::string::npos)
       << reason;
-  // at least the cells themselves, in floats, and the spectrum's doubles
-  EXPECT_GE(kExplorerBytesPerCell, 4 + 8);
   // memory unknown: only the count matters
-  EXPECT_TRUE(pictureSizeFits(20000, 20000, -1, reason)) << reason;
+  EXPECT_TRUE(fieldSizeFits(20000, 20000, perCell, -1, reason)) << reason;
   for (long long side : {46341LL, 65536LL, 70000LL, static_cast<long long>(INT_MAX)}) {
-    EXPECT_FALSE(pictureSizeFits(side, side, LLONG_MAX, reason)) << side;
+    EXPECT_FALSE(fieldSizeFits(side, side, perCell, LLONG_MAX, reason)) << side;
     EXPECT_NE(reason.find(std::to_string(side) + " x " + std::to_string(side)), std::string::npos)
         << reason;
     EXPECT_NE(reason.find("would need"), std::string::npos) << reason;
   }
-  EXPECT_FALSE(pictureSizeFits(0, 5, LLONG_MAX, reason));
-  EXPECT_FALSE(pictureSizeFits(5, -1, LLONG_MAX, reason));
+  EXPECT_FALSE(fieldSizeFits(0, 5, perCell, LLONG_MAX, reason));
+  EXPECT_FALSE(fieldSizeFits(5, -1, perCell, LLONG_MAX, reason));
 }
 
 }  // namespace

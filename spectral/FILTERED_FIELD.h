@@ -11,9 +11,6 @@
 // once the size is set. The plan is made after the spectrum's own, with the
 // thread count FFTW's planner then has (the spectrum's). All calls from one
 // thread, as for REAL_FFT.
-//
-// Also the views of the filtered picture, in [0, 1] as VIEW_MAPS.h gives
-// them: filtered, difference, mask (the weights) and the weighted spectrum.
 #ifndef FILTERED_FIELD_H
 #define FILTERED_FIELD_H
 
@@ -26,7 +23,6 @@
 #include "PASS_MASK.h"
 #include "REAL_FFT.h"
 #include "FREQUENCY_FILTER.h"
-#include "VIEW_MAPS.h"
 
 class FILTERED_FIELD {
  public:
@@ -48,10 +44,6 @@ class FILTERED_FIELD {
   // d = f - g, for f the field of the last update's spectrum.
   const FIELD_2D& difference(const FIELD_2D& f);
 
-  // The difference view: 0.5 + 0.5 d / max |d|, and 0.5 everywhere where
-  // max |d| is below 1e-6 of max |f|.
-  void differenceView(const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range);
-
  private:
   void resize(const REAL_FFT& spectrum);
   void release();
@@ -69,27 +61,5 @@ class FILTERED_FIELD {
   FIELD_2D _filtered;
   FIELD_2D _difference;
 };
-
-// The filtered view: g as pictureView shows a picture, with the range of f
-// for a raw field ((g - min f) / (max f - min f)), so that the two compare.
-void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D& out,
-                  VIEW_RANGE& range);
-
-// The mask view: mask x filter in the shifted layout, the weights as they
-// are (not symmetrised), in [0, 1]. The filter is given as its weights
-// (FREQUENCY_FILTER::fill), which a caller can keep from one stroke to the
-// next, or as the filter itself.
-void weightsView(const PASS_MASK& mask, const FIELD_2D& filterWeights, FIELD_2D& out,
-                 VIEW_RANGE& range);
-void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
-                 VIEW_RANGE& range);
-
-// The weighted spectrum: ln(1 + |w F|) / max as the magnitude view, with w
-// the symmetrised weights that reach the transform (so it is the magnitude
-// view of g's own spectrum). The filter given as for weightsView.
-void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
-                          const FIELD_2D& filterWeights, FIELD_2D& out, VIEW_RANGE& range);
-void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
-                          const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range);
 
 #endif

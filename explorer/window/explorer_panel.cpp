@@ -195,7 +195,7 @@ void buildPanel(EXPLORER_STATE& state) {
   ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.45f);
   recordingStatus(state);
   ImGui::TextWrapped("%s", state.model.fileName().c_str());
-  ImGui::Text("%s, %d x %d", pictureKindName(state.model.kind()), state.model.xRes(),
+  ImGui::Text("%s, %d x %d", state.model.fileInfo().format.c_str(), state.model.xRes(),
               state.model.yRes());
   ImGui::Separator();
 

@@ -10,12 +10,9 @@
 
 namespace {
 
-// Shifted row (or column) of element k of n and of its conjugate.
+// Shifted row (or column) of element k of n.
 int cellOf(int k, int n) {
   return shiftedCellOfElement(k, n);
-}
-int conjugateCellOf(int k, int n) {
-  return shiftedCellOfElement(conjugateElement(k, n), n);
 }
 
 }  // namespace
@@ -132,87 +129,4 @@ const FIELD_2D& FILTERED_FIELD::difference(const FIELD_2D& f) {
     }
   });
   return _difference;
-}
-
-void FILTERED_FIELD::differenceView(const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range) {
-  signedView(difference(f), largestMagnitude(f), out, range);
-}
-
-void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D& out,
-                  VIEW_RANGE& range) {
-  pictureView(g, rawField, f, out, range);
-}
-
-void weightsView(const PASS_MASK& mask, const FIELD_2D& filterWeights, FIELD_2D& out,
-                 VIEW_RANGE& range) {
-  const int w = mask.xRes();
-  const int h = mask.yRes();
-  assert(filterWeights.xRes() == w && filterWeights.yRes() == h);
-  if (out.xRes() != w || out.yRes() != h) {
-    out.resizeAndWipe(w, h);
-  }
-  const FIELD_2D& weights = mask.weights();
-  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
-    for (long long i = static_cast<long long>(first) * w; i < static_cast<long long>(end) * w;
-         i++) {
-      out[i] = filterWeights[i] * weights[i];
-    }
-  });
-  range = {0, 1, "weight"};
-}
-
-void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
-                 VIEW_RANGE& range) {
-  FIELD_2D filterWeights;
-  filter.fill(mask.xRes(), mask.yRes(), filterWeights);
-  weightsView(mask, filterWeights, out, range);
-}
-
-void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
-                          const FIELD_2D& filterWeights, FIELD_2D& out, VIEW_RANGE& range) {
-  const int w = spectrum.xRes();
-  const int h = spectrum.yRes();
-  assert(mask.xRes() == w && mask.yRes() == h);
-  assert(filterWeights.xRes() == w && filterWeights.yRes() == h);
-  if (out.xRes() != w || out.yRes() != h) {
-    out.resizeAndWipe(w, h);
-  }
-  // The filter is even in (u, v), so only the mask needs its mirror cell.
-  std::vector<int> element(w), mirror(w);
-  for (int x = 0; x < w; x++) {
-    element[x] = elementOfShiftedCell(x, w);
-    mirror[x] = conjugateCellOf(element[x], w);
-  }
-  const FIELD_2D& weights = mask.weights();
-  std::mutex mutex;
-  double largest = 0;
-  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
-    double local = 0;
-    for (int y = first; y < end; y++) {
-      const int l = elementOfShiftedCell(y, h);
-      const int my = conjugateCellOf(l, h);
-      for (int x = 0; x < w; x++) {
-        const double m = 0.5 * (static_cast<double>(weights(x, y)) + weights(mirror[x], my));
-        const double s = std::log1p(std::abs(spectrum.at(element[x], l)) * m * filterWeights(x, y));
-        out(x, y) = static_cast<float>(s);
-        local = std::max(local, s);
-      }
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    largest = std::max(largest, local);
-  });
-  PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
-    for (long long i = static_cast<long long>(first) * w; i < static_cast<long long>(end) * w;
-         i++) {
-      out[i] = largest > 0 ? static_cast<float>(out[i] / largest) : 0.0f;
-    }
-  });
-  range = {0, largest, "ln(1+|wF|)"};
-}
-
-void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
-                          const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range) {
-  FIELD_2D filterWeights;
-  filter.fill(spectrum.xRes(), spectrum.yRes(), filterWeights);
-  weightedSpectrumView(spectrum, mask, filterWeights, out, range);
 }

@@ -15,23 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "PNG_WRITER.h"
+
 enum class COLORMAP { GREY, VIRIDIS, TWILIGHT, DIVERGING };
 
 struct RGB8 {
   uint8_t r, g, b;
 };
-
-// The byte a value stands for, as FIELD_2D::writePNG computes it.
-inline uint8_t valueByte(float value) {
-  const float scaled = value * 255.0f;
-  if (!(scaled > 0.0f)) {
-    return 0;  // NaN too
-  }
-  if (scaled >= 255.0f) {
-    return 255;
-  }
-  return static_cast<uint8_t>(static_cast<int>(scaled));
-}
 
 // The 256 colours of a map.
 const RGB8* colormapTable(COLORMAP map);

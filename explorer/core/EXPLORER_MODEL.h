@@ -14,7 +14,7 @@
 #include "FILTERED_FIELD.h"
 #include "PASS_MASK.h"
 #include "PERIODIC_SMOOTH.h"
-#include "PICTURE_INPUT.h"
+#include "FIELD_FILE.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
 #include "FOURIER_ANALYSIS.h"
@@ -22,17 +22,23 @@
 #include "VIEW_MAPS.h"
 #include "VIEW_NAMES.h"
 
+// Bytes the explorer holds per cell of a picture (the cells, the transforms,
+// the views and their textures): what a picture's size is checked against.
+const long long kExplorerBytesPerCell = 96;
+
 class EXPLORER_MODEL {
  public:
   // Reads the file; false with a message naming it, the model unchanged. A
   // picture of the same size keeps the mask; another size resets it.
   bool load(const std::string& fileName, std::string& error);
   // Takes a picture already read.
-  void adopt(LOADED_PICTURE&& picture, const std::string& fileName);
+  void adopt(LOADED_FIELD&& picture, const std::string& fileName);
 
   const FIELD_2D& picture() const { return _picture.cells; }
-  PICTURE_KIND kind() const { return _picture.kind; }
-  bool rawField() const { return _picture.kind == PICTURE_KIND::RAW_FIELD; }
+  // What was read and how.
+  const FIELD_FILE_INFO& fileInfo() const { return _picture.info; }
+  // Data rather than a picture's intensities: the views map its range.
+  bool rawField() const { return !_picture.info.picture; }
   const std::string& fileName() const { return _fileName; }
   // The picture's own transform F, brought up to date with the painted
   // cells when it is asked for (strokes come faster than frames: one
@@ -89,7 +95,7 @@ class EXPLORER_MODEL {
   // and the size stay, so that a mask stroke does not work them out again.
   const FIELD_2D& filterWeights() const;
 
-  LOADED_PICTURE _picture;
+  LOADED_FIELD _picture;
   std::string _fileName;
   // mutable: a painted picture is transformed when its spectrum is next asked for
   mutable REAL_FFT _spectrum;

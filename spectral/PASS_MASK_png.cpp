@@ -1,15 +1,15 @@
-// The mask's PNG files: read through the explorer's picture reader, written
-// as the grey view of the weights through its view writer, beside the
-// target first and renamed over it when complete.
+// The mask's PNG files: read through the field library's PNG reader, written
+// as an 8-bit grey picture of the weights, beside the target first and
+// renamed over it when complete.
+#include "FIELD_FILE.h"
 #include "OUTPUT_FILES.h"
 #include "PASS_MASK.h"
-#include "PICTURE_INPUT.h"
-#include "VIEW_PNG.h"
+#include "PNG_WRITER.h"
 
 bool readMaskPNG(const std::string& fileName, FIELD_2D& out, std::string& error, int expectedX,
                  int expectedY) {
-  LOADED_PICTURE picture;
-  if (!loadPngPicture(fileName, "mask", expectedX, expectedY, picture, error)) {
+  LOADED_FIELD picture;
+  if (!readPngFile(fileName, "mask", expectedX, expectedY, picture, error)) {
     return false;
   }
   out = std::move(picture.cells);
@@ -24,9 +24,7 @@ bool PASS_MASK::save(const FIELD_2D& weights, const std::string& fileName, std::
   OUTPUT_BATCH batch;
   return batch.add(
              fileName,
-             [&](FILE* file, std::string& reason) {
-               return writeViewPng(file, weights, COLORMAP::GREY, reason);
-             },
+             [&](FILE* file, std::string& reason) { return writeGreyPng(file, weights, reason); },
              error) &&
          batch.commit(error);
 }

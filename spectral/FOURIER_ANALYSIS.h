@@ -3,8 +3,7 @@
 // field times the window, DATA_WINDOW.h) or the periodic plus smooth
 // decomposition (FFT(p), PERIODIC_SMOOTH.h). FOURIER_ANALYSER turns a
 // picture into its analysed spectrum G, keeping its buffers and plans from
-// one edit to the next. Also the views of the fields behind the setting
-// that --save writes: windowed, periodic and smooth.
+// one edit to the next.
 #ifndef FOURIER_ANALYSIS_H
 #define FOURIER_ANALYSIS_H
 
@@ -15,7 +14,6 @@
 #include "PERIODIC_SMOOTH.h"
 #include "REAL_FFT.h"
 #include "DATA_WINDOW.h"
-#include "VIEW_MAPS.h"
 
 enum class ANALYSIS_KIND { NONE, WINDOW, PERIODIC_SMOOTH };
 
@@ -55,21 +53,5 @@ class FOURIER_ANALYSER {
   PERIODIC_SMOOTH _decomposition;
   std::vector<double> _cells;
 };
-
-// The `windowed` view: f_w as signedView shows it, with max |f| as the
-// scale of its flat test (0.5 everywhere where max |f_w| < 1e-6 max |f|);
-// without a window (none or periodic-smooth) f - mean f.
-void windowedView(const FIELD_2D& f, const ANALYSIS& analysis, FIELD_2D& out, VIEW_RANGE& range);
-
-// The `periodic` view: p of `decomposition` (made from f), mapped as the
-// picture view maps f (its own cells for a picture file; with f's range
-// for a raw field).
-void periodicView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, bool rawField,
-                  FIELD_2D& out, VIEW_RANGE& range);
-
-// The `smooth` view: s of `decomposition` (made from f) as signedView shows
-// it, with max |f| as the scale.
-void smoothView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, FIELD_2D& out,
-                VIEW_RANGE& range);
 
 #endif

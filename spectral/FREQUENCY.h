@@ -29,6 +29,11 @@ inline int conjugateElement(int k, int n) {
   return k == 0 ? 0 : n - k;
 }
 
+// Shifted cell that holds the conjugate of DFT element k.
+inline int conjugateCellOf(int k, int n) {
+  return shiftedCellOfElement(conjugateElement(k, n), n);
+}
+
 // Frequency radius in cycles per pixel of signed frequencies (u, v) of a
 // w x h spectrum: sqrt((u / w)^2 + (v / h)^2), in double.
 inline double frequencyRadius(int u, int v, int w, int h) {

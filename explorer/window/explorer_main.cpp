@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   }
   state.model.setFilter(options.filter);
   state.model.setAnalysis(options.analysis);
-  std::printf(" Read %s: %s of %d x %d cells\n", file.c_str(), pictureKindName(state.model.kind()),
-              state.model.xRes(), state.model.yRes());
+  std::printf(" Read %s: %s of %d x %d cells\n", file.c_str(),
+              state.model.fileInfo().format.c_str(), state.model.xRes(), state.model.yRes());
   std::fflush(stdout);
 
   if (options.headless()) {

@@ -4,17 +4,19 @@
 #include <cmath>
 
 bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error) {
-  LOADED_PICTURE picture;
-  if (!loadPicture(fileName, picture, error)) {
+  LOADED_FIELD picture;
+  FIELD_READ_OPTIONS options;
+  options.bytesPerCell = kExplorerBytesPerCell;
+  if (!readFieldFile(fileName, picture, error, options)) {
     return false;
   }
   adopt(std::move(picture), fileName);
   return true;
 }
 
-void EXPLORER_MODEL::adopt(LOADED_PICTURE&& picture, const std::string& fileName) {
+void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) {
   _picture.cells = std::move(picture.cells);
-  _picture.kind = picture.kind;
+  _picture.info = picture.info;
   _fileName = fileName;
   if (_mask.xRes() != xRes() || _mask.yRes() != yRes()) {
     _mask.reset(xRes(), yRes());
@@ -186,7 +188,7 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
       return;
     case VIEW::DIFFERENCE:
       filteredField();
-      _filtered.differenceView(f, out, range);
+      differenceView(_filtered, f, out, range);
       return;
     case VIEW::WINDOWED:
       windowedView(f, _analysis, out, range);

@@ -1,0 +1,96 @@
+// The explorer's views: each turns a field or a spectrum into a FIELD_2D of
+// the field's size with values in [0, 1], the input of a colour map, and
+// says the range of the values it shows, for the colour bar. Spectrum views
+// are in the shifted layout (FREQUENCY.h): cell (x, y) holds element
+// (elementOfShiftedCell(x, W), elementOfShiftedCell(y, H)). Rows are the
+// field's rows (row 0 at the bottom of a picture). The passes run over the
+// cores (PARALLEL_ROWS). Every view the explorer shows or saves is made
+// here, from the numbers of the spectral library.
+#ifndef VIEW_MAPS_H
+#define VIEW_MAPS_H
+
+#include <string>
+
+#include "FIELD_2D.h"
+#include "FILTERED_FIELD.h"
+#include "FOURIER_ANALYSIS.h"
+#include "FREQUENCY_FILTER.h"
+#include "PASS_MASK.h"
+#include "PERIODIC_SMOOTH.h"
+#include "REAL_FFT.h"
+
+// What a view's 0 and 1 stand for, in the unit named.
+struct VIEW_RANGE {
+  double low = 0;
+  double high = 1;
+  std::string unit;  // "", "ln(1+|F|)", "degrees", ...
+};
+
+enum class SPECTRUM_VIEW { MAGNITUDE, PHASE, REAL, IMAGINARY };
+
+// magnitude: ln(1 + |F|) / max; phase: (atan2 + pi) / 2 pi, 0 phase below
+// 1e-6 of the largest |F|; real and imaginary: 0.5 + 0.5 t / max |t| with
+// t = sign(x) ln(1 + |x|).
+void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, VIEW_RANGE& range);
+
+// The picture: its cells for a picture file, (f - low) / (high - low) for a
+// raw field (0 where high = low), with low and high the extremes of
+// `reference` (the picture itself, or the picture a derived field is
+// compared with).
+void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
+                 VIEW_RANGE& range);
+
+// A signed field d: 0.5 + 0.5 d / max |d|, and 0.5 everywhere where max |d|
+// is below 1e-6 of `scale` (the largest magnitude of the field d comes from).
+void signedView(const FIELD_2D& d, double scale, FIELD_2D& out, VIEW_RANGE& range);
+
+// Largest |cell| of f.
+double largestMagnitude(const FIELD_2D& f);
+
+// ---- the filtered picture ----
+
+// The difference view of d = f - g (FILTERED_FIELD::difference): 0.5 +
+// 0.5 d / max |d|, and 0.5 everywhere where max |d| is below 1e-6 of max |f|.
+void differenceView(FILTERED_FIELD& filtered, const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range);
+
+// The filtered view: g as pictureView shows a picture, with the range of f
+// for a raw field ((g - min f) / (max f - min f)), so that the two compare.
+void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D& out,
+                  VIEW_RANGE& range);
+
+// The mask view: mask x filter in the shifted layout, the weights as they
+// are (not symmetrised), in [0, 1]. The filter is given as its weights
+// (FREQUENCY_FILTER::fill), which a caller can keep from one stroke to the
+// next, or as the filter itself.
+void weightsView(const PASS_MASK& mask, const FIELD_2D& filterWeights, FIELD_2D& out,
+                 VIEW_RANGE& range);
+void weightsView(const PASS_MASK& mask, const FREQUENCY_FILTER& filter, FIELD_2D& out,
+                 VIEW_RANGE& range);
+
+// The weighted spectrum: ln(1 + |w F|) / max as the magnitude view, with w
+// the symmetrised weights that reach the transform (so it is the magnitude
+// view of g's own spectrum). The filter given as for weightsView.
+void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
+                          const FIELD_2D& filterWeights, FIELD_2D& out, VIEW_RANGE& range);
+void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
+                          const FREQUENCY_FILTER& filter, FIELD_2D& out, VIEW_RANGE& range);
+
+// ---- the analysis ----
+
+// The `windowed` view: f_w as signedView shows it, with max |f| as the
+// scale of its flat test (0.5 everywhere where max |f_w| < 1e-6 max |f|);
+// without a window (none or periodic-smooth) f - mean f.
+void windowedView(const FIELD_2D& f, const ANALYSIS& analysis, FIELD_2D& out, VIEW_RANGE& range);
+
+// The `periodic` view: p of `decomposition` (made from f), mapped as the
+// picture view maps f (its own cells for a picture file; with f's range
+// for a raw field).
+void periodicView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, bool rawField,
+                  FIELD_2D& out, VIEW_RANGE& range);
+
+// The `smooth` view: s of `decomposition` (made from f) as signedView shows
+// it, with max |f| as the scale.
+void smoothView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, FIELD_2D& out,
+                VIEW_RANGE& range);
+
+#endif

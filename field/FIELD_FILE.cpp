@@ -1,0 +1,204 @@
+// readFieldFile's dispatch: the formats in the order they are asked, the
+// file opened once, its first bytes shown to each, and the memory check
+// every reader calls before it allocates.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "BUILTIN_FORMATS.h"
+#include "MEMORY_GUARD.h"
+
+namespace {
+
+std::mutex& formatsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<const FIELD_FORMAT*>& addedFormats() {
+  static std::vector<const FIELD_FORMAT*> formats;
+  return formats;
+}
+
+// The added formats, then the built-in ones with a signature.
+std::vector<const FIELD_FORMAT*> formatsToAsk() {
+  std::lock_guard<std::mutex> hold(formatsLock());
+  std::vector<const FIELD_FORMAT*> formats = addedFormats();
+  formats.push_back(&pngFormat());
+  formats.push_back(&jpegFormat());
+  return formats;
+}
+
+std::string megabytes(unsigned __int128 bytes) {
+  return decimalText((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+long long availableMemory() {
+  FILE_HANDLE file(std::fopen("/proc/meminfo", "r"));
+  if (!file) {
+    return -1;
+  }
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
+    text.append(buffer, got);
+  }
+  SYSTEM_MEMORY memory;
+  if (!parseMemInfo(text, memory)) {
+    return -1;
+  }
+  return memory.availableBytes;
+}
+
+bool isFile(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0;
+}
+
+// "neither a PNG, a JPEG nor a field file"
+std::string noneOf(const std::vector<const FIELD_FORMAT*>& formats) {
+  std::string text = "neither ";
+  for (size_t i = 0; i < formats.size(); i++) {
+    text += formats[i]->article() + (i + 1 < formats.size() ? ", " : "");
+  }
+  return text + " nor " + rawFieldFormat().article();
+}
+
+bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+  unsigned char head[kFieldFileHeadBytes] = {0};
+  const size_t got = std::fread(head, 1, sizeof(head), request.file);
+  std::rewind(request.file);
+  const std::vector<const FIELD_FORMAT*> formats = formatsToAsk();
+  for (const FIELD_FORMAT* format : formats) {
+    if (format->identifies(head, got)) {
+      return format->read(request, out, reason);
+    }
+  }
+  if (!request.part.empty()) {
+    reason = "names a part (" + request.part + ") of a file that has none";
+    return false;
+  }
+  if (!rawFieldFormat().read(request, out, reason)) {
+    reason = noneOf(formats) + " (" + reason + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void addFieldFormat(const FIELD_FORMAT& format) {
+  std::lock_guard<std::mutex> hold(formatsLock());
+  for (const FIELD_FORMAT* known : addedFormats()) {
+    if (known == &format) {
+      return;
+    }
+  }
+  addedFormats().push_back(&format);
+}
+
+std::string decimalText(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value > 0);
+  return digits;
+}
+
+float pixelValue(const unsigned char* pixel, int channels, bool sixteen) {
+  auto sample = [&](int c) {
+    return sixteen ? static_cast<unsigned>(pixel[2 * c] << 8 | pixel[2 * c + 1]) : pixel[c];
+  };
+  const double top = sixteen ? 65535.0 : 255.0;
+  if (channels < 3) {
+    return static_cast<float>(sample(0) / top);
+  }
+  const float ftop = static_cast<float>(top);
+  return ((sample(0) / ftop + sample(1) / ftop) + sample(2) / ftop) / 3.0f;
+}
+
+bool fieldSizeFits(long long width, long long height, long long bytesPerCell,
+                   long long availableBytes, std::string& reason) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width <= 0 || height <= 0) {
+    reason = "a picture of " + size + " pixels has no cells";
+    return false;
+  }
+  const unsigned __int128 cells =
+      static_cast<unsigned __int128>(width) * static_cast<unsigned __int128>(height);
+  const unsigned __int128 needed = cells * static_cast<unsigned __int128>(bytesPerCell);
+  if (cells > INT_MAX) {
+    reason = "a picture of " + size + " pixels has more cells than the reader can count (" +
+             std::to_string(INT_MAX) + "); it would need " + megabytes(needed) + " of memory";
+    return false;
+  }
+  if (availableBytes >= 0 && needed > static_cast<unsigned __int128>(availableBytes)) {
+    reason = "a picture of " + size + " pixels would need " + megabytes(needed) +
+             " of memory, and only " + megabytes(static_cast<unsigned __int128>(availableBytes)) +
+             " are free";
+    return false;
+  }
+  return true;
+}
+
+bool checkFieldSize(long long width, long long height, long long bytesPerCell,
+                    std::string& reason) {
+  return fieldSizeFits(width, height, bytesPerCell, availableMemory(), reason);
+}
+
+bool readPngFile(const std::string& fileName, const std::string& what, int expectedX, int expectedY,
+                 LOADED_FIELD& out, std::string& error) {
+  FILE_HANDLE file(std::fopen(fileName.c_str(), "rb"));
+  std::string reason;
+  bool ok = false;
+  unsigned char signature[8] = {0};
+  if (!file) {
+    reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
+  } else if (!isPngSignature(signature, std::fread(signature, 1, sizeof(signature), file.get()))) {
+    reason = "not a PNG file";
+  } else {
+    std::rewind(file.get());
+    ok = readPngStream(file.get(), expectedX, expectedY, 8, out, reason);
+  }
+  if (!ok) {
+    error = " Cannot read the " + what + " " + fileName + ": " + reason;
+  }
+  return ok;
+}
+
+bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& error,
+                   const FIELD_READ_OPTIONS& options) {
+  FIELD_FILE_REQUEST request;
+  request.fileName = fileName;
+  request.bytesPerCell = options.bytesPerCell;
+  // FILE:PATH names a part of FILE when FILE exists and the whole name does not
+  const size_t colon = fileName.rfind(':');
+  if (colon != std::string::npos && colon > 0 && !isFile(fileName) &&
+      isFile(fileName.substr(0, colon))) {
+    request.fileName = fileName.substr(0, colon);
+    request.part = fileName.substr(colon + 1);
+  }
+  FILE_HANDLE file(std::fopen(request.fileName.c_str(), "rb"));
+  std::string reason;
+  bool ok = false;
+  if (!file) {
+    reason = std::string("cannot open it: ") + std::strerror(errno);
+  } else {
+    request.file = file.get();
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+      request.length = std::ftell(file.get());
+    }
+    std::rewind(file.get());
+    ok = readOpenFile(request, out, reason);
+  }
+  if (!ok) {
+    error = " Cannot read " + fileName + ": " + reason;
+  }
+  return ok;
+}

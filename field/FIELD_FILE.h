@@ -1,0 +1,66 @@
+// Reading a field from a file of any kind the library knows, recognised by
+// its content, never by its name: readFieldFile is the one entry point.
+// Behind it each format is a FIELD_FORMAT (FIELD_FORMAT.h): the PNG of any
+// colour type and bit depth (palette pictures too; 16-bit samples at full
+// precision, value / 65535), the JPEG (grey or colour, libjpeg's accurate
+// DCT) and the raw field of FIELD_2D::write are built in; other libraries
+// add theirs with addFieldFormat. Colour pixels give the unweighted mean of
+// their channels, as the field library computes it; alpha is ignored. Row 0
+// of the field is the bottom row of the picture.
+//
+// A file that cannot be read gives false and a message naming it; the field
+// is left as it was. A file that promises more cells than memory can hold
+// is refused before its cells are allocated.
+#ifndef FIELD_FILE_H
+#define FIELD_FILE_H
+
+#include <string>
+
+#include "FIELD_2D.h"
+
+// What was read and how, in words for a person (empty where it does not
+// apply to the format).
+struct FIELD_FILE_INFO {
+  std::string format;       // "PNG picture", "JPEG picture", "field file", ...
+  std::string type;         // "8-bit grey", "float32", ...
+  std::string byteOrder;    // "little-endian", "big-endian"
+  std::string order;        // "C order", "Fortran order"
+  std::string scaling;      // "value / 255", "BSCALE 2, BZERO 32768", ...
+  std::string orientation;  // "first row at the top", "first row at the bottom"
+  // True for pictures, whose values are intensities in [0, 1]; false for
+  // data whose values are what the file holds.
+  bool picture = false;
+  long long missingCells = 0;  // NaN or infinite cells
+};
+
+struct LOADED_FIELD {
+  FIELD_2D cells;
+  FIELD_FILE_INFO info;
+};
+
+struct FIELD_READ_OPTIONS {
+  // What the caller will hold per cell once the field is read: the memory
+  // check refuses a field whose cells times this do not fit the memory free.
+  long long bytesPerCell = 8;
+};
+
+// Reads `fileName`; a name of the form FILE:PATH where FILE exists and the
+// whole name does not names the part PATH of FILE (a dataset of an HDF5
+// file). The message starts " Cannot read <name>: ".
+bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& error,
+                   const FIELD_READ_OPTIONS& options = FIELD_READ_OPTIONS());
+
+// Reads a PNG and nothing else, as readFieldFile reads one. With expectedX
+// and expectedY >= 0, a picture of another size is refused before its pixels
+// are decoded ("W x H pixels, but the field is X x Y"). The message names
+// the file after `what` (" Cannot read the mask <name>: ...").
+bool readPngFile(const std::string& fileName, const std::string& what, int expectedX, int expectedY,
+                 LOADED_FIELD& out, std::string& error);
+
+// The memory check: false with the reason when width x height cells do not
+// fit a signed 32-bit count, or when bytesPerCell bytes for each do not fit
+// availableBytes (-1: unknown, not checked).
+bool fieldSizeFits(long long width, long long height, long long bytesPerCell,
+                   long long availableBytes, std::string& reason);
+
+#endif

@@ -1,0 +1,47 @@
+// FIELD_FORMAT: one file format behind readFieldFile (FIELD_FILE.h). A
+// format says whether a file is its own from the file's first bytes, then
+// reads it: it checks every size the header gives before it allocates
+// (checkFieldSize), and fills the field and what it read only when the whole
+// file was read. Formats added with addFieldFormat are asked first, in the
+// order added, then the built-in PNG and JPEG; the raw field file, which has
+// no signature, is the last resort.
+#ifndef FIELD_FORMAT_H
+#define FIELD_FORMAT_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "FIELD_FILE.h"
+
+struct FIELD_FILE_REQUEST {
+  std::string fileName;   // the file on disk
+  std::string part;       // what followed "FILE:" in the name given, else ""
+  FILE* file = nullptr;   // open for reading, at offset 0
+  long long length = -1;  // its length in bytes, -1 when unknown
+  long long bytesPerCell = 8;
+};
+
+class FIELD_FORMAT {
+ public:
+  virtual ~FIELD_FORMAT() = default;
+  // How messages name the kind, with its article: "a PNG", "a NumPy array".
+  virtual std::string article() const = 0;
+  // True when the file's first `length` bytes (up to kFieldFileHeadBytes)
+  // are this format's.
+  virtual bool identifies(const unsigned char* head, size_t length) const = 0;
+  // False with the reason (the caller names the file), `out` untouched.
+  virtual bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
+                    std::string& reason) const = 0;
+};
+
+const size_t kFieldFileHeadBytes = 512;
+
+// The format must live as long as the process reads files; adding one
+// twice adds it once.
+void addFieldFormat(const FIELD_FORMAT& format);
+
+// fieldSizeFits against the memory free now (/proc/meminfo).
+bool checkFieldSize(long long width, long long height, long long bytesPerCell, std::string& reason);
+
+#endif

@@ -1,0 +1,71 @@
+// The raw field file of FIELD_2D::write read by readFieldFile: two native
+// ints (width, height), then width x height native doubles, row 0 first.
+// It has no signature: a file is one when its length matches its header.
+#include <algorithm>
+#include <vector>
+
+#include "BUILTIN_FORMATS.h"
+
+namespace {
+
+class RAW_FIELD_FORMAT : public FIELD_FORMAT {
+ public:
+  std::string article() const override { return "a field file"; }
+  bool identifies(const unsigned char*, size_t) const override { return true; }
+  bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
+            std::string& reason) const override {
+    int header[2];
+    if (request.length < static_cast<long long>(sizeof(header)) ||
+        std::fread(header, sizeof(int), 2, request.file) != 2) {
+      reason = "too short to hold a width and a height";
+      return false;
+    }
+    const long long width = header[0];
+    const long long height = header[1];
+    // both below 2^31, so the count fits; its bytes may not fit 64 bits
+    const unsigned __int128 expected =
+        width > 0 && height > 0
+            ? sizeof(header) + static_cast<unsigned __int128>(sizeof(double)) * (width * height)
+            : 0;
+    if (width <= 0 || height <= 0 || static_cast<unsigned __int128>(request.length) != expected) {
+      reason = "a field of " + std::to_string(width) + " x " + std::to_string(height) +
+               " cells would be " +
+               (width > 0 && height > 0 ? decimalText(expected) + " bytes long, not "
+                                        : std::string("impossible; the file is ")) +
+               std::to_string(request.length) + (width > 0 && height > 0 ? "" : " bytes long");
+      return false;
+    }
+    if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
+      return false;
+    }
+    FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
+    std::vector<double> chunk(1 << 16);
+    const size_t total = static_cast<size_t>(width * height);
+    size_t done = 0;
+    while (done < total) {
+      const size_t count = std::min(chunk.size(), total - done);
+      if (std::fread(chunk.data(), sizeof(double), count, request.file) != count) {
+        reason = "could not read its cells";
+        return false;
+      }
+      for (size_t i = 0; i < count; i++) {
+        cells[static_cast<int>(done + i)] = static_cast<float>(chunk[i]);
+      }
+      done += count;
+    }
+    out.cells = std::move(cells);
+    out.info = FIELD_FILE_INFO();
+    out.info.format = "field file";
+    out.info.type = "float64";
+    out.info.byteOrder = "native";
+    out.info.orientation = "first row at the bottom";
+    return true;
+  }
+};
+
+}  // namespace
+
+const FIELD_FORMAT& rawFieldFormat() {
+  static const RAW_FIELD_FORMAT format;
+  return format;
+}
