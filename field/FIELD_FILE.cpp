@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -67,6 +68,17 @@ std::string noneOf(const std::vector<const FIELD_FORMAT*>& formats) {
     text += formats[i]->article() + (i + 1 < formats.size() ? ", " : "");
   }
   return text + " nor " + rawFieldFormat().article();
+}
+
+// NaN and infinite cells, counted for every format alike.
+long long nonFiniteCells(const FIELD_2D& cells) {
+  long long count = 0;
+  const float* data = cells.data();
+  const long long total = cells.totalCells();
+  for (long long i = 0; i < total; i++) {
+    count += std::isfinite(data[i]) ? 0 : 1;
+  }
+  return count;
 }
 
 bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
@@ -195,7 +207,18 @@ bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& 
       request.length = std::ftell(file.get());
     }
     std::rewind(file.get());
-    ok = readOpenFile(request, out, reason);
+    LOADED_FIELD read;
+    ok = readOpenFile(request, read, reason);
+    if (ok) {
+      read.info.missingCells = nonFiniteCells(read.cells);
+      if (read.info.missingCells == read.cells.totalCells()) {
+        reason = "it holds no finite value (every one of its " +
+                 std::to_string(read.cells.totalCells()) + " cells is NaN or infinite)";
+        ok = false;
+      } else {
+        out = std::move(read);
+      }
+    }
   }
   if (!ok) {
     error = " Cannot read " + fileName + ": " + reason;

@@ -8,8 +8,9 @@
 // their channels, as the field library computes it; alpha is ignored. Row 0
 // of the field is the bottom row of the picture.
 //
-// A file that cannot be read gives false and a message naming it; the field
-// is left as it was. A file that promises more cells than memory can hold
+// NaN and infinite cells are kept as they are and counted (missingCells); a
+// file with no finite cell is refused. A file that cannot be read gives
+// false and a message naming it; the field is left as it was. A file that promises more cells than memory can hold
 // is refused before its cells are allocated.
 #ifndef FIELD_FILE_H
 #define FIELD_FILE_H

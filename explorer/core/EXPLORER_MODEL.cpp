@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SCIENTIFIC_FORMATS.h"
+
 bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error) {
+  addScientificFormats();
   LOADED_FIELD picture;
   FIELD_READ_OPTIONS options;
   options.bytesPerCell = kExplorerBytesPerCell;

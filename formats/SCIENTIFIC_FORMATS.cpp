@@ -1,0 +1,53 @@
+#include "SCIENTIFIC_FORMATS.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "FIELD_FORMAT.h"
+#include "FITS_FORMAT.h"
+#include "HDF5_FORMAT.h"
+#include "NPY_FORMAT.h"
+#include "TIFF_FORMAT.h"
+
+void addScientificFormats() {
+  addFieldFormat(npyFormat());
+  addFieldFormat(tiffFormat());
+  addFieldFormat(fitsFormat());
+  addFieldFormat(hdf5Format());
+}
+
+bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) {
+    return false;
+  }
+  std::string extension = fileName.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "npy") {
+    kind = DATA_FILE_KIND::NPY;
+  } else if (extension == "tif" || extension == "tiff") {
+    kind = DATA_FILE_KIND::TIFF;
+  } else if (extension == "fits" || extension == "fit" || extension == "fts") {
+    kind = DATA_FILE_KIND::FITS;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field, std::string& reason) {
+  if (field.xRes() <= 0 || field.yRes() <= 0) {
+    reason = "the field is empty";
+    return false;
+  }
+  switch (kind) {
+    case DATA_FILE_KIND::NPY:
+      return writeNpy(file, field, reason);
+    case DATA_FILE_KIND::TIFF:
+      return writeTiff(file, field, reason);
+    case DATA_FILE_KIND::FITS:
+      return writeFits(file, field, reason);
+  }
+  return false;
+}

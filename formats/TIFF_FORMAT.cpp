@@ -1,0 +1,25 @@
+#include "TIFF_FORMAT.h"
+
+namespace {
+
+class TIFF_FORMAT : public FIELD_FORMAT {
+ public:
+  std::string article() const override { return "a TIFF file"; }
+  bool identifies(const unsigned char*, size_t) const override { return false; }
+  bool read(const FIELD_FILE_REQUEST&, LOADED_FIELD&, std::string& reason) const override {
+    reason = "not read yet";
+    return false;
+  }
+};
+
+}  // namespace
+
+const FIELD_FORMAT& tiffFormat() {
+  static const TIFF_FORMAT format;
+  return format;
+}
+
+bool writeTiff(FILE*, const FIELD_2D&, std::string& reason) {
+  reason = "not written yet";
+  return false;
+}

@@ -1,0 +1,2 @@
+// Tests of the fits reader (not yet written).
+#include <gtest/gtest.h>

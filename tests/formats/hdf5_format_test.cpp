@@ -1,0 +1,2 @@
+// Tests of the hdf5 reader (not yet written).
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Tests of the npy reader (not yet written).
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Tests of the tiff reader (not yet written).
+#include <gtest/gtest.h>
