@@ -2,7 +2,13 @@
 // with the arguments under a private Xvfb, waits until its window has drawn
 // the panel and both panes and stays the same, and writes the window's
 // pixels to OUTPUT as a PNG. Makes the README's pictures of the explorer.
+// Arguments that name files are copied into the explorer's own empty folder
+// and given by their bare names, so the pictures show no path of the machine
+// that made them.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,19 @@ bool drawn(const harness::Image& image) {
   return title[0] != 31 || title[1] != 31 || title[2] != 31;
 }
 
+// `argument` itself, or the bare name of its copy in `folder` when it names a file.
+std::string neutralArgument(const std::string& argument, const std::string& folder) {
+  struct stat status;
+  if (::stat(argument.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return argument;
+  }
+  const std::string name = argument.substr(argument.rfind('/') + 1);
+  std::ifstream in(argument, std::ios::binary);
+  std::ofstream out(folder + "/" + name, std::ios::binary);
+  out << in.rdbuf();
+  return out ? name : argument;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +72,10 @@ int main(int argc, char** argv) {
   if (!x.ok()) {
     return fail("no XTest connection");
   }
-  const std::vector<std::string> arguments(argv + 3, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 3; i < argc; i++) {
+    arguments.push_back(neutralArgument(argv[i], folder.path()));
+  }
   harness::ChildProcess explorer(argv[1], arguments, folder.path(),
                                  {{"DISPLAY", server.display()}});
   const unsigned long window = x.waitForWindow("Field Explorer", Milliseconds(20000));

@@ -18,7 +18,8 @@ arch=$(dpkg --print-architecture)
   cat "$work/cpack.log"
   fail "cpack -G DEB failed"
 }
-packages="fieldviewer libfieldviewer-dev libfieldviewer-fft1 libfieldviewer-field1 libfieldviewer-movie1"
+packages="fieldviewer libfieldviewer-dev libfieldviewer-fft1 libfieldviewer-field1 libfieldviewer-formats1
+  libfieldviewer-movie1 libfieldviewer-spectral1"
 made=$(cd "$work/deb" && ls -- *.deb | sort | tr '\n' ' ')
 want=""
 for package in $packages; do want+="${package}_1.0.0_$arch.deb "; done
@@ -58,29 +59,28 @@ if [ -n "${FIELDEXPLORER_BUILT:-}" ]; then
 /usr/share/man/man1/fieldexplorer.1.gz"
 fi
 expect_contents fieldviewer "$programs"
-for name in field fft movie; do
+for name in field fft movie spectral formats; do
   lib=/usr/lib/$multiarch/libfieldviewer-$name.so
   expect_contents "libfieldviewer-${name}1" "$lib.1 -> libfieldviewer-$name.so.1.0.0
 $lib.1.0.0
 $(doc "libfieldviewer-${name}1")"
 done
 dev_lib=/usr/lib/$multiarch
-expect_contents libfieldviewer-dev "/usr/include/fieldviewer/FIELD_2D.h
-/usr/include/fieldviewer/FIELD_2D_FFT.h
-/usr/include/fieldviewer/FORWARD_PLAN_2D.h
-/usr/include/fieldviewer/MEMORY_GUARD.h
-/usr/include/fieldviewer/QUICKTIME_MOVIE.h
-/usr/include/fieldviewer/VEC3F.h
-$dev_lib/cmake/FieldViewer/FieldViewerConfig.cmake
+headers=""
+for name in DATA_WINDOW FIELD_2D FIELD_2D_FFT FIELD_FILE FIELD_FORMAT FILTERED_FIELD FORWARD_PLAN_2D \
+  FOURIER_ANALYSIS FREQUENCY FREQUENCY_FILTER MEMORY_GUARD OUTPUT_FILES PARALLEL_ROWS PASS_MASK \
+  PERIODIC_SMOOTH PNG_WRITER QUICKTIME_MOVIE RADIAL_PROFILE REAL_FFT SCIENTIFIC_FORMATS VEC3F; do
+  headers+="/usr/include/fieldviewer/$name.h"$'\n'
+done
+links_and_modules=""
+for name in field fft movie spectral formats; do
+  links_and_modules+="$dev_lib/libfieldviewer-$name.so -> libfieldviewer-$name.so.1
+$dev_lib/pkgconfig/fieldviewer-$name.pc"$'\n'
+done
+expect_contents libfieldviewer-dev "$headers$links_and_modules$dev_lib/cmake/FieldViewer/FieldViewerConfig.cmake
 $dev_lib/cmake/FieldViewer/FieldViewerConfigVersion.cmake
 $dev_lib/cmake/FieldViewer/FieldViewerTargets-$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr '[:upper:]' '[:lower:]').cmake
 $dev_lib/cmake/FieldViewer/FieldViewerTargets.cmake
-$dev_lib/libfieldviewer-fft.so -> libfieldviewer-fft.so.1
-$dev_lib/libfieldviewer-field.so -> libfieldviewer-field.so.1
-$dev_lib/libfieldviewer-movie.so -> libfieldviewer-movie.so.1
-$dev_lib/pkgconfig/fieldviewer-fft.pc
-$dev_lib/pkgconfig/fieldviewer-field.pc
-$dev_lib/pkgconfig/fieldviewer-movie.pc
 $(doc libfieldviewer-dev)"
 
 # Dependencies: the system libraries the binaries link, found by
@@ -95,7 +95,8 @@ expect_depends() {
   done
 }
 expect_depends fieldviewer "libfieldviewer-field1 (= 1.0.0)" "libfieldviewer-fft1 (= 1.0.0)" \
-  "libfieldviewer-movie1 (= 1.0.0)"
+  "libfieldviewer-movie1 (= 1.0.0)" "libfieldviewer-spectral1 (= 1.0.0)" \
+  "libfieldviewer-formats1 (= 1.0.0)"
 depends fieldviewer | grep -q 'libglut3' || fail "fieldviewer does not depend on freeglut"
 depends fieldviewer | grep -q 'libfftw3-double3' || fail "fieldviewer does not depend on FFTW"
 depends libfieldviewer-field1 | grep -q 'libpng16-16' || fail "the field library does not depend on libpng"
@@ -103,9 +104,25 @@ depends libfieldviewer-field1 | grep -q 'libjpeg62-turbo' || fail "the field lib
 expect_depends libfieldviewer-fft1 "libfieldviewer-field1 (= 1.0.0)"
 depends libfieldviewer-fft1 | grep -q 'libfftw3-double3' || fail "the fft library does not depend on FFTW"
 depends libfieldviewer-movie1 | grep -q 'libjpeg62-turbo' || fail "the movie library does not depend on libjpeg"
+expect_depends libfieldviewer-movie1 "libfieldviewer-field1 (= 1.0.0)"
+expect_depends libfieldviewer-spectral1 "libfieldviewer-field1 (= 1.0.0)"
+depends libfieldviewer-spectral1 | grep -q 'libfftw3-double3' ||
+  fail "the spectral library does not depend on FFTW"
+expect_depends libfieldviewer-formats1 "libfieldviewer-field1 (= 1.0.0)"
+for needed in libtiff6 libcfitsio10 libhdf5-103-1; do
+  depends libfieldviewer-formats1 | grep -q "$needed" ||
+    fail "the formats library does not depend on $needed: $(depends libfieldviewer-formats1)"
+done
 expect_depends libfieldviewer-dev "libfieldviewer-field1 (= 1.0.0)" "libfieldviewer-fft1 (= 1.0.0)" \
-  "libfieldviewer-movie1 (= 1.0.0)" libfftw3-dev libpng-dev libjpeg-dev
-for name in field fft movie; do
+  "libfieldviewer-movie1 (= 1.0.0)" "libfieldviewer-spectral1 (= 1.0.0)" \
+  "libfieldviewer-formats1 (= 1.0.0)" libfftw3-dev libpng-dev libjpeg-dev
+# Every package carries the licence: the Expat text and PngSuite's.
+for package in $packages; do
+  text=$(dpkg-deb --fsys-tarfile "$(deb "$package")" | tar -xOf - "./usr/share/doc/$package/copyright")
+  echo "$text" | grep -qx "License: Expat" || fail "$package's copyright does not name the Expat licence"
+  echo "$text" | grep -q "Files: tests/data/pngsuite/\*" || fail "$package's copyright lacks PngSuite's"
+done
+for name in field fft movie spectral formats; do
   shlibs=$(dpkg-deb --ctrl-tarfile "$(deb "libfieldviewer-${name}1")" | tar -xOf - ./shlibs)
   [ "$shlibs" = "libfieldviewer-$name 1 libfieldviewer-${name}1 (>= 1.0.0)" ] ||
     fail "libfieldviewer-${name}1's shlibs file says '$shlibs'"
@@ -124,4 +141,4 @@ mkdir "$work/run"
 (cd "$work/run" && "$wisdom" 12x10) >"$work/wisdom.log" 2>&1 ||
   fail "the packaged fieldviewer-wisdom failed: $(cat "$work/wisdom.log")"
 grep -q '^(fftw-3' "$work/run/fieldviewer.wisdom" || fail "fieldviewer-wisdom wrote no FFTW wisdom"
-echo "5 packages made, lintian clean, contents and dependencies as expected"
+echo "7 packages made, lintian clean, contents, licence and dependencies as expected"

@@ -54,9 +54,55 @@ with open(sys.argv[2], "w") as out:
     out.write("frames 2\n")
 EOF
 
-# compare_output NAME PRINTED: same lines as expected.txt, numbers within 1e-4
+# The spectral consumer's field (its rows as the field's rows, row 0 first)
+# and, from the same formulas worked out here with numpy, its profile and its
+# periodic plus smooth decomposition; and the profile of cells.png as CSV.
+/usr/bin/python3 - "$work/spectral-expected.txt" "$work/cells.png" "$work/profile-expected.csv" <<'EOF'
+import sys
+import numpy as np
+from PIL import Image
+
+def profile(f):
+    h, w = f.shape
+    power = np.abs(np.fft.fft2(f)) ** 2 / (w * h)
+    u = np.fft.fftfreq(w) * w
+    v = np.fft.fftfreq(h) * h
+    radius = np.sqrt((u[None, :] / w) ** 2 + (v[:, None] / h) ** 2)
+    bins = np.floor(radius * max(w, h) + 0.5).astype(int)
+    return [(b, int((bins == b).sum()), power[bins == b].mean()) for b in np.unique(bins)]
+
+w, h = 7, 5
+f = np.array([[((37 * x + 11 * y * y + 5 * x * y) % 256) / 255.0 for x in range(w)]
+              for y in range(h)], dtype=np.float32).astype(np.float64)
+boundary = np.zeros_like(f)
+boundary[0, :] += f[h - 1, :] - f[0, :]
+boundary[h - 1, :] += f[0, :] - f[h - 1, :]
+boundary[:, 0] += f[:, w - 1] - f[:, 0]
+boundary[:, w - 1] += f[:, 0] - f[:, w - 1]
+k = np.arange(w)[None, :]
+l = np.arange(h)[:, None]
+symbol = 2 * np.cos(2 * np.pi * k / w) + 2 * np.cos(2 * np.pi * l / h) - 4
+symbol[0, 0] = 1
+S = np.fft.fft2(boundary) / symbol
+S[0, 0] = 0
+smooth = np.real(np.fft.ifft2(S))
+with open(sys.argv[1], "w") as out:
+    for b, cells, power in profile(f):
+        out.write("bin %d cells %d power %.9g\n" % (b, cells, power))
+    for y in range(0, h, 2):
+        for x in range(0, w, 3):
+            out.write("smooth %d %d %.9g\n" % (x, y, smooth[y, x]))
+            out.write("periodic %d %d %.9g\n" % (x, y, f[y, x] - smooth[y, x]))
+cells = np.flipud(np.asarray(Image.open(sys.argv[2]), dtype=np.float64) / 255.0)
+with open(sys.argv[3], "w") as out:
+    for b, count, power in profile(cells.astype(np.float32).astype(np.float64)):
+        out.write("%d %d %.9g\n" % (b, count, power))
+EOF
+
+# compare_output NAME PRINTED [EXPECTED]: same lines as EXPECTED (expected.txt),
+# numbers within 1e-4
 compare_output() {
-  /usr/bin/python3 - "$work/expected.txt" "$2" "$1" <<'EOF'
+  /usr/bin/python3 - "${3:-$work/expected.txt}" "$2" "$1" <<'EOF'
 import sys
 # The libraries' own progress lines begin with a space; ours do not.
 expected = open(sys.argv[1]).read().splitlines()
@@ -78,8 +124,8 @@ check_links() {
   shift
   local links
   links=$(env "$@" ldd "$binary" | grep libfieldviewer- || true)
-  [ "$(echo "$links" | grep -c libfieldviewer-)" -ge 3 ] ||
-    fail "$binary does not load the three libraries:"$'\n'"$links"
+  [ "$(echo "$links" | grep -c libfieldviewer-)" -ge 2 ] ||
+    fail "$binary does not load the libraries of ours:"$'\n'"$links"
   if echo "$links" | grep -v "=> $libdir/libfieldviewer-" | grep -q .; then
     fail "$binary loads libraries from outside $libdir:"$'\n'"$links"
   fi
@@ -97,8 +143,10 @@ check_movie() {
 # --- the CMake consumer ------------------------------------------------------------
 consumer="$work/cmake-consumer"
 mkdir -p "$consumer"
-cp "$here/consumer/CMakeLists.txt" "$here/consumer/consumer.cpp" "$consumer/"
-extract_readme_example "$source_dir/README.md" "$consumer/spectrum_movie.cpp"
+cp "$here/consumer/CMakeLists.txt" "$here/consumer/consumer.cpp" "$here/consumer/spectral_consumer.cpp" \
+  "$consumer/"
+extract_readme_example "$source_dir/README.md" "$consumer/spectrum_movie.cpp" 1
+extract_readme_example "$source_dir/README.md" "$consumer/radial_profile.cpp" 2
 cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer-configure.log" 2>&1 || {
   cat "$work/consumer-configure.log"
@@ -119,10 +167,13 @@ check_links "$consumer/build/consumer"
 (cd "$work" && "$consumer/build/consumer" cells.png cmake.mov) >"$work/cmake-printed.txt"
 compare_output "the find_package consumer" "$work/cmake-printed.txt"
 check_movie "$work/cmake.mov" 2 "7,5"
+"$consumer/build/spectral_consumer" >"$work/cmake-spectral.txt"
+compare_output "the find_package spectral consumer" "$work/cmake-spectral.txt" "$work/spectral-expected.txt"
 
 # --- the pkg-config consumer -------------------------------------------------------
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-for module in fieldviewer-field fieldviewer-fft fieldviewer-movie; do
+for module in fieldviewer-field fieldviewer-fft fieldviewer-movie fieldviewer-spectral \
+  fieldviewer-formats; do
   version=$(pkg-config --modversion "$module") || fail "pkg-config does not find $module"
   [ "$version" = "1.0.0" ] || fail "$module has version $version"
 done
@@ -137,6 +188,11 @@ check_links "$work/pkg-consumer" LD_LIBRARY_PATH="$libdir"
 (cd "$work" && LD_LIBRARY_PATH="$libdir" "$work/pkg-consumer" cells.png pkg.mov) >"$work/pkg-printed.txt"
 compare_output "the pkg-config consumer" "$work/pkg-printed.txt"
 check_movie "$work/pkg.mov" 2 "7,5"
+spectral_flags=$(pkg-config --cflags --libs fieldviewer-spectral)
+g++ -std=c++17 -Wall -Wextra -o "$work/pkg-spectral" "$here/consumer/spectral_consumer.cpp" \
+  $spectral_flags || fail "the pkg-config spectral consumer does not build with: $spectral_flags"
+LD_LIBRARY_PATH="$libdir" "$work/pkg-spectral" >"$work/pkg-spectral.txt"
+compare_output "the pkg-config spectral consumer" "$work/pkg-spectral.txt" "$work/spectral-expected.txt"
 
 # --- the README's example, on the installed picture --------------------------------
 check_links "$consumer/build/spectrum_movie"
@@ -160,4 +216,15 @@ if not error < 3.0 or not flipped > 3 * error:
     sys.exit("the example's first frame differs from the picture by %.2f (flipped: %.2f)" %
              (error, flipped))
 EOF
-echo "installed into $prefix; both consumers and the README example ran against $libdir"
+# The README's profile example on the same picture: its CSV against numpy's profile.
+check_links "$consumer/build/radial_profile"
+"$consumer/build/radial_profile" "$work/cells.png" >"$work/profile.csv" ||
+  fail "the README's profile example failed: $(cat "$work/profile.csv")"
+head -n 1 "$work/profile.csv" | grep -qx "bin,radius,period,cells,mean_power,anisotropy_db" ||
+  fail "the profile example's CSV header is $(head -n 1 "$work/profile.csv")"
+tail -n +2 "$work/profile.csv" | awk -F, '{ print "bin " $1 " cells " $4 " power " $5 }' \
+  >"$work/profile-printed.txt"
+awk '{ print "bin " $1 " cells " $2 " power " $3 }' "$work/profile-expected.csv" \
+  >"$work/profile-expected.txt"
+compare_output "the README's profile example" "$work/profile-printed.txt" "$work/profile-expected.txt"
+echo "installed into $prefix; the consumers and the README examples ran against $libdir"

@@ -22,7 +22,7 @@ check_installed_tree() {
     share/man/man1/fieldviewer.1.gz share/man/man1/fieldviewer-wisdom.1.gz; do
     [ -f "$prefix/$path" ] || fail "$path is not installed"
   done
-  for name in field fft movie; do
+  for name in field fft movie spectral formats; do
     local library="$libdir/libfieldviewer-$name.so"
     [ -f "$library.1.0.0" ] || fail "$library.1.0.0 is not installed"
     [ "$(readlink "$library.1")" = "libfieldviewer-$name.so.1.0.0" ] || fail "$library.1 is not a link"
@@ -36,7 +36,12 @@ check_installed_tree() {
   done
   local headers
   headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
-  [ "$headers" = "./fieldviewer/FIELD_2D.h ./fieldviewer/FIELD_2D_FFT.h ./fieldviewer/FORWARD_PLAN_2D.h ./fieldviewer/MEMORY_GUARD.h ./fieldviewer/QUICKTIME_MOVIE.h ./fieldviewer/VEC3F.h " ] ||
+  local expected="DATA_WINDOW.h FIELD_2D.h FIELD_2D_FFT.h FIELD_FILE.h FIELD_FORMAT.h FILTERED_FIELD.h
+    FORWARD_PLAN_2D.h FOURIER_ANALYSIS.h FREQUENCY.h FREQUENCY_FILTER.h MEMORY_GUARD.h OUTPUT_FILES.h
+    PARALLEL_ROWS.h PASS_MASK.h PERIODIC_SMOOTH.h PNG_WRITER.h QUICKTIME_MOVIE.h RADIAL_PROFILE.h
+    REAL_FFT.h SCIENTIFIC_FORMATS.h VEC3F.h"
+  expected=$(for name in $expected; do echo "./fieldviewer/$name"; done | sort | tr '\n' ' ')
+  [ "$headers" = "$expected" ] ||
     fail "installed headers are: $headers"
   if [ -n "${FIELDEXPLORER_BUILT:-}" ]; then
     for path in bin/fieldexplorer share/man/man1/fieldexplorer.1.gz \
@@ -46,12 +51,13 @@ check_installed_tree() {
   fi
 }
 
-# extract_readme_example README OUT: the C++ block of the "Use the libraries" section
+# extract_readme_example README OUT N: the Nth C++ block of the "Use the
+# libraries" section
 extract_readme_example() {
-  awk '/^## Use the libraries/ { section = 1; next }
+  awk -v wanted="$3" '/^## Use the libraries/ { section = 1; next }
        /^## / { section = 0 }
-       section && /^```cpp/ { block = 1; next }
+       section && /^```cpp/ { seen++; block = seen == wanted; next }
        block && /^```/ { exit }
        block { print }' "$1" >"$2"
-  [ -s "$2" ] || fail "no \`\`\`cpp block in the \"Use the libraries\" section of $1"
+  [ -s "$2" ] || fail "no \`\`\`cpp block number $3 in the \"Use the libraries\" section of $1"
 }
