@@ -15,32 +15,13 @@
 #include "REAL_FFT.h"
 #include "FREQUENCY_FILTER.h"
 #include "fft_reference.h"
+#include "spectral_fixtures.h"
 #include "filter_reference.h"
 #include "temp_dir.h"
 
 namespace {
 
 using reference::COMPLEX;
-
-// The naive DFT of f times the element weights `weight(k, l)`, inverted
-// naively: the complex result, before its real part is taken.
-template <typename WEIGHT>
-std::vector<COMPLEX> weightedInverse(const FIELD_2D& f, WEIGHT weight) {
-  const int w = f.xRes();
-  const int h = f.yRes();
-  std::vector<COMPLEX> spectrum = naiveDFT(f);
-  for (int l = 0; l < h; l++) {
-    for (int k = 0; k < w; k++) {
-      spectrum[l * w + k] *= weight(k, l);
-    }
-  }
-  return reference::naiveInverse(spectrum, w, h);
-}
-
-// The mask's weight of element (k, l): the cell that holds it.
-double maskWeight(const PASS_MASK& mask, int k, int l) {
-  return mask.weights()(shiftedPosition(k, mask.xRes()), shiftedPosition(l, mask.yRes()));
-}
 
 void expectRealPartOf(const std::vector<COMPLEX>& expected, const FIELD_2D& g, double tolerance,
                       const std::string& what) {
@@ -133,13 +114,10 @@ TEST_P(FilteredFieldTest, AsymmetricLoadedMaskGivesTheRealPartOfTheInverse) {
   const FIELD_2D f = lopsidedField(w, h, 17);
   REAL_FFT spectrum;
   spectrum.forward(f);
-  // lopsided weights, saved and loaded as a user's mask file is
   TempDir folder;
-  const std::string file = folder.file("mask.png");
+  PASS_MASK mask;
   std::string error;
-  ASSERT_TRUE(PASS_MASK::save(lopsidedField(w, h, 23), file, error)) << error;
-  PASS_MASK mask(w, h);
-  ASSERT_TRUE(mask.load(file, error)) << error;
+  ASSERT_TRUE(loadLopsidedMask(w, h, folder, mask, error)) << error;
   bool asymmetric = false;
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < w; x++) {

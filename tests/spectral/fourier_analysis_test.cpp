@@ -15,20 +15,11 @@
 #include "FOURIER_ANALYSIS.h"
 #include "slope_picture.h"
 #include "fft_reference.h"
+#include "spectral_fixtures.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-FIELD_2D slopedField(int w, int h, unsigned seed) {
-  FIELD_2D f = lopsidedField(w, h, seed);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      f(x, y) += 1.0f * x / w + 0.6f * y / h;
-    }
-  }
-  return f;
-}
 
 void expectSpectrum(const REAL_FFT& got, const std::vector<std::complex<double>>& expected, int w,
                     int h, const char* what) {
