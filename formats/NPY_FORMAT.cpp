@@ -30,8 +30,8 @@ enum class NPY_KIND { SIGNED, UNSIGNED, FLOAT };
 
 struct NPY_DTYPE {
   NPY_KIND kind = NPY_KIND::FLOAT;
-  int size = 4;               // bytes per element
-  bool littleEndian = true;   // the file's byte order (meaningless for size 1)
+  int size = 4;              // bytes per element
+  bool littleEndian = true;  // the file's byte order (meaningless for size 1)
 };
 
 struct NPY_HEADER {
@@ -60,7 +60,8 @@ class DICT_SCANNER {
     return _at < _text.size() ? _text[_at] : '\0';
   }
   bool take(char c) {
-    if (peek() != c) return false;
+    if (peek() != c)
+      return false;
     _at++;
     return true;
   }
@@ -86,8 +87,8 @@ class DICT_SCANNER {
   bool readWord(std::string& word) {
     skipSpace();
     const size_t start = _at;
-    while (_at < _text.size() && (std::isalnum(static_cast<unsigned char>(_text[_at])) ||
-                                  _text[_at] == '_'))
+    while (_at < _text.size() &&
+           (std::isalnum(static_cast<unsigned char>(_text[_at])) || _text[_at] == '_'))
       _at++;
     word = _text.substr(start, _at - start);
     return !word.empty();
@@ -109,14 +110,16 @@ class DICT_SCANNER {
       reason = "its shape has " + found() + " where a dimension belongs";
       return false;
     }
-    if (_at < _text.size() && (_text[_at] == 'L' || _text[_at] == 'l')) _at++;
+    if (_at < _text.size() && (_text[_at] == 'L' || _text[_at] == 'l'))
+      _at++;
     value = static_cast<long long>(number);
     return true;
   }
   // What stands at the scanner, quoted for a message.
   std::string found() {
     skipSpace();
-    if (_at >= _text.size()) return "the end of the header";
+    if (_at >= _text.size())
+      return "the end of the header";
     return "'" + _text.substr(_at, std::min<size_t>(12, _text.size() - _at)) + "'";
   }
 
@@ -129,7 +132,8 @@ class DICT_SCANNER {
 };
 
 bool parseDescr(const std::string& descr, NPY_DTYPE& dtype, std::string& reason) {
-  const std::string refused = "its dtype '" + descr + "' is not read (only signed and unsigned "
+  const std::string refused = "its dtype '" + descr +
+                              "' is not read (only signed and unsigned "
                               "integers of 1, 2, 4, 8 bytes and floats of 2, 4, 8 bytes are)";
   size_t at = 0;
   bool little = hostIsLittleEndian();
@@ -168,7 +172,8 @@ bool parseShape(DICT_SCANNER& scan, std::vector<long long>& shape, std::string& 
       reason = "its shape has more than 32 dimensions";
       return false;
     }
-    if (!scan.readCount(dimension, reason)) return false;
+    if (!scan.readCount(dimension, reason))
+      return false;
     shape.push_back(dimension);
     if (!scan.take(',') && scan.peek() != ')') {
       reason = "its shape has " + scan.found() + " where a comma or ')' belongs";
@@ -187,7 +192,8 @@ bool parseDictionary(const std::string& text, NPY_HEADER& header, std::string& r
   bool haveDescr = false, haveOrder = false, haveShape = false;
   while (!scan.take('}')) {
     std::string key;
-    if (!scan.readString(key, reason)) return false;
+    if (!scan.readString(key, reason))
+      return false;
     if (!scan.take(':')) {
       reason = "its header's dictionary has " + scan.found() + " after the key '" + key +
                "' where ':' belongs";
@@ -235,8 +241,10 @@ bool parseDictionary(const std::string& text, NPY_HEADER& header, std::string& r
     reason = "its header has " + scan.found() + " after the dictionary";
     return false;
   }
-  const char* missing = !haveDescr ? "descr" : !haveOrder ? "fortran_order" : !haveShape ? "shape"
-                                                                                      : nullptr;
+  const char* missing = !haveDescr   ? "descr"
+                        : !haveOrder ? "fortran_order"
+                        : !haveShape ? "shape"
+                                     : nullptr;
   if (missing != nullptr) {
     reason = std::string("its header does not give '") + missing + "'";
     return false;
@@ -310,7 +318,8 @@ bool readHeader(const FIELD_FILE_REQUEST& request, NPY_HEADER& header, std::stri
   std::string text(static_cast<size_t>(headerLength), '\0');
   if (std::fseek(request.file, start, SEEK_SET) != 0 ||
       std::fread(&text[0], 1, text.size(), request.file) != text.size()) {
-    reason = "its header of " + std::to_string(headerLength) + " bytes runs past the end of the file";
+    reason =
+        "its header of " + std::to_string(headerLength) + " bytes runs past the end of the file";
     return false;
   }
   if (text.find('\0') != std::string::npos) {
@@ -322,7 +331,8 @@ bool readHeader(const FIELD_FILE_REQUEST& request, NPY_HEADER& header, std::stri
 }
 
 bool checkShape(const std::vector<long long>& shape, std::string& reason) {
-  if (shape.size() == 2) return true;
+  if (shape.size() == 2)
+    return true;
   if (shape.size() == 3) {
     reason = "it holds a 3-D array " + shapeText(shape) +
              ", a stack of frames (T, H, W), which is not read yet: only a 2-D array (H, W) is";
@@ -353,8 +363,10 @@ float halfToFloat(uint16_t half) {
   const int sign = half >> 15 ? -1 : 1;
   const int exponent = (half >> 10) & 0x1f;
   const int mantissa = half & 0x3ff;
-  if (exponent == 0) return sign * std::ldexp(static_cast<float>(mantissa), -24);
-  if (exponent == 31) return mantissa ? NAN : sign * INFINITY;
+  if (exponent == 0)
+    return sign * std::ldexp(static_cast<float>(mantissa), -24);
+  if (exponent == 31)
+    return mantissa ? NAN : sign * INFINITY;
   return sign * std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
 }
 
@@ -390,7 +402,9 @@ CONVERT_RUN converterOf(const NPY_DTYPE& dtype) {
     case NPY_KIND::FLOAT:
       break;
   }
-  return dtype.size == 2 ? convertHalfRun : dtype.size == 4 ? convertRun<float> : convertRun<double>;
+  return dtype.size == 2   ? convertHalfRun
+         : dtype.size == 4 ? convertRun<float>
+                           : convertRun<double>;
 }
 
 // The elements in file order into the field: C order runs along a file row
@@ -444,7 +458,8 @@ class NPY_FORMAT : public FIELD_FORMAT {
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
     NPY_HEADER header;
-    if (!readHeader(request, header, reason) || !checkShape(header.shape, reason)) return false;
+    if (!readHeader(request, header, reason) || !checkShape(header.shape, reason))
+      return false;
     const long long height = header.shape[0];
     const long long width = header.shape[1];
     if (width > INT32_MAX || height > INT32_MAX) {
@@ -462,15 +477,18 @@ class NPY_FORMAT : public FIELD_FORMAT {
                std::to_string(request.length - header.dataOffset) + " follow the header";
       return false;
     }
-    if (!checkFieldSize(width, height, request.bytesPerCell, reason)) return false;
+    if (!checkFieldSize(width, height, request.bytesPerCell, reason))
+      return false;
     FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
-    if (!readCells(request.file, header, cells, reason)) return false;
+    if (!readCells(request.file, header, cells, reason))
+      return false;
     out.cells = std::move(cells);
     out.info = FIELD_FILE_INFO();
     out.info.format = "NumPy array";
     out.info.type = typeName(header.dtype);
-    out.info.byteOrder =
-        header.dtype.size == 1 ? "" : header.dtype.littleEndian ? "little-endian" : "big-endian";
+    out.info.byteOrder = header.dtype.size == 1      ? ""
+                         : header.dtype.littleEndian ? "little-endian"
+                                                     : "big-endian";
     out.info.order = header.fortranOrder ? "Fortran order" : "C order";
     out.info.scaling = "none";
     out.info.orientation = "first row at the top";

@@ -104,24 +104,27 @@ TEST_F(NpyFormatTest, ReadsEveryDtypeOrderAndVersionNumpyWrites) {
   std::string script = "import numpy as np\n";
   for (const char* type : {"i1", "u1", "i2", "u2", "i4", "u4", "i8", "u8", "f2", "f4", "f8"}) {
     const bool single = type[1] == '1';
-    for (const char* order : single ? std::vector<const char*>{"|"}
-                                    : std::vector<const char*>{"<", ">"}) {
+    for (const char* order :
+         single ? std::vector<const char*>{"|"} : std::vector<const char*>{"<", ">"}) {
       for (bool fortran : {false, true}) {
         for (int version : {1, 2, 3}) {
           NPY_CASE c{std::string(order) + type, fortran, version, ""};
           c.file = folder.file("case" + std::to_string(cases.size()) + ".npy");
           const NPY_VALUES values = valuesFor(type[0], type[1] - '0', rows * columns);
           const std::string build =
-              type[0] == 'f'
-                  ? "np.array(" + pythonList(values.text) + ", dtype=np.float64).astype('" +
-                        c.dtype + "')"
-                  : "np.array(" + pythonList(values.text) + ", dtype='" + c.dtype + "')";
+              type[0] == 'f' ? "np.array(" + pythonList(values.text) +
+                                   ", dtype=np.float64).astype('" + c.dtype + "')"
+                             : "np.array(" + pythonList(values.text) + ", dtype='" + c.dtype + "')";
           script += "a = " + build + ".reshape(" + std::to_string(rows) + ", " +
                     std::to_string(columns) + ")\n";
-          if (fortran) script += "a = np.asfortranarray(a)\n";
-          if (fortran) script += "assert not a.flags.c_contiguous\n";
-          script += "with open('" + c.file + "', 'wb') as f:\n    np.lib.format.write_array(f, a, "
-                    "version=(" + std::to_string(version) + ", 0))\n";
+          if (fortran)
+            script += "a = np.asfortranarray(a)\n";
+          if (fortran)
+            script += "assert not a.flags.c_contiguous\n";
+          script += "with open('" + c.file +
+                    "', 'wb') as f:\n    np.lib.format.write_array(f, a, "
+                    "version=(" +
+                    std::to_string(version) + ", 0))\n";
           cases.push_back(c);
         }
       }
@@ -171,9 +174,8 @@ TEST_F(NpyFormatTest, ReadsThinAndWideShapes) {
       script += "a = (np.arange(" + std::to_string(shapes[s].rows * shapes[s].columns) +
                 ", dtype='<f8') * 1.25 - 3).reshape(" + std::to_string(shapes[s].rows) + ", " +
                 std::to_string(shapes[s].columns) + ")\n";
-      script += std::string("np.save('shape") + std::to_string(s) + "_" +
-                std::to_string(fortran) + ".npy', " +
-                (fortran ? "np.asfortranarray(a)" : "a") + ")\n";
+      script += std::string("np.save('shape") + std::to_string(s) + "_" + std::to_string(fortran) +
+                ".npy', " + (fortran ? "np.asfortranarray(a)" : "a") + ")\n";
     }
   }
   const PYTHON_RUN run = runPython(folder, "write.py", script);
@@ -202,8 +204,8 @@ TEST_F(NpyFormatTest, ReadsThinAndWideShapes) {
 // is given (no padding) and `data`.
 std::vector<unsigned char> npyBytes(int major, const std::string& header, size_t dataBytes,
                                     long long claimedLength = -1) {
-  std::vector<unsigned char> bytes = {0x93, 'N', 'U', 'M', 'P', 'Y',
-                                      static_cast<unsigned char>(major), 0};
+  std::vector<unsigned char> bytes = {
+      0x93, 'N', 'U', 'M', 'P', 'Y', static_cast<unsigned char>(major), 0};
   const unsigned long long length =
       claimedLength >= 0 ? static_cast<unsigned long long>(claimedLength) : header.size();
   const int lengthBytes = major == 1 ? 2 : 4;
@@ -243,8 +245,11 @@ TEST_F(NpyFormatTest, RefusesHeadersThatLieOrHoldWhatIsNotRead) {
        "structured", 8},
       {"no_shape", npyBytes(1, "{'descr': '<f4', 'fortran_order': False}", 60), "'shape'", 8},
       {"no_descr", npyBytes(1, "{'fortran_order': False, 'shape': (5, 3)}", 60), "'descr'", 8},
-      {"extra_key", npyBytes(1, "{'descr': '<f4', 'fortran_order': False, 'shape': (5, 3), "
-                                "'extra': 1}", 60),
+      {"extra_key",
+       npyBytes(1,
+                "{'descr': '<f4', 'fortran_order': False, 'shape': (5, 3), "
+                "'extra': 1}",
+                60),
        "'extra'", 8},
       {"twice", npyBytes(1, "{'descr': '<f4', 'descr': '<f4', 'shape': (5, 3)}", 60), "twice", 8},
       {"order_not_bool", npyBytes(1, dict("<f4", "(5, 3)", "1"), 60), "fortran_order", 8},
@@ -263,8 +268,8 @@ TEST_F(NpyFormatTest, RefusesHeadersThatLieOrHoldWhatIsNotRead) {
        "more cells than a field can hold", 8},
       {"huge_shape", npyBytes(1, dict("<f8", "(1000000, 1000000)"), 60),
        "promises 8000000000000 bytes", 8},
-      {"too_many_cells", npyBytes(1, dict("|u1", "(65536, 65536)"), size_t(1) << 12),
-       "promises", 8},
+      {"too_many_cells", npyBytes(1, dict("|u1", "(65536, 65536)"), size_t(1) << 12), "promises",
+       8},
       {"empty", npyBytes(1, dict("<f4", "(0, 3)"), 0), "no cells", 8},
       {"memory_guard", big, "of memory", 1LL << 40},
   };
@@ -301,10 +306,8 @@ TEST_F(NpyFormatTest, RefusesNumpyArraysOfOtherShapesAndDtypes) {
                                    "dtype=object), allow_pickle=True)\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"stack.npy", "3-D array (4, 5, 3)"},
-      {"line.npy", "1-D array"},
-      {"complex.npy", "dtype '<c8'"},
-      {"record.npy", "structured"},
+      {"stack.npy", "3-D array (4, 5, 3)"}, {"line.npy", "1-D array"},
+      {"complex.npy", "dtype '<c8'"},       {"record.npy", "structured"},
       {"objects.npy", "dtype '|O'"},
   };
   for (const auto& c : cases) {
@@ -320,7 +323,8 @@ TEST_F(NpyFormatTest, RefusesNumpyArraysOfOtherShapesAndDtypes) {
 
 std::string writeNpyFile(const std::string& file, const FIELD_2D& field) {
   FILE* stream = std::fopen(file.c_str(), "wb");
-  if (stream == nullptr) return "cannot open " + file;
+  if (stream == nullptr)
+    return "cannot open " + file;
   std::string reason;
   const bool ok = writeNpy(stream, field, reason);
   std::fclose(stream);
@@ -343,16 +347,19 @@ TEST_F(NpyFormatTest, WrittenFieldLoadsInNumpyAsItsRowsFromTheTop) {
     expected += "], ";
   }
   expected += "]";
-  const PYTHON_RUN run = runPython(
-      folder, "check.py",
-      "import numpy as np\n"
-      "a = np.load('" + file + "')\n"
-      "assert a.dtype == np.dtype('<f4'), a.dtype\n"
-      "assert a.shape == (3, 4), a.shape\n"
-      "assert a.flags.c_contiguous\n"
-      "e = np.array(" + expected + ", dtype=np.float32)\n"
-      "assert np.array_equal(a, e), (a, e)\n"
-      "print('same')\n");
+  const PYTHON_RUN run = runPython(folder, "check.py",
+                                   "import numpy as np\n"
+                                   "a = np.load('" +
+                                       file +
+                                       "')\n"
+                                       "assert a.dtype == np.dtype('<f4'), a.dtype\n"
+                                       "assert a.shape == (3, 4), a.shape\n"
+                                       "assert a.flags.c_contiguous\n"
+                                       "e = np.array(" +
+                                       expected +
+                                       ", dtype=np.float32)\n"
+                                       "assert np.array_equal(a, e), (a, e)\n"
+                                       "print('same')\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "same\n");
 
@@ -383,14 +390,14 @@ TEST_F(NpyFormatTest, NumpyArrayReadAndWrittenAgainIsTheSameArray) {
   std::string error;
   ASSERT_TRUE(readFieldFile(folder.file("original.npy"), out, error)) << error;
   ASSERT_EQ(writeNpyFile(folder.file("again.npy"), out.cells), "");
-  const PYTHON_RUN run = runPython(
-      folder, "check.py",
-      "import numpy as np\n"
-      "a = np.load('original.npy').astype(np.float32)\n"
-      "b = np.load('again.npy')\n"
-      "assert b.dtype == np.float32 and b.shape == a.shape, (b.dtype, b.shape)\n"
-      "assert np.array_equal(a, b), (a, b)\n"
-      "print('same')\n");
+  const PYTHON_RUN run =
+      runPython(folder, "check.py",
+                "import numpy as np\n"
+                "a = np.load('original.npy').astype(np.float32)\n"
+                "b = np.load('again.npy')\n"
+                "assert b.dtype == np.float32 and b.shape == a.shape, (b.dtype, b.shape)\n"
+                "assert np.array_equal(a, b), (a, b)\n"
+                "print('same')\n");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "same\n");
 }
