@@ -426,10 +426,42 @@ bool readCells(FILE* file, const NPY_HEADER& header, FIELD_2D& cells, std::strin
     reason = "cannot reach its data";
     return false;
   }
+  const std::string shortData =
+      "its data ends before the " + std::to_string(total) + " elements its shape gives";
+  if (header.fortranOrder && static_cast<size_t>(height) <= chunkElements) {
+    // Whole columns per chunk, converted in file order, then moved in small
+    // tiles: a column at a time would touch a page of the field per cell,
+    // and rows a power of two apart share the same few cache sets.
+    const long long columnsPerChunk = static_cast<long long>(chunkElements) / height;
+    const long long tile = 8;
+    std::vector<float> converted(chunkElements);
+    for (long long first = 0; first < width; first += columnsPerChunk) {
+      const long long columns = std::min(columnsPerChunk, width - first);
+      const size_t count = static_cast<size_t>(columns * height);
+      if (std::fread(chunk.data(), size, count, file) != count) {
+        reason = shortData;
+        return false;
+      }
+      convert(chunk.data(), count, swap, converted.data(), 1);
+      for (long long top = 0; top < height; top += tile) {
+        const long long rows = std::min(tile, height - top);
+        for (long long left = 0; left < columns; left += tile) {
+          const long long across = std::min(tile, columns - left);
+          for (long long r = 0; r < rows; r++) {
+            // file row top + r is field row height - 1 - top - r
+            float* cell = cells.data() + (height - 1 - top - r) * width + first + left;
+            const float* value = converted.data() + left * height + top + r;
+            for (long long c = 0; c < across; c++) cell[c] = value[c * height];
+          }
+        }
+      }
+    }
+    return true;
+  }
   while (done < total) {
     const size_t count = static_cast<size_t>(std::min<long long>(chunkElements, total - done));
     if (std::fread(chunk.data(), size, count, file) != count) {
-      reason = "its data ends before the " + std::to_string(total) + " elements its shape gives";
+      reason = shortData;
       return false;
     }
     size_t used = 0;

@@ -162,12 +162,14 @@ TEST_F(NpyFormatTest, ReadsEveryDtypeOrderAndVersionNumpyWrites) {
   }
 }
 
-// Shapes of one row, one column and wider than tall, in both orders.
+// Shapes of one row, one column and wider than tall, in both orders; and
+// rows and columns longer than the reader's 1 MB chunks, which it then
+// reads in pieces.
 TEST_F(NpyFormatTest, ReadsThinAndWideShapes) {
   struct SHAPE {
     int rows, columns;
   };
-  const std::vector<SHAPE> shapes = {{1, 7}, {7, 1}, {4, 6}, {2, 9}};
+  const std::vector<SHAPE> shapes = {{1, 7}, {7, 1}, {4, 6}, {2, 9}, {140001, 2}, {3, 140001}};
   std::string script = "import numpy as np\n";
   for (size_t s = 0; s < shapes.size(); s++) {
     for (int fortran = 0; fortran < 2; fortran++) {
@@ -190,12 +192,17 @@ TEST_F(NpyFormatTest, ReadsThinAndWideShapes) {
       const int rows = shapes[s].rows, columns = shapes[s].columns;
       ASSERT_EQ(out.cells.xRes(), columns);
       ASSERT_EQ(out.cells.yRes(), rows);
+      int wrong = 0;
       for (int i = 0; i < rows; i++) {
         for (int j = 0; j < columns; j++) {
-          EXPECT_EQ(out.cells(j, rows - 1 - i), static_cast<float>((i * columns + j) * 1.25 - 3))
-              << file << " row " << i << " column " << j;
+          const float expected = static_cast<float>((i * columns + j) * 1.25 - 3);
+          if (out.cells(j, rows - 1 - i) != expected && wrong++ < 3) {
+            ADD_FAILURE() << file << " row " << i << " column " << j << ": "
+                          << out.cells(j, rows - 1 - i) << ", not " << expected;
+          }
         }
       }
+      EXPECT_EQ(wrong, 0) << file;
     }
   }
 }
