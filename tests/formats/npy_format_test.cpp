@@ -227,6 +227,38 @@ std::string dict(const std::string& descr, const std::string& shape,
   return "{'descr': '" + descr + "', 'fortran_order': " + order + ", 'shape': " + shape + ", }\n";
 }
 
+// Descrs numpy accepts though it writes '<', '>' or '|' itself: '=' and no
+// prefix are the host's order, '<' on a 1-byte type changes nothing.
+TEST_F(NpyFormatTest, ReadsNativeOrderDescrs) {
+  const int16_t values[6] = {-30000, 1, 258, -2, 32767, 7};
+  std::vector<unsigned char> data(sizeof(values));
+  std::memcpy(data.data(), values, sizeof(values));
+  for (const char* descr : {"=i2", "i2"}) {
+    SCOPED_TRACE(descr);
+    std::vector<unsigned char> bytes = npyBytes(1, dict(descr, "(2, 3)"), 0);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const std::string file = folder.file("native.npy");
+    writeBytes(file, bytes);
+    LOADED_FIELD out;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(file, out, error)) << error;
+    ASSERT_EQ(out.cells.xRes(), 3);
+    ASSERT_EQ(out.cells.yRes(), 2);
+    for (int i = 0; i < 2; i++)
+      for (int j = 0; j < 3; j++) EXPECT_EQ(out.cells(j, 1 - i), values[i * 3 + j]);
+    EXPECT_EQ(out.info.type, "int16");
+  }
+  std::vector<unsigned char> bytes = npyBytes(1, dict("<u1", "(1, 3)"), 0);
+  bytes.insert(bytes.end(), {200, 0, 17});
+  writeBytes(folder.file("byte.npy"), bytes);
+  LOADED_FIELD out;
+  std::string error;
+  ASSERT_TRUE(readFieldFile(folder.file("byte.npy"), out, error)) << error;
+  EXPECT_EQ(out.cells(0, 0), 200.0f);
+  EXPECT_EQ(out.cells(2, 0), 17.0f);
+  EXPECT_EQ(out.info.byteOrder, "");
+}
+
 struct REFUSED_NPY {
   const char* name;
   std::vector<unsigned char> bytes;

@@ -326,6 +326,8 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       {"no_width.tif", "broken TIFF", 8},
       {"plain.tif", "of memory", 1LL << 40},
   };
+  // libtiff's complaints become the reason: nothing reaches standard error
+  testing::internal::CaptureStderr();
   for (const REFUSED& c : cases) {
     SCOPED_TRACE(c.file);
     LOADED_FIELD out = sentinel();
@@ -342,6 +344,7 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
     for (int i = 0; i < before.cells.totalCells(); i++) EXPECT_EQ(out.cells[i], before.cells[i]);
     EXPECT_EQ(out.info.format, "sentinel");
   }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   LOADED_FIELD out;
   std::string error;
   EXPECT_TRUE(readFieldFile(folder.file("plain.tif"), out, error)) << error;
