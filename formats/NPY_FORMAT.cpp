@@ -1,14 +1,531 @@
+// The .npy reader and writer. The header's dictionary is a Python literal:
+// it is parsed here by a small strict scanner (strings, True/False, tuples
+// of integers), never evaluated. The cells are read in chunks of one fread
+// each and converted, byte-swapped when the file's order is not the host's.
 #include "NPY_FORMAT.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
+const unsigned char kNpyMagic[6] = {0x93, 'N', 'U', 'M', 'P', 'Y'};
+// numpy itself refuses headers longer than 10000 bytes unless told to trust
+// the file; this bound only keeps a lying length from allocating much.
+const long long kLongestHeader = 1 << 20;
+
+bool hostIsLittleEndian() {
+  const uint16_t one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+enum class NPY_KIND { SIGNED, UNSIGNED, FLOAT };
+
+struct NPY_DTYPE {
+  NPY_KIND kind = NPY_KIND::FLOAT;
+  int size = 4;              // bytes per element
+  bool littleEndian = true;  // the file's byte order (meaningless for size 1)
+};
+
+struct NPY_HEADER {
+  NPY_DTYPE dtype;
+  bool fortranOrder = false;
+  std::vector<long long> shape;
+  long long dataOffset = 0;  // where the elements start
+};
+
+// ---------------------------------------------------------------- the dictionary
+
+// A scanner over the header's text; each `read` gives false with the reason.
+class DICT_SCANNER {
+ public:
+  explicit DICT_SCANNER(const std::string& text) : _text(text) {}
+
+  void skipSpace() {
+    while (_at < _text.size() && std::isspace(static_cast<unsigned char>(_text[_at]))) _at++;
+  }
+  bool atEnd() {
+    skipSpace();
+    return _at >= _text.size();
+  }
+  char peek() {
+    skipSpace();
+    return _at < _text.size() ? _text[_at] : '\0';
+  }
+  bool take(char c) {
+    if (peek() != c)
+      return false;
+    _at++;
+    return true;
+  }
+  bool readString(std::string& value, std::string& reason) {
+    const char quote = peek();
+    if (quote != '\'' && quote != '"') {
+      reason = "its header's dictionary has " + found() + " where a quoted string belongs";
+      return false;
+    }
+    const size_t end = _text.find(quote, _at + 1);
+    if (end == std::string::npos) {
+      reason = "its header's dictionary has a string that never ends";
+      return false;
+    }
+    value = _text.substr(_at + 1, end - _at - 1);
+    if (value.find('\\') != std::string::npos) {
+      reason = "its header's dictionary has a string with an escape (" + value + ")";
+      return false;
+    }
+    _at = end + 1;
+    return true;
+  }
+  bool readWord(std::string& word) {
+    skipSpace();
+    const size_t start = _at;
+    while (_at < _text.size() &&
+           (std::isalnum(static_cast<unsigned char>(_text[_at])) || _text[_at] == '_'))
+      _at++;
+    word = _text.substr(start, _at - start);
+    return !word.empty();
+  }
+  // A non-negative integer (Python 2's long suffix L allowed).
+  bool readCount(long long& value, std::string& reason) {
+    skipSpace();
+    const size_t start = _at;
+    unsigned __int128 number = 0;
+    while (_at < _text.size() && std::isdigit(static_cast<unsigned char>(_text[_at]))) {
+      number = number * 10 + static_cast<unsigned>(_text[_at] - '0');
+      if (number > static_cast<unsigned __int128>(INT64_MAX)) {
+        reason = "its shape has a dimension too large to count (" + digitsFrom(start) + "...)";
+        return false;
+      }
+      _at++;
+    }
+    if (_at == start) {
+      reason = "its shape has " + found() + " where a dimension belongs";
+      return false;
+    }
+    if (_at < _text.size() && (_text[_at] == 'L' || _text[_at] == 'l'))
+      _at++;
+    value = static_cast<long long>(number);
+    return true;
+  }
+  // What stands at the scanner, quoted for a message.
+  std::string found() {
+    skipSpace();
+    if (_at >= _text.size())
+      return "the end of the header";
+    return "'" + _text.substr(_at, std::min<size_t>(12, _text.size() - _at)) + "'";
+  }
+
+ private:
+  std::string digitsFrom(size_t start) const {
+    return _text.substr(start, std::min<size_t>(20, _at - start));
+  }
+  const std::string& _text;
+  size_t _at = 0;
+};
+
+bool parseDescr(const std::string& descr, NPY_DTYPE& dtype, std::string& reason) {
+  const std::string refused = "its dtype '" + descr +
+                              "' is not read (only signed and unsigned "
+                              "integers of 1, 2, 4, 8 bytes and floats of 2, 4, 8 bytes are)";
+  size_t at = 0;
+  bool little = hostIsLittleEndian();
+  if (!descr.empty() && std::strchr("<>|=", descr[0]) != nullptr) {
+    little = descr[0] == '<' ? true : descr[0] == '>' ? false : little;
+    at = 1;
+  }
+  if (descr.size() != at + 2) {
+    reason = refused;
+    return false;
+  }
+  const char kind = descr[at];
+  const char size = descr[at + 1];
+  dtype.littleEndian = little;
+  dtype.size = size - '0';
+  if ((kind == 'i' || kind == 'u') && (size == '1' || size == '2' || size == '4' || size == '8')) {
+    dtype.kind = kind == 'i' ? NPY_KIND::SIGNED : NPY_KIND::UNSIGNED;
+    return true;
+  }
+  if (kind == 'f' && (size == '2' || size == '4' || size == '8')) {
+    dtype.kind = NPY_KIND::FLOAT;
+    return true;
+  }
+  reason = refused;
+  return false;
+}
+
+bool parseShape(DICT_SCANNER& scan, std::vector<long long>& shape, std::string& reason) {
+  if (!scan.take('(')) {
+    reason = "its shape is " + scan.found() + ", not a tuple";
+    return false;
+  }
+  while (!scan.take(')')) {
+    long long dimension;
+    if (shape.size() >= 32) {
+      reason = "its shape has more than 32 dimensions";
+      return false;
+    }
+    if (!scan.readCount(dimension, reason))
+      return false;
+    shape.push_back(dimension);
+    if (!scan.take(',') && scan.peek() != ')') {
+      reason = "its shape has " + scan.found() + " where a comma or ')' belongs";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool parseDictionary(const std::string& text, NPY_HEADER& header, std::string& reason) {
+  DICT_SCANNER scan(text);
+  if (!scan.take('{')) {
+    reason = "its header is not a dictionary (it starts with " + scan.found() + ")";
+    return false;
+  }
+  bool haveDescr = false, haveOrder = false, haveShape = false;
+  while (!scan.take('}')) {
+    std::string key;
+    if (!scan.readString(key, reason))
+      return false;
+    if (!scan.take(':')) {
+      reason = "its header's dictionary has " + scan.found() + " after the key '" + key +
+               "' where ':' belongs";
+      return false;
+    }
+    bool* have = key == "descr"           ? &haveDescr
+                 : key == "fortran_order" ? &haveOrder
+                 : key == "shape"         ? &haveShape
+                                          : nullptr;
+    if (have == nullptr) {
+      reason = "its header has the key '" + key + "', which a .npy header does not have";
+      return false;
+    }
+    if (*have) {
+      reason = "its header gives '" + key + "' twice";
+      return false;
+    }
+    *have = true;
+    if (key == "descr") {
+      if (scan.peek() == '[') {
+        reason = "its dtype is a structured one (a list of fields), which is not read";
+        return false;
+      }
+      std::string descr;
+      if (!scan.readString(descr, reason) || !parseDescr(descr, header.dtype, reason)) {
+        return false;
+      }
+    } else if (key == "fortran_order") {
+      std::string word;
+      if (!scan.readWord(word) || (word != "True" && word != "False")) {
+        reason = "its fortran_order is " + (word.empty() ? scan.found() : "'" + word + "'") +
+                 ", not True or False";
+        return false;
+      }
+      header.fortranOrder = word == "True";
+    } else if (!parseShape(scan, header.shape, reason)) {
+      return false;
+    }
+    if (!scan.take(',') && scan.peek() != '}') {
+      reason = "its header's dictionary has " + scan.found() + " where a comma or '}' belongs";
+      return false;
+    }
+  }
+  if (!scan.atEnd()) {
+    reason = "its header has " + scan.found() + " after the dictionary";
+    return false;
+  }
+  const char* missing = !haveDescr   ? "descr"
+                        : !haveOrder ? "fortran_order"
+                        : !haveShape ? "shape"
+                                     : nullptr;
+  if (missing != nullptr) {
+    reason = std::string("its header does not give '") + missing + "'";
+    return false;
+  }
+  return true;
+}
+
+std::string decimal(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value > 0);
+  return digits;
+}
+
+std::string shapeText(const std::vector<long long>& shape) {
+  std::string text = "(";
+  for (size_t i = 0; i < shape.size(); i++) {
+    text += std::to_string(shape[i]) + (shape.size() == 1 || i + 1 < shape.size() ? "," : "");
+    text += i + 1 < shape.size() ? " " : "";
+  }
+  return text + ")";
+}
+
+std::string typeName(const NPY_DTYPE& dtype) {
+  const char* kind = dtype.kind == NPY_KIND::SIGNED     ? "int"
+                     : dtype.kind == NPY_KIND::UNSIGNED ? "uint"
+                                                        : "float";
+  return kind + std::to_string(8 * dtype.size);
+}
+
+bool readHeader(const FIELD_FILE_REQUEST& request, NPY_HEADER& header, std::string& reason) {
+  unsigned char prefix[12];
+  const size_t got = std::fread(prefix, 1, sizeof(prefix), request.file);
+  if (got < 10 || std::memcmp(prefix, kNpyMagic, sizeof(kNpyMagic)) != 0) {
+    reason = "too short for a .npy header";
+    return false;
+  }
+  const int major = prefix[6];
+  const int minor = prefix[7];
+  if ((major != 1 && major != 2 && major != 3) || minor != 0) {
+    reason = "its .npy version " + std::to_string(major) + "." + std::to_string(minor) +
+             " is not read (1.0, 2.0 and 3.0 are)";
+    return false;
+  }
+  long long headerLength;
+  long long start;
+  if (major == 1) {
+    headerLength = prefix[8] | prefix[9] << 8;
+    start = 10;
+  } else {
+    if (got < 12) {
+      reason = "too short for a .npy header";
+      return false;
+    }
+    headerLength = static_cast<long long>(prefix[8]) | static_cast<long long>(prefix[9]) << 8 |
+                   static_cast<long long>(prefix[10]) << 16 |
+                   static_cast<long long>(prefix[11]) << 24;
+    start = 12;
+  }
+  if (request.length >= 0 && start + headerLength > request.length) {
+    reason = "its header of " + std::to_string(headerLength) + " bytes runs past the end of the " +
+             std::to_string(request.length) + "-byte file";
+    return false;
+  }
+  if (headerLength > kLongestHeader) {
+    reason = "its header of " + std::to_string(headerLength) + " bytes is longer than any .npy's";
+    return false;
+  }
+  std::string text(static_cast<size_t>(headerLength), '\0');
+  if (std::fseek(request.file, start, SEEK_SET) != 0 ||
+      std::fread(&text[0], 1, text.size(), request.file) != text.size()) {
+    reason =
+        "its header of " + std::to_string(headerLength) + " bytes runs past the end of the file";
+    return false;
+  }
+  if (text.find('\0') != std::string::npos) {
+    reason = "its header holds a zero byte";
+    return false;
+  }
+  header.dataOffset = start + headerLength;
+  return parseDictionary(text, header, reason);
+}
+
+bool checkShape(const std::vector<long long>& shape, std::string& reason) {
+  if (shape.size() == 2)
+    return true;
+  if (shape.size() == 3) {
+    reason = "it holds a 3-D array " + shapeText(shape) +
+             ", a stack of frames (T, H, W), which is not read yet: only a 2-D array (H, W) is";
+  } else {
+    reason = "it holds a " + std::to_string(shape.size()) + "-D array of shape " +
+             shapeText(shape) + ": only a 2-D array (H, W) is read";
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- the cells
+
+// One element of type T from `bytes`, swapped when `swap`.
+template <typename T>
+inline T elementAt(const unsigned char* bytes, bool swap) {
+  unsigned char ordered[sizeof(T)];
+  if (swap) {
+    for (size_t b = 0; b < sizeof(T); b++) ordered[b] = bytes[sizeof(T) - 1 - b];
+  } else {
+    std::memcpy(ordered, bytes, sizeof(T));
+  }
+  T value;
+  std::memcpy(&value, ordered, sizeof(T));
+  return value;
+}
+
+float halfToFloat(uint16_t half) {
+  const int sign = half >> 15 ? -1 : 1;
+  const int exponent = (half >> 10) & 0x1f;
+  const int mantissa = half & 0x3ff;
+  if (exponent == 0)
+    return sign * std::ldexp(static_cast<float>(mantissa), -24);
+  if (exponent == 31)
+    return mantissa ? NAN : sign * INFINITY;
+  return sign * std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+}
+
+// `count` elements from `bytes` to `count` cells `step` floats apart.
+template <typename T>
+void convertRun(const unsigned char* bytes, size_t count, bool swap, float* cell, ptrdiff_t step) {
+  for (size_t i = 0; i < count; i++, cell += step) {
+    *cell = static_cast<float>(elementAt<T>(bytes + i * sizeof(T), swap));
+  }
+}
+
+void convertHalfRun(const unsigned char* bytes, size_t count, bool swap, float* cell,
+                    ptrdiff_t step) {
+  for (size_t i = 0; i < count; i++, cell += step) {
+    *cell = halfToFloat(elementAt<uint16_t>(bytes + 2 * i, swap));
+  }
+}
+
+using CONVERT_RUN = void (*)(const unsigned char*, size_t, bool, float*, ptrdiff_t);
+
+CONVERT_RUN converterOf(const NPY_DTYPE& dtype) {
+  switch (dtype.kind) {
+    case NPY_KIND::SIGNED:
+      return dtype.size == 1   ? convertRun<int8_t>
+             : dtype.size == 2 ? convertRun<int16_t>
+             : dtype.size == 4 ? convertRun<int32_t>
+                               : convertRun<int64_t>;
+    case NPY_KIND::UNSIGNED:
+      return dtype.size == 1   ? convertRun<uint8_t>
+             : dtype.size == 2 ? convertRun<uint16_t>
+             : dtype.size == 4 ? convertRun<uint32_t>
+                               : convertRun<uint64_t>;
+    case NPY_KIND::FLOAT:
+      break;
+  }
+  return dtype.size == 2   ? convertHalfRun
+         : dtype.size == 4 ? convertRun<float>
+                           : convertRun<double>;
+}
+
+// The elements in file order into the field: C order runs along a file row
+// (a field row, left to right), Fortran order down a file column (a field
+// column, from the top row down).
+bool readCells(FILE* file, const NPY_HEADER& header, FIELD_2D& cells, std::string& reason) {
+  const long long height = header.shape[0];
+  const long long width = header.shape[1];
+  const size_t size = static_cast<size_t>(header.dtype.size);
+  const bool swap = header.dtype.size > 1 && header.dtype.littleEndian != hostIsLittleEndian();
+  const CONVERT_RUN convert = converterOf(header.dtype);
+  const long long runLength = header.fortranOrder ? height : width;
+  const ptrdiff_t step = header.fortranOrder ? -static_cast<ptrdiff_t>(width) : 1;
+  const long long total = width * height;
+  const size_t chunkElements = std::max<size_t>(1, (size_t(1) << 20) / size);
+  std::vector<unsigned char> chunk(chunkElements * size);
+  long long done = 0;
+  if (std::fseek(file, header.dataOffset, SEEK_SET) != 0) {
+    reason = "cannot reach its data";
+    return false;
+  }
+  const std::string shortData =
+      "its data ends before the " + std::to_string(total) + " elements its shape gives";
+  if (header.fortranOrder && static_cast<size_t>(height) <= chunkElements) {
+    // Whole columns per chunk, converted in file order, then moved in small
+    // tiles: a column at a time would touch a page of the field per cell,
+    // and rows a power of two apart share the same few cache sets.
+    const long long columnsPerChunk = static_cast<long long>(chunkElements) / height;
+    const long long tile = 8;
+    std::vector<float> converted(chunkElements);
+    for (long long first = 0; first < width; first += columnsPerChunk) {
+      const long long columns = std::min(columnsPerChunk, width - first);
+      const size_t count = static_cast<size_t>(columns * height);
+      if (std::fread(chunk.data(), size, count, file) != count) {
+        reason = shortData;
+        return false;
+      }
+      convert(chunk.data(), count, swap, converted.data(), 1);
+      for (long long top = 0; top < height; top += tile) {
+        const long long rows = std::min(tile, height - top);
+        for (long long left = 0; left < columns; left += tile) {
+          const long long across = std::min(tile, columns - left);
+          for (long long r = 0; r < rows; r++) {
+            // file row top + r is field row height - 1 - top - r
+            float* cell = cells.data() + (height - 1 - top - r) * width + first + left;
+            const float* value = converted.data() + left * height + top + r;
+            for (long long c = 0; c < across; c++) cell[c] = value[c * height];
+          }
+        }
+      }
+    }
+    return true;
+  }
+  while (done < total) {
+    const size_t count = static_cast<size_t>(std::min<long long>(chunkElements, total - done));
+    if (std::fread(chunk.data(), size, count, file) != count) {
+      reason = shortData;
+      return false;
+    }
+    size_t used = 0;
+    while (used < count) {
+      const long long run = (done + static_cast<long long>(used)) / runLength;  // row or column
+      const long long along = (done + static_cast<long long>(used)) % runLength;
+      const size_t n = static_cast<size_t>(std::min<long long>(runLength - along, count - used));
+      // file row r is field row height - 1 - r
+      const long long fileRow = header.fortranOrder ? along : run;
+      const long long column = header.fortranOrder ? run : along;
+      float* first = cells.data() + (height - 1 - fileRow) * width + column;
+      convert(chunk.data() + used * size, n, swap, first, step);
+      used += n;
+    }
+    done += static_cast<long long>(count);
+  }
+  return true;
+}
+
 class NPY_FORMAT : public FIELD_FORMAT {
  public:
-  std::string article() const override { return "a NPY file"; }
-  bool identifies(const unsigned char*, size_t) const override { return false; }
-  bool read(const FIELD_FILE_REQUEST&, LOADED_FIELD&, std::string& reason) const override {
-    reason = "not read yet";
-    return false;
+  std::string article() const override { return "a NumPy array"; }
+  bool identifies(const unsigned char* head, size_t length) const override {
+    return length >= sizeof(kNpyMagic) && std::memcmp(head, kNpyMagic, sizeof(kNpyMagic)) == 0;
+  }
+  bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
+            std::string& reason) const override {
+    NPY_HEADER header;
+    if (!readHeader(request, header, reason) || !checkShape(header.shape, reason))
+      return false;
+    const long long height = header.shape[0];
+    const long long width = header.shape[1];
+    if (width > INT32_MAX || height > INT32_MAX) {
+      reason = "its shape " + shapeText(header.shape) + " has more cells than a field can hold (" +
+               std::to_string(INT32_MAX) + ")";
+      return false;
+    }
+    const unsigned __int128 dataBytes = static_cast<unsigned __int128>(height) *
+                                        static_cast<unsigned __int128>(width) *
+                                        static_cast<unsigned>(header.dtype.size);
+    if (request.length >= 0 &&
+        dataBytes > static_cast<unsigned __int128>(request.length - header.dataOffset)) {
+      reason = "its header promises " + decimal(dataBytes) + " bytes of data (" +
+               shapeText(header.shape) + " " + typeName(header.dtype) + "), but only " +
+               std::to_string(request.length - header.dataOffset) + " follow the header";
+      return false;
+    }
+    if (!checkFieldSize(width, height, request.bytesPerCell, reason))
+      return false;
+    FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
+    if (!readCells(request.file, header, cells, reason))
+      return false;
+    out.cells = std::move(cells);
+    out.info = FIELD_FILE_INFO();
+    out.info.format = "NumPy array";
+    out.info.type = typeName(header.dtype);
+    out.info.byteOrder = header.dtype.size == 1      ? ""
+                         : header.dtype.littleEndian ? "little-endian"
+                                                     : "big-endian";
+    out.info.order = header.fortranOrder ? "Fortran order" : "C order";
+    out.info.scaling = "none";
+    out.info.orientation = "first row at the top";
+    out.info.picture = false;
+    return true;
   }
 };
 
@@ -19,7 +536,38 @@ const FIELD_FORMAT& npyFormat() {
   return format;
 }
 
-bool writeNpy(FILE*, const FIELD_2D&, std::string& reason) {
-  reason = "not written yet";
-  return false;
+bool writeNpy(FILE* file, const FIELD_2D& field, std::string& reason) {
+  const int width = field.xRes();
+  const int height = field.yRes();
+  std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" +
+                       std::to_string(height) + ", " + std::to_string(width) + "), }";
+  // numpy pads with spaces to a multiple of 64 bytes, a newline last
+  const size_t total = (10 + header.size() + 1 + 63) / 64 * 64;
+  header.append(total - 10 - header.size() - 1, ' ');
+  header += '\n';
+  std::string prefix(reinterpret_cast<const char*>(kNpyMagic), sizeof(kNpyMagic));
+  prefix += '\x01';
+  prefix += '\x00';
+  prefix += static_cast<char>(header.size() & 0xff);
+  prefix += static_cast<char>(header.size() >> 8);
+  bool ok = std::fwrite(prefix.data(), 1, prefix.size(), file) == prefix.size() &&
+            std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  const bool swap = !hostIsLittleEndian();
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+  for (int y = height - 1; ok && y >= 0; y--) {
+    const float* cells = field.data() + static_cast<size_t>(y) * width;
+    std::memcpy(row.data(), cells, row.size());
+    if (swap) {
+      for (size_t i = 0; i < row.size(); i += 4) {
+        std::swap(row[i], row[i + 3]);
+        std::swap(row[i + 1], row[i + 2]);
+      }
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+  }
+  if (!ok || std::fflush(file) != 0 || std::ferror(file)) {
+    reason = std::string("writing the .npy failed (") + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
 }

@@ -1,4 +1,10 @@
-// The NPY reader of readFieldFile (not yet written).
+// The NumPy .npy reader of readFieldFile and the .npy writer. The reader
+// takes header versions 1.0, 2.0 and 3.0 and a 2-D array (H, W) of signed or
+// unsigned integers of 1, 2, 4 or 8 bytes or floats of 2, 4 or 8 bytes, in
+// either byte order and in C or Fortran order; the values are kept as the
+// file holds them. The file's first row is the top of the picture, the
+// field's last row. Anything else (another shape, another dtype, a header
+// that promises more than the file holds) is refused with what is wrong.
 #ifndef NPY_FORMAT_H
 #define NPY_FORMAT_H
 
@@ -9,6 +15,7 @@
 
 const FIELD_FORMAT& npyFormat();
 
-// Writes the field's values as float32 in the format's orientation.
+// Writes the field's values as a version 1.0 .npy of little-endian float32
+// in C order, shape (height, width), the field's last row first.
 bool writeNpy(FILE* file, const FIELD_2D& field, std::string& reason);
 #endif

@@ -1,14 +1,414 @@
+// The TIFF reader and writer through libtiff, on the caller's FILE* by
+// client callbacks (so a stream without a descriptor works too). Each open
+// has its own error and warning handlers: libtiff prints nothing, and its
+// first error becomes the reason. Every size the directory gives is checked
+// before the cells, a strip or a tile are allocated.
 #include "TIFF_FORMAT.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
 
 namespace {
 
+const unsigned char kLittleTiff[4] = {'I', 'I', 42, 0};
+const unsigned char kBigTiff[4] = {'M', 'M', 0, 42};
+const unsigned char kLittleBigTiff[4] = {'I', 'I', 43, 0};
+const unsigned char kBigBigTiff[4] = {'M', 'M', 0, 43};
+
+// The caller's stream as libtiff sees it: offsets count from `base`, where
+// the stream stood when it was opened.
+struct TIFF_STREAM {
+  FILE* file = nullptr;
+  long long base = 0;
+  std::string error;  // libtiff's first error
+};
+
+tmsize_t readStream(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* stream = static_cast<TIFF_STREAM*>(handle);
+  return static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<size_t>(size), stream->file));
+}
+
+tmsize_t writeStream(thandle_t handle, void* buffer, tmsize_t size) {
+  auto* stream = static_cast<TIFF_STREAM*>(handle);
+  return static_cast<tmsize_t>(std::fwrite(buffer, 1, static_cast<size_t>(size), stream->file));
+}
+
+toff_t seekStream(thandle_t handle, toff_t offset, int whence) {
+  auto* stream = static_cast<TIFF_STREAM*>(handle);
+  const long long signedOffset = static_cast<long long>(offset);
+  const long long target = whence == SEEK_SET ? stream->base + signedOffset : signedOffset;
+  if ((whence == SEEK_SET && target < stream->base) ||
+      fseeko(stream->file, static_cast<off_t>(target), whence) != 0) {
+    return static_cast<toff_t>(-1);
+  }
+  return static_cast<toff_t>(ftello(stream->file) - stream->base);
+}
+
+int closeStream(thandle_t) {
+  return 0;
+}  // the caller owns the stream
+
+toff_t streamSize(thandle_t handle) {
+  auto* stream = static_cast<TIFF_STREAM*>(handle);
+  const off_t at = ftello(stream->file);
+  if (at < 0 || fseeko(stream->file, 0, SEEK_END) != 0)
+    return 0;
+  const off_t end = ftello(stream->file);
+  fseeko(stream->file, at, SEEK_SET);
+  return end > stream->base ? static_cast<toff_t>(end - stream->base) : 0;
+}
+
+int mapNothing(thandle_t, void**, toff_t*) {
+  return 0;
+}
+void unmapNothing(thandle_t, void*, toff_t) {}
+
+const char kStreamName[] = "stream";
+
+int keepError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+  auto* stream = static_cast<TIFF_STREAM*>(user);
+  if (stream->error.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    // the caller names the file: libtiff's name for the stream goes
+    const std::string named = std::string(kStreamName) + ": ";
+    const char* message =
+        std::strncmp(text, named.c_str(), named.size()) == 0 ? text + named.size() : text;
+    stream->error = message;
+    if (module != nullptr && *module != '\0' && std::strcmp(module, kStreamName) != 0) {
+      stream->error = std::string(module) + ": " + message;
+    }
+  }
+  return 1;  // handled: libtiff's global handler prints nothing
+}
+
+int dropWarning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
+
+struct TIFF_CLOSE {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TIFF_HANDLE = std::unique_ptr<TIFF, TIFF_CLOSE>;
+
+struct OPTIONS_FREE {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+TIFF_HANDLE openStream(TIFF_STREAM& stream, const char* mode, tmsize_t largestAllocation) {
+  std::unique_ptr<TIFFOpenOptions, OPTIONS_FREE> options(TIFFOpenOptionsAlloc());
+  if (!options)
+    return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &stream);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), largestAllocation);
+  return TIFF_HANDLE(TIFFClientOpenExt(kStreamName, mode, &stream, readStream, writeStream,
+                                       seekStream, closeStream, streamSize, mapNothing,
+                                       unmapNothing, options.get()));
+}
+
+std::string libtiffSays(const TIFF_STREAM& stream) {
+  return stream.error.empty() ? std::string() : " (" + stream.error + ")";
+}
+
+// ---------------------------------------------------------------- reading
+
+// A sample as a double (for the mean of colours) and as a float (grey,
+// rounded once).
+using SAMPLE_VALUE = double (*)(const unsigned char*);
+using GREY_VALUE = float (*)(const unsigned char*);
+
+template <typename T>
+double sampleAt(const unsigned char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return static_cast<double>(value);
+}
+
+template <typename T>
+float greyAt(const unsigned char* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return static_cast<float>(value);
+}
+
+struct SAMPLE_READERS {
+  SAMPLE_VALUE value = nullptr;
+  GREY_VALUE grey = nullptr;
+};
+
+template <typename T>
+SAMPLE_READERS readersOf() {
+  return {sampleAt<T>, greyAt<T>};
+}
+
+SAMPLE_READERS sampleReaders(uint16_t format, uint16_t bits) {
+  if (format == SAMPLEFORMAT_IEEEFP) {
+    return bits == 32 ? readersOf<float>() : bits == 64 ? readersOf<double>() : SAMPLE_READERS();
+  }
+  const bool sign = format == SAMPLEFORMAT_INT;
+  switch (bits) {
+    case 8:
+      return sign ? readersOf<int8_t>() : readersOf<uint8_t>();
+    case 16:
+      return sign ? readersOf<int16_t>() : readersOf<uint16_t>();
+    case 32:
+      return sign ? readersOf<int32_t>() : readersOf<uint32_t>();
+    case 64:
+      return sign ? readersOf<int64_t>() : readersOf<uint64_t>();
+  }
+  return SAMPLE_READERS();
+}
+
+// How the first page lays its samples out, from its directory.
+struct TIFF_LAYOUT {
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 0, samples = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK, orientation = ORIENTATION_TOPLEFT;
+  int colours = 1;  // 3 for RGB, whose mean is read
+  bool tiled = false;
+  uint32_t chunkWidth = 0, chunkHeight = 0;  // a tile, or a strip of rows
+  SAMPLE_READERS read;
+};
+
+std::string typeName(const TIFF_LAYOUT& layout) {
+  std::string type = layout.format == SAMPLEFORMAT_IEEEFP ? "float" + std::to_string(layout.bits)
+                                                          : std::to_string(layout.bits) + "-bit";
+  if (layout.format == SAMPLEFORMAT_UINT)
+    type += " unsigned";
+  if (layout.format == SAMPLEFORMAT_INT)
+    type += " signed";
+  if (layout.colours == 3) {
+    if (layout.format != SAMPLEFORMAT_IEEEFP)
+      type = std::to_string(layout.bits) + "-bit";
+    if (layout.format == SAMPLEFORMAT_INT)
+      type += " signed";
+    return type + (layout.samples > 3 ? " RGBA" : " RGB");
+  }
+  return type + (layout.samples > 1 ? " grey with extra samples" : " grey");
+}
+
+bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
+  uint32_t depth = 1;
+  if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+      !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height)) {
+    reason = "its first page gives no width or height";
+    return false;
+  }
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.format);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_IMAGEDEPTH, &depth);
+  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric)) {
+    layout.photometric = layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  }
+  if (depth > 1) {
+    reason = "its first page is a volume " + std::to_string(depth) + " images deep";
+    return false;
+  }
+  if (layout.photometric == PHOTOMETRIC_RGB && layout.samples >= 3) {
+    layout.colours = 3;
+  } else if (layout.photometric != PHOTOMETRIC_MINISBLACK &&
+             layout.photometric != PHOTOMETRIC_MINISWHITE) {
+    reason = "its photometric interpretation " + std::to_string(layout.photometric) +
+             " is not read (grey and RGB are)";
+    return false;
+  }
+  if (layout.samples < 1) {
+    reason = "its pixels have no samples";
+    return false;
+  }
+  if (layout.format != SAMPLEFORMAT_UINT && layout.format != SAMPLEFORMAT_INT &&
+      layout.format != SAMPLEFORMAT_IEEEFP) {
+    reason = "its sample format " + std::to_string(layout.format) +
+             " is not read (unsigned, signed integers and floats are)";
+    return false;
+  }
+  layout.read = sampleReaders(layout.format, layout.bits);
+  if (layout.read.value == nullptr) {
+    reason = "its " + std::to_string(layout.bits) + "-bit " +
+             (layout.format == SAMPLEFORMAT_IEEEFP ? "floats" : "samples") +
+             " are not read (integers of 8, 16, 32, 64 bits and floats of 32, 64 bits are)";
+    return false;
+  }
+  if (layout.orientation < ORIENTATION_TOPLEFT || layout.orientation > ORIENTATION_BOTLEFT) {
+    reason = "its orientation " + std::to_string(layout.orientation) +
+             " (rows down the picture's columns) is not read (1 to 4 are)";
+    return false;
+  }
+  layout.tiled = TIFFIsTiled(tiff) != 0;
+  if (layout.tiled) {
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.chunkWidth) ||
+        !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.chunkHeight) || layout.chunkWidth == 0 ||
+        layout.chunkHeight == 0) {
+      reason = "its tiles have no size";
+      return false;
+    }
+  } else {
+    uint32_t rows = layout.height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+    layout.chunkWidth = layout.width;
+    layout.chunkHeight = std::max<uint32_t>(1, std::min(rows, layout.height));
+  }
+  return true;
+}
+
+// A tile or strip's cells into the field, one chunk of each plane read.
+struct CHUNK_SCATTER {
+  const TIFF_LAYOUT& layout;
+  FIELD_2D& cells;
+  size_t sampleBytes, pixelBytes, rowBytes;
+  const unsigned char* colour[3];  // first sample of each colour (or grey) in the chunk
+
+  void put(uint32_t x0, uint32_t y0) {
+    const bool top =
+        layout.orientation == ORIENTATION_TOPLEFT || layout.orientation == ORIENTATION_TOPRIGHT;
+    const bool mirrored =
+        layout.orientation == ORIENTATION_TOPRIGHT || layout.orientation == ORIENTATION_BOTRIGHT;
+    const uint32_t rows = std::min(layout.chunkHeight, layout.height - y0);
+    const uint32_t columns = std::min(layout.chunkWidth, layout.width - x0);
+    for (uint32_t r = 0; r < rows; r++) {
+      const uint32_t fileRow = y0 + r;
+      const size_t fieldRow = top ? layout.height - 1 - fileRow : fileRow;
+      float* row = cells.data() + fieldRow * layout.width;
+      const size_t at = r * rowBytes;
+      for (uint32_t c = 0; c < columns; c++) {
+        const size_t sample = at + c * pixelBytes;
+        const float value = layout.colours == 1
+                                ? layout.read.grey(colour[0] + sample)
+                                : static_cast<float>(((layout.read.value(colour[0] + sample) +
+                                                       layout.read.value(colour[1] + sample)) +
+                                                      layout.read.value(colour[2] + sample)) /
+                                                     3.0);
+        const uint32_t column = x0 + c;
+        row[mirrored ? layout.width - 1 - column : column] = value;
+      }
+    }
+  }
+};
+
+bool readCells(TIFF* tiff, const TIFF_LAYOUT& layout, FIELD_2D& cells, std::string& reason) {
+  const bool separate = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
+  const size_t sampleBytes = layout.bits / 8;
+  const size_t pixelBytes = separate ? sampleBytes : sampleBytes * layout.samples;
+  const size_t rowBytes = static_cast<size_t>(layout.chunkWidth) * pixelBytes;
+  const uint64_t chunkBytes = static_cast<uint64_t>(rowBytes) * layout.chunkHeight;
+  const uint64_t libtiffBytes = layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+  // a tile may reach past the picture, but not by more than a tile of 4 Mpixel
+  const uint64_t imageBytes = static_cast<uint64_t>(layout.width) * layout.height * pixelBytes;
+  if (libtiffBytes != chunkBytes || chunkBytes > std::max<uint64_t>(4 * imageBytes, 1u << 25)) {
+    reason = std::string("its ") + (layout.tiled ? "tiles" : "strips") + " of " +
+             std::to_string(layout.chunkWidth) + " x " + std::to_string(layout.chunkHeight) +
+             " pixels do not fit its picture of " + std::to_string(layout.width) + " x " +
+             std::to_string(layout.height);
+    return false;
+  }
+  const int planes = separate ? layout.colours : 1;
+  std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(planes),
+                                                  std::vector<unsigned char>(chunkBytes));
+  CHUNK_SCATTER scatter{layout, cells, sampleBytes, pixelBytes, rowBytes, {}};
+  for (int c = 0; c < layout.colours; c++) {
+    scatter.colour[c] = separate ? buffers[static_cast<size_t>(c)].data()
+                                 : buffers[0].data() + static_cast<size_t>(c) * sampleBytes;
+  }
+  for (uint32_t y = 0; y < layout.height; y += layout.chunkHeight) {
+    for (uint32_t x = 0; x < layout.width; x += layout.chunkWidth) {
+      for (int p = 0; p < planes; p++) {
+        const uint16_t plane = static_cast<uint16_t>(p);
+        unsigned char* into = buffers[static_cast<size_t>(p)].data();
+        const tmsize_t size = static_cast<tmsize_t>(chunkBytes);
+        const uint32_t rows = std::min(layout.chunkHeight, layout.height - y);
+        // the last strip holds only the rows left
+        const tmsize_t needed = layout.tiled ? size : static_cast<tmsize_t>(rows * rowBytes);
+        const tmsize_t got =
+            layout.tiled
+                ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, plane), into, size)
+                : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), into, size);
+        if (got < needed) {
+          reason = std::string("its ") + (layout.tiled ? "tile" : "strip") + " at row " +
+                   std::to_string(y) + (layout.tiled ? ", column " + std::to_string(x) : "") +
+                   " cannot be read";
+          return false;
+        }
+      }
+      scatter.put(x, y);
+    }
+  }
+  return true;
+}
+
+std::string orientationName(uint16_t orientation) {
+  switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+      return "first row at the top, first column at the right";
+    case ORIENTATION_BOTRIGHT:
+      return "first row at the bottom, first column at the right";
+    case ORIENTATION_BOTLEFT:
+      return "first row at the bottom";
+  }
+  return "first row at the top";
+}
+
 class TIFF_FORMAT : public FIELD_FORMAT {
  public:
-  std::string article() const override { return "a TIFF file"; }
-  bool identifies(const unsigned char*, size_t) const override { return false; }
-  bool read(const FIELD_FILE_REQUEST&, LOADED_FIELD&, std::string& reason) const override {
-    reason = "not read yet";
+  std::string article() const override { return "a TIFF"; }
+  bool identifies(const unsigned char* head, size_t length) const override {
+    if (length < 4)
+      return false;
+    for (const unsigned char* signature : {kLittleTiff, kBigTiff, kLittleBigTiff, kBigBigTiff}) {
+      if (std::memcmp(head, signature, 4) == 0)
+        return true;
+    }
     return false;
+  }
+  bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
+            std::string& reason) const override {
+    TIFF_STREAM stream;
+    stream.file = request.file;
+    // libtiff's own buffers (raw strips, offset tables) never need more than
+    // the file holds, twice over
+    const long long length = std::max(request.length, 0LL);
+    TIFF_HANDLE tiff = openStream(stream, "rm", static_cast<tmsize_t>(2 * length + (1 << 26)));
+    if (!tiff) {
+      reason = "a broken TIFF" + libtiffSays(stream);
+      return false;
+    }
+    TIFF_LAYOUT layout;
+    if (!describeLayout(tiff.get(), layout, reason) ||
+        !checkFieldSize(layout.width, layout.height, request.bytesPerCell, reason)) {
+      return false;
+    }
+    FIELD_2D cells(static_cast<int>(layout.width), static_cast<int>(layout.height));
+    if (!readCells(tiff.get(), layout, cells, reason)) {
+      reason += libtiffSays(stream);
+      return false;
+    }
+    const tdir_t pages = TIFFNumberOfDirectories(tiff.get());
+    out.cells = std::move(cells);
+    out.info = FIELD_FILE_INFO();
+    out.info.format = TIFFIsBigTIFF(tiff.get()) ? "BigTIFF" : "TIFF";
+    if (pages > 1)
+      out.info.format += ", page 1 of " + std::to_string(pages);
+    out.info.type = typeName(layout);
+    out.info.byteOrder = TIFFIsBigEndian(tiff.get()) ? "big-endian" : "little-endian";
+    out.info.order =
+        (layout.tiled ? "tiles of " + std::to_string(layout.chunkWidth) + " x " +
+                            std::to_string(layout.chunkHeight)
+                      : "strips of " + std::to_string(layout.chunkHeight) + " rows") +
+        (layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1 ? ", separate planes" : "");
+    out.info.scaling = "none";
+    out.info.orientation = orientationName(layout.orientation);
+    out.info.picture = false;
+    return true;
   }
 };
 
@@ -19,7 +419,50 @@ const FIELD_FORMAT& tiffFormat() {
   return format;
 }
 
-bool writeTiff(FILE*, const FIELD_2D&, std::string& reason) {
-  reason = "not written yet";
-  return false;
+bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason) {
+  const uint32_t width = static_cast<uint32_t>(field.xRes());
+  const uint32_t height = static_cast<uint32_t>(field.yRes());
+  TIFF_STREAM stream;
+  stream.file = file;
+  stream.base = ftello(file);
+  if (stream.base < 0) {
+    reason = std::string("the TIFF cannot be written where the file stands (") +
+             std::strerror(errno) + ")";
+    return false;
+  }
+  // a classic TIFF addresses 4 GB; leave room for its directory
+  const bool big = static_cast<uint64_t>(width) * height * 4 > (uint64_t(1) << 32) - (1 << 20);
+  TIFF_HANDLE tiff = openStream(stream, big ? "w8l" : "wl", 0);
+  if (!tiff) {
+    reason = "the TIFF cannot be started" + libtiffSays(stream);
+    return false;
+  }
+  // strips of about 256 kB
+  const uint32_t rowsPerStrip = std::max<uint32_t>(1, (1u << 18) / (4 * width));
+  bool ok = TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, width) &&
+            TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, height) &&
+            TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 32) &&
+            TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1) &&
+            TIFFSetField(tiff.get(), TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
+            TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+            TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+            TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+            TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+  // libtiff may change the row it is given, so each goes through a copy
+  std::vector<float> row(width);
+  for (uint32_t r = 0; ok && r < height; r++) {
+    const float* cells = field.data() + static_cast<size_t>(height - 1 - r) * width;
+    std::copy(cells, cells + width, row.begin());
+    ok = TIFFWriteScanline(tiff.get(), row.data(), r, 0) == 1;
+  }
+  ok = ok && TIFFFlush(tiff.get()) == 1;
+  tiff.reset();
+  if (!ok || std::fflush(file) != 0 || std::ferror(file)) {
+    reason = "writing the TIFF failed" + (stream.error.empty()
+                                              ? " (" + std::string(std::strerror(errno)) + ")"
+                                              : libtiffSays(stream));
+    return false;
+  }
+  return true;
 }
