@@ -1,16 +1,322 @@
 #include "FITS_FORMAT.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include <fitsio.h>
+
 namespace {
+
+// cfitsio keeps its error messages on one stack for the whole process.
+std::mutex& fitsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// cfitsio's words for a status, with the first message it stacked when that
+// says more; the stack is emptied for the next call.
+std::string fitsError(int status) {
+  char text[FLEN_STATUS] = {0};
+  fits_get_errstatus(status, text);
+  std::string reason = text;
+  char message[FLEN_ERRMSG] = {0};
+  std::string detail;
+  while (fits_read_errmsg(message) != 0) {
+    if (detail.empty()) {
+      detail = message;
+    }
+  }
+  // cfitsio ends some messages with a colon before the next, the file name
+  while (!detail.empty() &&
+         (detail.back() == ' ' || detail.back() == '\n' || detail.back() == ':')) {
+    detail.pop_back();
+  }
+  if (!detail.empty() && detail != reason) {
+    reason += ": " + detail;
+  }
+  return "cfitsio: " + reason;
+}
+
+// One open fitsfile, closed whatever happens.
+struct FITS_FILE {
+  fitsfile* file = nullptr;
+  FITS_FILE() = default;
+  FITS_FILE(const FITS_FILE&) = delete;
+  FITS_FILE& operator=(const FITS_FILE&) = delete;
+  ~FITS_FILE() { close(); }
+  // The status of the close, which for a written file is its last flush.
+  int close() {
+    int status = 0;
+    if (file != nullptr) {
+      fits_close_file(file, &status);
+      file = nullptr;
+    }
+    return status;
+  }
+};
+
+std::string bitpixName(int bitpix) {
+  switch (bitpix) {
+    case BYTE_IMG:
+      return "8-bit unsigned integer";
+    case SHORT_IMG:
+      return "16-bit integer";
+    case LONG_IMG:
+      return "32-bit integer";
+    case LONGLONG_IMG:
+      return "64-bit integer";
+    case FLOAT_IMG:
+      return "32-bit float";
+    case DOUBLE_IMG:
+      return "64-bit float";
+  }
+  return "unknown";
+}
+
+// A keyword number as a person writes it: 2, 32768, 0.5, 1e-06.
+std::string numberText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.15g", value);
+  return text;
+}
+
+// The HDU's BSCALE and BZERO in words, "none" when both are absent or 1 and 0.
+std::string scalingOf(fitsfile* file) {
+  double scale = 1.0;
+  double zero = 0.0;
+  int status = 0;
+  if (fits_read_key(file, TDOUBLE, "BSCALE", &scale, nullptr, &status) != 0) {
+    scale = 1.0;
+  }
+  status = 0;
+  if (fits_read_key(file, TDOUBLE, "BZERO", &zero, nullptr, &status) != 0) {
+    zero = 0.0;
+  }
+  fits_clear_errmsg();
+  if (scale == 1.0 && zero == 0.0) {
+    return "none";
+  }
+  return "BSCALE " + numberText(scale) + ", BZERO " + numberText(zero);
+}
+
+// The HDU's EXTNAME, empty when it has none.
+std::string extensionName(fitsfile* file) {
+  char name[FLEN_VALUE] = {0};
+  int status = 0;
+  if (fits_read_key(file, TSTRING, "EXTNAME", name, nullptr, &status) != 0) {
+    fits_clear_errmsg();
+    return "";
+  }
+  return name;
+}
+
+std::string axesText(int naxis, const LONGLONG* axes) {
+  std::string text;
+  for (int i = 0; i < naxis; i++) {
+    text += (i > 0 ? " x " : "") + std::to_string(axes[i]);
+  }
+  return text;
+}
+
+// The largest number of axes looked at; FITS allows 999, and an image with
+// more than this many is refused as what it is, an image of many axes.
+const int kLargestAxes = 9;
+
+// The image found in the file: its HDU (1 = primary) and shape.
+struct FITS_IMAGE {
+  int hdu = 0;
+  int bitpix = 0;
+  int naxis = 0;
+  LONGLONG axes[kLargestAxes] = {0};
+};
+
+// Moves to the first HDU holding an image with cells; false with the reason
+// when the file has none, or when cfitsio fails on the way.
+bool findImage(fitsfile* file, FITS_IMAGE& image, std::string& reason) {
+  int images = 0;
+  for (int hdu = 1;; hdu++) {
+    int status = 0;
+    int type = 0;
+    if (fits_movabs_hdu(file, hdu, &type, &status) != 0) {
+      if (status == END_OF_FILE && hdu > 1) {
+        fits_clear_errmsg();
+        reason = "it holds no image: none of its " + std::to_string(hdu - 1) + " HDU" +
+                 (hdu > 2 ? "s" : "") + " is an image with cells (" + std::to_string(images) +
+                 " empty image HDU" + (images == 1 ? "" : "s") + ", " +
+                 std::to_string(hdu - 1 - images) + " table" + (hdu - 1 - images == 1 ? "" : "s") +
+                 ")";
+      } else {
+        reason = "a broken FITS file (HDU " + std::to_string(hdu) + ": " + fitsError(status) + ")";
+      }
+      return false;
+    }
+    if (type != IMAGE_HDU) {
+      continue;
+    }
+    images++;
+    int naxis = 0;
+    int bitpix = 0;
+    if (fits_get_img_paramll(file, kLargestAxes, &bitpix, &naxis, image.axes, &status) != 0) {
+      reason = "a broken FITS file (HDU " + std::to_string(hdu) + ": " + fitsError(status) + ")";
+      return false;
+    }
+    if (naxis > kLargestAxes) {
+      reason = "HDU " + std::to_string(hdu) + " is an image of " + std::to_string(naxis) +
+               " axes, not a 2-D image";
+      return false;
+    }
+    bool cells = naxis > 0;
+    for (int i = 0; i < naxis; i++) {
+      cells = cells && image.axes[i] > 0;
+    }
+    if (cells) {
+      image.hdu = hdu;
+      image.bitpix = bitpix;
+      image.naxis = naxis;
+      return true;
+    }
+  }
+}
+
+// Refuses what is not one 2-D image: 1-D images, cubes, images of more axes
+// (axes of length 1 beyond the second are taken as 2-D).
+bool isPlane(const FITS_IMAGE& image, std::string& reason) {
+  const std::string where =
+      image.hdu == 1 ? "its image" : "the image in HDU " + std::to_string(image.hdu);
+  if (image.naxis == 1) {
+    reason = where + " is 1-D (" + std::to_string(image.axes[0]) + " values), not a 2-D image";
+    return false;
+  }
+  long double frames = 1;
+  for (int i = 2; i < image.naxis; i++) {
+    frames *= static_cast<long double>(image.axes[i]);
+  }
+  if (frames <= 1) {
+    return true;
+  }
+  if (image.naxis == 3) {
+    reason = where + " is a cube of " + std::to_string(image.axes[2]) + " frames of " +
+             std::to_string(image.axes[0]) + " x " + std::to_string(image.axes[1]) +
+             " (NAXIS3 = " + std::to_string(image.axes[2]) +
+             "); stacks of frames are not read yet, only 2-D images";
+  } else {
+    reason = where + " has " + std::to_string(image.naxis) + " axes (" +
+             axesText(image.naxis, image.axes) + "), not a 2-D image";
+  }
+  return false;
+}
+
+// The header must not promise more data than the file holds: the check
+// comes before the cells are allocated. Tile-compressed images keep their
+// data in a table, whose size cfitsio checks as it reads.
+bool dataFits(fitsfile* file, const FITS_IMAGE& image, long long fileLength, std::string& reason) {
+  int status = 0;
+  if (fits_is_compressed_image(file, &status) || fileLength < 0) {
+    return true;
+  }
+  LONGLONG headStart = 0;
+  LONGLONG dataStart = 0;
+  LONGLONG dataEnd = 0;
+  if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &status) != 0) {
+    reason = "a broken FITS file (" + fitsError(status) + ")";
+    return false;
+  }
+  unsigned __int128 bytes = static_cast<unsigned>(std::abs(image.bitpix) / 8);
+  const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 62;
+  for (int i = 0; i < image.naxis && bytes < limit; i++) {
+    bytes *= static_cast<unsigned __int128>(image.axes[i]);
+  }
+  const unsigned __int128 end = static_cast<unsigned __int128>(dataStart) + bytes;
+  if (end > static_cast<unsigned __int128>(fileLength)) {
+    reason = "the header promises an image of " + axesText(image.naxis, image.axes) +
+             " at BITPIX " + std::to_string(image.bitpix) + " (" +
+             (bytes < limit ? std::to_string(static_cast<unsigned long long>(bytes))
+                            : std::string("more than 2^62")) +
+             " bytes from byte " + std::to_string(dataStart) + "), but the file is only " +
+             std::to_string(fileLength) + " bytes long";
+    return false;
+  }
+  return true;
+}
+
+bool readFits(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+  std::lock_guard<std::mutex> hold(fitsLock());
+  FITS_FILE fits;
+  int status = 0;
+  // The disk-file opener takes the name as it is: brackets and other signs
+  // of cfitsio's extended file names are not parsed.
+  if (fits_open_diskfile(&fits.file, request.fileName.c_str(), READONLY, &status) != 0) {
+    fits.file = nullptr;
+    reason = "a broken FITS file (" + fitsError(status) + ")";
+    return false;
+  }
+  FITS_IMAGE image;
+  if (!findImage(fits.file, image, reason) || !isPlane(image, reason) ||
+      !dataFits(fits.file, image, request.length, reason)) {
+    return false;
+  }
+  const long long width = image.axes[0];
+  const long long height = image.axes[1];
+  if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
+    return false;
+  }
+  FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
+  // cfitsio applies BSCALE and BZERO and puts the null value in BLANK cells
+  // (and keeps the NaN cells of float images NaN).
+  float blank = std::numeric_limits<float>::quiet_NaN();
+  int anyBlank = 0;
+  if (fits_read_img(fits.file, TFLOAT, 1, static_cast<LONGLONG>(width) * height, &blank,
+                    cells.data(), &anyBlank, &status) != 0) {
+    reason = "could not read the image's cells (" + fitsError(status) + ")";
+    return false;
+  }
+  out.cells = std::move(cells);
+  out.info = FIELD_FILE_INFO();
+  out.info.format = "FITS";
+  out.info.type = "BITPIX " + std::to_string(image.bitpix) + " (" + bitpixName(image.bitpix) + ")";
+  if (image.hdu > 1) {
+    const std::string name = extensionName(fits.file);
+    out.info.type += ", in HDU " + std::to_string(image.hdu) + " (extension " +
+                     std::to_string(image.hdu - 1) + (name.empty() ? "" : ", " + name) + ")";
+  }
+  out.info.byteOrder = "big-endian";
+  out.info.scaling = scalingOf(fits.file);
+  out.info.orientation = "first row at the bottom";
+  out.info.picture = false;
+  return true;
+}
 
 class FITS_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a FITS file"; }
-  bool identifies(const unsigned char*, size_t) const override { return false; }
-  bool read(const FIELD_FILE_REQUEST&, LOADED_FIELD&, std::string& reason) const override {
-    reason = "not read yet";
-    return false;
+  bool identifies(const unsigned char* head, size_t length) const override {
+    static const char kSignature[] = "SIMPLE  =";
+    return length >= sizeof(kSignature) - 1 &&
+           std::memcmp(head, kSignature, sizeof(kSignature) - 1) == 0;
+  }
+  bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
+            std::string& reason) const override {
+    if (!request.part.empty()) {
+      reason = "names a part (" + request.part + ") of a FITS file, whose HDUs are not named so";
+      return false;
+    }
+    return readFits(request, out, reason);
   }
 };
+
+// The memory file's bytes, owned here: cfitsio grows them with realloc.
+struct FITS_MEMORY {
+  void* bytes = nullptr;
+  size_t size = 0;
+  ~FITS_MEMORY() { std::free(bytes); }
+};
+
+const size_t kFitsBlock = 2880;
 
 }  // namespace
 
@@ -19,7 +325,59 @@ const FIELD_FORMAT& fitsFormat() {
   return format;
 }
 
-bool writeFits(FILE*, const FIELD_2D&, std::string& reason) {
-  reason = "not written yet";
-  return false;
+bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
+  if (field.xRes() <= 0 || field.yRes() <= 0) {
+    reason = "the field is empty";
+    return false;
+  }
+  std::lock_guard<std::mutex> hold(fitsLock());
+  FITS_MEMORY memory;
+  memory.size = kFitsBlock;
+  memory.bytes = std::malloc(memory.size);
+  if (memory.bytes == nullptr) {
+    reason = "out of memory for the FITS file";
+    return false;
+  }
+  LONGLONG written = 0;
+  {
+    FITS_FILE fits;
+    int status = 0;
+    long axes[2] = {field.xRes(), field.yRes()};
+    if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, kFitsBlock, std::realloc,
+                            &status) != 0) {
+      fits.file = nullptr;
+      reason = "could not start the FITS file (" + fitsError(status) + ")";
+      return false;
+    }
+    // FITS keeps the first row of the file at the bottom, like the field.
+    LONGLONG headStart = 0;
+    LONGLONG dataStart = 0;
+    if (fits_create_img(fits.file, FLOAT_IMG, 2, axes, &status) != 0 ||
+        fits_write_img(fits.file, TFLOAT, 1, static_cast<LONGLONG>(field.totalCells()),
+                       const_cast<float*>(field.data()), &status) != 0 ||
+        fits_flush_file(fits.file, &status) != 0 ||
+        fits_get_hduaddrll(fits.file, &headStart, &dataStart, &written, &status) != 0) {
+      reason = "could not write the FITS image (" + fitsError(status) + ")";
+      return false;
+    }
+    status = fits.close();
+    if (status != 0) {
+      reason = "could not finish the FITS file (" + fitsError(status) + ")";
+      return false;
+    }
+  }
+  // The memory holds the whole file, its last block padded, and may be
+  // larger than it.
+  if (written <= 0 || static_cast<size_t>(written) > memory.size ||
+      static_cast<size_t>(written) % kFitsBlock != 0) {
+    reason = "cfitsio made a FITS file of " + std::to_string(written) +
+             " bytes, not whole blocks of 2880 bytes";
+    return false;
+  }
+  const size_t length = static_cast<size_t>(written);
+  if (std::fwrite(memory.bytes, 1, length, file) != length || std::fflush(file) != 0) {
+    reason = std::string("could not write the file: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
