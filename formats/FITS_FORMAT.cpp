@@ -211,20 +211,117 @@ bool isPlane(const FITS_IMAGE& image, std::string& reason) {
   return false;
 }
 
-// The header must not promise more data than the file holds: the check
-// comes before the cells are allocated. Tile-compressed images keep their
-// data in a table, whose size cfitsio checks as it reads.
-bool dataFits(fitsfile* file, const FITS_IMAGE& image, long long fileLength, std::string& reason) {
+// Bytes per element of a table column's type code (TBYTE, TSHORT, ...);
+// 8, the largest, for any other.
+LONGLONG elementBytes(int typeCode) {
+  switch (typeCode < 0 ? -typeCode : typeCode) {
+    case TBIT:
+    case TBYTE:
+    case TSBYTE:
+    case TLOGICAL:
+    case TSTRING:
+      return 1;
+    case TSHORT:
+    case TUSHORT:
+      return 2;
+    case TINT32BIT:
+    case TUINT:
+    case TFLOAT:
+      return 4;
+  }
+  return 8;
+}
+
+// A tile-compressed image keeps its tiles in a binary table whose heap
+// follows the rows. cfitsio allocates each tile's buffer from the lengths
+// the table gives, so the table, the heap and every tile must lie in the
+// file before it is asked to read, and a tile may not exceed the image.
+bool compressedTilesFit(fitsfile* file, const FITS_IMAGE& image, LONGLONG dataStart,
+                        long long fileLength, std::string& reason) {
   int status = 0;
-  if (fits_is_compressed_image(file, &status) || fileLength < 0) {
+  LONGLONG rowBytes = 0;
+  LONGLONG rows = 0;
+  LONGLONG heapBytes = 0;
+  if (fits_read_key(file, TLONGLONG, "NAXIS1", &rowBytes, nullptr, &status) != 0 ||
+      fits_read_key(file, TLONGLONG, "NAXIS2", &rows, nullptr, &status) != 0 ||
+      fits_read_key(file, TLONGLONG, "PCOUNT", &heapBytes, nullptr, &status) != 0) {
+    reason = "a broken compressed FITS image (" + fitsError(status) + ")";
+    return false;
+  }
+  const unsigned __int128 tableEnd = static_cast<unsigned __int128>(dataStart) +
+                                     static_cast<unsigned __int128>(rowBytes) * rows + heapBytes;
+  // a row holds at least one tile's descriptor of 8 bytes
+  if (rowBytes < 8 || rows < 1 || heapBytes < 0 || rows > fileLength ||
+      tableEnd > static_cast<unsigned __int128>(fileLength)) {
+    reason = "the compressed image's table of " + std::to_string(rows) + " tiles and its " +
+             std::to_string(heapBytes) + "-byte heap do not fit the file of " +
+             std::to_string(fileLength) + " bytes";
+    return false;
+  }
+  for (int axis = 1; axis <= image.naxis; axis++) {
+    LONGLONG tile = 1;
+    const std::string key = "ZTILE" + std::to_string(axis);
+    status = 0;
+    if (fits_read_key(file, TLONGLONG, key.c_str(), &tile, nullptr, &status) != 0) {
+      fits_clear_errmsg();
+      continue;  // absent: cfitsio takes whole rows
+    }
+    if (tile < 1 || tile > image.axes[axis - 1]) {
+      reason = "the compressed image's " + key + " = " + std::to_string(tile) +
+               " does not fit its axis of " + std::to_string(image.axes[axis - 1]);
+      return false;
+    }
+  }
+  int columns = 0;
+  status = 0;
+  fits_get_num_cols(file, &columns, &status);
+  for (int column = 1; column <= columns && status == 0; column++) {
+    int typeCode = 0;
+    LONGLONG repeat = 0;
+    LONGLONG width = 0;
+    if (fits_get_coltypell(file, column, &typeCode, &repeat, &width, &status) != 0 ||
+        typeCode >= 0) {
+      continue;  // a column of fixed length lies in the rows
+    }
+    for (LONGLONG row = 1; row <= rows; row++) {
+      LONGLONG length = 0;
+      LONGLONG offset = 0;
+      if (fits_read_descriptll(file, column, row, &length, &offset, &status) != 0) {
+        break;
+      }
+      const unsigned __int128 end = static_cast<unsigned __int128>(offset) +
+                                    static_cast<unsigned __int128>(length) *
+                                        static_cast<unsigned __int128>(elementBytes(typeCode));
+      if (length < 0 || offset < 0 || end > static_cast<unsigned __int128>(heapBytes)) {
+        reason = "tile " + std::to_string(row) + " of the compressed image lies outside its " +
+                 std::to_string(heapBytes) + "-byte heap";
+        return false;
+      }
+    }
+  }
+  if (status != 0) {
+    reason = "a broken compressed FITS image (" + fitsError(status) + ")";
+    return false;
+  }
+  return true;
+}
+
+// The header must not promise more data than the file holds: the check
+// comes before the cells are allocated.
+bool dataFits(fitsfile* file, const FITS_IMAGE& image, long long fileLength, std::string& reason) {
+  if (fileLength < 0) {
     return true;
   }
+  int status = 0;
   LONGLONG headStart = 0;
   LONGLONG dataStart = 0;
   LONGLONG dataEnd = 0;
   if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &status) != 0) {
     reason = "a broken FITS file (" + fitsError(status) + ")";
     return false;
+  }
+  if (fits_is_compressed_image(file, &status)) {
+    return compressedTilesFit(file, image, dataStart, fileLength, reason);
   }
   unsigned __int128 bytes = static_cast<unsigned>(std::abs(image.bitpix) / 8);
   const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 62;

@@ -282,14 +282,17 @@ TEST(FitsFormat, ReadsTheImageOfAnExtensionAfterAnEmptyPrimary) {
   addScientificFormats();
   TempDir dir;
   const std::vector<double> raw = {1, 2, 3, 4, 5, 10, 20, 30, 40, 50, -1, -2, -3, -4, -5};
-  writeFixtures(dir, "raw = np.array(" + pythonList(raw) +
-                         ", dtype='int32').reshape(3, 5)\n"
-                         "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(data=raw, name='SCI')])"
-                         ".writeto('ext.fits')\n"
-                         "table = fits.BinTableHDU.from_columns([fits.Column(name='a', format='J', "
-                         "array=np.array([1, 2]))])\n"
-                         "fits.HDUList([fits.PrimaryHDU(), table, fits.ImageHDU(data=raw * 2)])"
-                         ".writeto('after_table.fits')\n");
+  writeFixtures(
+      dir, "raw = np.array(" + pythonList(raw) +
+               ", dtype='int32').reshape(3, 5)\n"
+               "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(data=raw, name='SCI')])"
+               ".writeto('ext.fits')\n"
+               "table = fits.BinTableHDU.from_columns([fits.Column(name='a', format='J', "
+               "array=np.array([1, 2]))])\n"
+               "fits.HDUList([fits.PrimaryHDU(), table, fits.ImageHDU(data=raw * 2)])"
+               ".writeto('after_table.fits')\n"
+               "comp = fits.CompImageHDU(data=raw.astype('int16'), compression_type='RICE_1')\n"
+               "fits.HDUList([fits.PrimaryHDU(), comp]).writeto('compressed.fits')\n");
   BITPIX_CASE plain{"int32", raw, "", 1, 0, false, 0, "", ""};
   LOADED_FIELD loaded;
   std::string error;
@@ -301,6 +304,12 @@ TEST(FitsFormat, ReadsTheImageOfAnExtensionAfterAnEmptyPrimary) {
   ASSERT_TRUE(readFieldFile(dir.file("after_table.fits"), loaded, error)) << error;
   expectCells(loaded, doubled, "after a table");
   EXPECT_EQ(loaded.info.type, "BITPIX 32 (32-bit integer), in HDU 3 (extension 2)");
+
+  // a tile-compressed image, which cfitsio keeps in a binary table
+  ASSERT_TRUE(readFieldFile(dir.file("compressed.fits"), loaded, error)) << error;
+  expectCells(loaded, plain, "compressed");
+  EXPECT_EQ(loaded.info.type,
+            "BITPIX 16 (16-bit integer), in HDU 2 (extension 1, COMPRESSED_IMAGE)");
 }
 
 TEST(FitsFormat, NameWithBracketsIsAPlainFileName) {
@@ -466,7 +475,14 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "fits.PrimaryHDU(data=np.zeros(7, dtype='int16')).writeto('line.fits')\n"
       "fits.PrimaryHDU(data=np.zeros((2, 2, 3, 5), dtype='int16')).writeto('four.fits')\n"
       "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(data=np.zeros((6, 3, 5), "
-      "dtype='float32'))]).writeto('ext_cube.fits')\n");
+      "dtype='float32'))]).writeto('ext_cube.fits')\n"
+      "comp = fits.CompImageHDU(data=np.arange(15, dtype='int16').reshape(3, 5), "
+      "compression_type='RICE_1')\n"
+      "fits.HDUList([fits.PrimaryHDU(), comp]).writeto('compressed.fits')\n"
+      "c = bytearray(open('compressed.fits', 'rb').read())\n"
+      "at = c.index(b'PCOUNT  =', 2880)\n"
+      "c[at:at + 30] = b'PCOUNT  =                    1'\n"
+      "open('tile_outside_heap.fits', 'wb').write(c)\n");
   const std::vector<REFUSED_CASE> cases = {
       {"cut_header.fits", "a broken FITS file (cfitsio: ", 8},
       {"cut_data.fits", "the header promises an image of 50 x 40 at BITPIX -32 (8000 bytes", 8},
@@ -477,6 +493,7 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       {"ext_cube.fits", "the image in HDU 2 is a cube of 6 frames of 5 x 3", 8},
       {"line.fits", "its image is 1-D (7 values), not a 2-D image", 8},
       {"four.fits", "its image has 4 axes (5 x 3 x 2 x 2), not a 2-D image", 8},
+      {"tile_outside_heap.fits", "tile 1 of the compressed image lies outside its 1-byte heap", 8},
       {"small.fits", "would need", 1LL << 40},
       {"small.fits:/x", "names a part (/x) of a FITS file", 8},
   };

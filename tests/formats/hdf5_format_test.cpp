@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FIELD_FILE.h"
@@ -239,6 +241,41 @@ TEST(Hdf5Format, ReadsAVariableOfAFileLaidOutAsNetcdf4) {
   // the coordinate variables are 1-D: the variable is the one 2-D dataset
   ASSERT_TRUE(readFieldFile(dir.file("ocean.nc"), loaded, error)) << error;
   expectCells(loaded, temperature, 5, 3, "unnamed");
+}
+
+TEST(Hdf5Format, ReadsFromSeveralThreadsAtOnce) {
+  addScientificFormats();
+  TempDir dir;
+  // the serial libhdf5 is not thread-safe: the reader serialises its calls
+  writeFixtures(dir, "with h5py.File('shared.h5', 'w') as f:\n    " +
+                         datasetLine("grp/field", kFirst, ">i2", 5, 3) +
+                         "    f.create_dataset('z', data=np.ones((40, 30)), chunks=(8, 8), "
+                         "compression='gzip')\n");
+  const std::string file = dir.file("shared.h5");
+  std::atomic<int> good(0);
+  std::vector<std::thread> threads;
+  const int threadCount = 6;
+  const int readsEach = 15;
+  for (int t = 0; t < threadCount; t++) {
+    threads.emplace_back([&, t]() {
+      for (int i = 0; i < readsEach; i++) {
+        LOADED_FIELD loaded;
+        std::string error;
+        const bool first = (t + i) % 2 == 0;
+        if (!readFieldFile(file + (first ? ":/grp/field" : ":/z"), loaded, error)) {
+          continue;
+        }
+        const bool right = first ? loaded.cells.xRes() == 5 && loaded.cells(0, 2) == 1.0f &&
+                                       loaded.cells(4, 0) == -5.0f
+                                 : loaded.cells.xRes() == 30 && loaded.cells(29, 39) == 1.0f;
+        good += right ? 1 : 0;
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(good.load(), threadCount * readsEach);
 }
 
 struct REFUSED_CASE {
