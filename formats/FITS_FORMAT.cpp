@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,9 @@
 #include <fitsio.h>
 
 namespace {
+
+// FITS files come in blocks of 2880 bytes.
+const size_t kFitsBlockBytes = 2880;
 
 // cfitsio keeps its error messages on one stack for the whole process.
 std::mutex& fitsLock() {
@@ -341,7 +345,166 @@ bool dataFits(fitsfile* file, const FITS_IMAGE& image, long long fileLength, std
   return true;
 }
 
+// A header's cards as this reader reads them before cfitsio does: the
+// keyword, and the value without its comment.
+struct FITS_CARDS {
+  std::vector<std::pair<std::string, std::string>> cards;
+  bool has(const std::string& keyword, std::string& value) const {
+    for (const auto& card : cards) {
+      if (card.first == keyword) {
+        value = card.second;
+        return true;
+      }
+    }
+    return false;
+  }
+  // An integer keyword; `fallback` when absent, false when not an integer.
+  bool integer(const std::string& keyword, long long fallback, long long& value) const {
+    std::string text;
+    if (!has(keyword, text)) {
+      value = fallback;
+      return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end != text.c_str() && *end == '\0';
+  }
+};
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    return "";
+  }
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Reads the header at `offset` up to its END card; false when the file ends
+// first. `end` is the offset after the header's last block.
+bool readCards(FILE* file, long long offset, FITS_CARDS& header, long long& end) {
+  if (std::fseek(file, offset, SEEK_SET) != 0) {
+    return false;
+  }
+  char block[kFitsBlockBytes];
+  for (long long at = offset;; at += kFitsBlockBytes) {
+    if (std::fread(block, 1, sizeof(block), file) != sizeof(block)) {
+      return false;
+    }
+    for (size_t c = 0; c < sizeof(block); c += 80) {
+      const std::string card(block + c, 80);
+      const std::string keyword = trimmed(card.substr(0, 8));
+      if (keyword == "END") {
+        end = at + static_cast<long long>(kFitsBlockBytes);
+        return true;
+      }
+      if (card.compare(8, 2, "= ") == 0) {
+        std::string value = card.substr(10);
+        // numbers and logicals, the only values looked at, have no quotes
+        if (value.find('\'') == std::string::npos) {
+          value = value.substr(0, value.find('/'));
+        }
+        header.cards.emplace_back(keyword, trimmed(value));
+      }
+    }
+  }
+}
+
+// The bytes of an HDU's data, padding left out; false when the header's
+// sizes are not numbers or overflow.
+bool dataBytes(const FITS_CARDS& header, bool primary, unsigned __int128& bytes) {
+  long long bitpix = 0;
+  long long naxis = 0;
+  long long pcount = 0;
+  long long gcount = 1;
+  if (!header.integer("BITPIX", 0, bitpix) || !header.integer("NAXIS", 0, naxis) ||
+      !header.integer("PCOUNT", 0, pcount) || !header.integer("GCOUNT", 1, gcount) || naxis < 0 ||
+      naxis > 999 || pcount < 0 || gcount < 0 || bitpix < -64 || bitpix > 64) {
+    return false;
+  }
+  if (naxis == 0) {
+    bytes = 0;
+    return true;
+  }
+  const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 62;
+  unsigned __int128 cells = 1;
+  for (long long n = 1; n <= naxis; n++) {
+    long long length = 0;
+    if (!header.integer("NAXIS" + std::to_string(n), 0, length) || length < 0) {
+      return false;
+    }
+    // random groups: NAXIS1 = 0 in the primary header
+    if (!(primary && n == 1 && length == 0)) {
+      cells = std::min(cells * static_cast<unsigned __int128>(length), limit);
+    }
+  }
+  bytes = static_cast<unsigned __int128>(bitpix < 0 ? -bitpix : bitpix) / 8 * gcount *
+          (std::min(cells, limit) + static_cast<unsigned __int128>(pcount));
+  return bytes < limit;
+}
+
+// A tile-compressed image's own keywords, which cfitsio divides by as it
+// moves to the HDU: every axis and tile at least 1.
+bool compressionKeywordsSound(const FITS_CARDS& header, int hdu, std::string& reason) {
+  std::string zimage;
+  if (!header.has("ZIMAGE", zimage) || zimage != "T") {
+    return true;
+  }
+  const std::string where = "the compressed image in HDU " + std::to_string(hdu);
+  long long axes = 0;
+  if (!header.integer("ZNAXIS", 0, axes) || axes < 1 || axes > 999) {
+    reason = where + " has no number of axes (ZNAXIS) from 1 to 999";
+    return false;
+  }
+  for (long long n = 1; n <= axes; n++) {
+    for (const std::string& key : {"ZNAXIS" + std::to_string(n), "ZTILE" + std::to_string(n)}) {
+      long long length = 1;
+      if (!header.integer(key, 1, length) || length < 1) {
+        std::string text;
+        header.has(key, text);
+        reason = where + " gives " + key + " = " + text + ", not a length of at least 1";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Walks the file's headers by hand before cfitsio reads any: cfitsio divides
+// by a compressed image's tile sizes as it moves to its HDU, so they are
+// checked here. A header this walk cannot follow ends it: cfitsio then
+// stops there with its own error.
+bool headersSound(FILE* file, long long fileLength, std::string& reason) {
+  if (file == nullptr) {
+    return true;
+  }
+  long long offset = 0;
+  for (int hdu = 1; offset < fileLength; hdu++) {
+    FITS_CARDS header;
+    long long end = 0;
+    unsigned __int128 bytes = 0;
+    if (!readCards(file, offset, header, end) || !dataBytes(header, hdu == 1, bytes)) {
+      break;
+    }
+    if (!compressionKeywordsSound(header, hdu, reason)) {
+      return false;
+    }
+    const unsigned __int128 next =
+        static_cast<unsigned __int128>(end) +
+        (bytes + kFitsBlockBytes - 1) / kFitsBlockBytes * kFitsBlockBytes;
+    if (next >= static_cast<unsigned __int128>(fileLength)) {
+      break;
+    }
+    offset = static_cast<long long>(next);
+  }
+  std::rewind(file);
+  return true;
+}
+
 bool readFits(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+  if (!headersSound(request.file, request.length, reason)) {
+    return false;
+  }
   std::lock_guard<std::mutex> hold(fitsLock());
   FITS_FILE fits;
   int status = 0;
@@ -413,8 +576,6 @@ struct FITS_MEMORY {
   ~FITS_MEMORY() { std::free(bytes); }
 };
 
-const size_t kFitsBlock = 2880;
-
 }  // namespace
 
 const FIELD_FORMAT& fitsFormat() {
@@ -429,7 +590,7 @@ bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
   }
   std::lock_guard<std::mutex> hold(fitsLock());
   FITS_MEMORY memory;
-  memory.size = kFitsBlock;
+  memory.size = kFitsBlockBytes;
   memory.bytes = std::malloc(memory.size);
   if (memory.bytes == nullptr) {
     reason = "out of memory for the FITS file";
@@ -440,7 +601,7 @@ bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
     FITS_FILE fits;
     int status = 0;
     long axes[2] = {field.xRes(), field.yRes()};
-    if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, kFitsBlock, std::realloc,
+    if (fits_create_memfile(&fits.file, &memory.bytes, &memory.size, kFitsBlockBytes, std::realloc,
                             &status) != 0) {
       fits.file = nullptr;
       reason = "could not start the FITS file (" + fitsError(status) + ")";
@@ -466,7 +627,7 @@ bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
   // The memory holds the whole file, its last block padded, and may be
   // larger than it.
   if (written <= 0 || static_cast<size_t>(written) > memory.size ||
-      static_cast<size_t>(written) % kFitsBlock != 0) {
+      static_cast<size_t>(written) % kFitsBlockBytes != 0) {
     reason = "cfitsio made a FITS file of " + std::to_string(written) +
              " bytes, not whole blocks of 2880 bytes";
     return false;
