@@ -1,14 +1,343 @@
 #include "HDF5_FORMAT.h"
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <hdf5.h>
+
 namespace {
+
+// The serial build of libhdf5 is not thread-safe: every call goes through
+// this lock, held longer than any handle lives.
+std::mutex& hdf5Lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// One HDF5 identifier, closed by its own close function.
+class H5_HANDLE {
+ public:
+  H5_HANDLE(hid_t id, herr_t (*close)(hid_t)) : _id(id), _close(close) {}
+  H5_HANDLE(const H5_HANDLE&) = delete;
+  H5_HANDLE& operator=(const H5_HANDLE&) = delete;
+  ~H5_HANDLE() {
+    if (_id >= 0) {
+      _close(_id);
+    }
+  }
+  hid_t id() const { return _id; }
+  bool valid() const { return _id >= 0; }
+
+ private:
+  hid_t _id;
+  herr_t (*_close)(hid_t);
+};
+
+herr_t collectMessage(unsigned, const H5E_error2_t* error, void* data) {
+  auto* messages = static_cast<std::vector<std::string>*>(data);
+  if (error->desc != nullptr && error->desc[0] != '\0') {
+    messages->push_back(error->desc);
+  }
+  return 0;
+}
+
+// HDF5's own words for what just failed: the outermost message and the
+// innermost, which names the cause; the stack is emptied.
+std::string hdf5Error() {
+  std::vector<std::string> messages;
+  H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collectMessage, &messages);
+  H5Eclear2(H5E_DEFAULT);
+  if (messages.empty()) {
+    return "HDF5 gave no reason";
+  }
+  std::string text = "HDF5: " + messages.front();
+  if (messages.size() > 1 && messages.back() != messages.front()) {
+    text += ": " + messages.back();
+  }
+  return text;
+}
+
+// What the messages say of a dataset: its path, shape and whether it holds
+// numbers.
+struct DATASET_ENTRY {
+  std::string path;
+  std::vector<hsize_t> dims;
+  bool numeric = false;
+};
+
+std::string shapeText(const std::vector<hsize_t>& dims) {
+  if (dims.empty()) {
+    return "scalar";
+  }
+  std::string text;
+  for (size_t i = 0; i < dims.size(); i++) {
+    text += (i > 0 ? " x " : "") + std::to_string(dims[i]);
+  }
+  return text;
+}
+
+bool isNumeric(hid_t dataset) {
+  H5_HANDLE type(H5Dget_type(dataset), H5Tclose);
+  if (!type.valid()) {
+    return false;
+  }
+  const H5T_class_t kind = H5Tget_class(type.id());
+  return kind == H5T_INTEGER || kind == H5T_FLOAT;
+}
+
+bool shapeOf(hid_t dataset, std::vector<hsize_t>& dims) {
+  H5_HANDLE space(H5Dget_space(dataset), H5Sclose);
+  if (!space.valid()) {
+    return false;
+  }
+  const int rank = H5Sget_simple_extent_ndims(space.id());
+  if (rank < 0 || rank > H5S_MAX_RANK) {
+    return false;
+  }
+  dims.assign(static_cast<size_t>(rank), 0);
+  return rank == 0 || H5Sget_simple_extent_dims(space.id(), dims.data(), nullptr) == rank;
+}
+
+// A file with more datasets than this is listed in part.
+const size_t kLargestListing = 10000;
+
+herr_t collectDataset(hid_t group, const char* name, const H5L_info_t* link, void* data) {
+  auto* datasets = static_cast<std::vector<DATASET_ENTRY>*>(data);
+  // Soft and external links are not followed: an external link would open
+  // another file, and the object a soft link names is met at its own place.
+  if (link->type != H5L_TYPE_HARD) {
+    return 0;
+  }
+  H5_HANDLE object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
+  if (!object.valid() || H5Iget_type(object.id()) != H5I_DATASET) {
+    return 0;
+  }
+  DATASET_ENTRY entry;
+  entry.path = std::string("/") + name;
+  if (!shapeOf(object.id(), entry.dims)) {
+    return 0;
+  }
+  entry.numeric = isNumeric(object.id());
+  datasets->push_back(entry);
+  return datasets->size() < kLargestListing ? 0 : 1;
+}
+
+// Every dataset the file's groups lead to, in the order of their names.
+std::vector<DATASET_ENTRY> datasetsOf(hid_t file) {
+  std::vector<DATASET_ENTRY> datasets;
+  H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, collectDataset, &datasets);
+  H5Eclear2(H5E_DEFAULT);
+  return datasets;
+}
+
+bool isPlane(const DATASET_ENTRY& entry) {
+  return entry.numeric && entry.dims.size() == 2;
+}
+
+// "/a (5 x 3), /b/c (2 x 4 x 4)", cut after a few dozen.
+std::string listing(const std::vector<DATASET_ENTRY>& datasets, bool withShapes) {
+  const size_t shown = 40;
+  std::string text;
+  for (size_t i = 0; i < datasets.size() && i < shown; i++) {
+    text += (i > 0 ? ", " : "") + datasets[i].path;
+    if (withShapes) {
+      text +=
+          " (" + shapeText(datasets[i].dims) + (datasets[i].numeric ? "" : ", not numbers") + ")";
+    }
+  }
+  if (datasets.size() > shown) {
+    text += " and " + std::to_string(datasets.size() - shown) + " more";
+  }
+  return text;
+}
+
+std::string holdings(const std::vector<DATASET_ENTRY>& datasets) {
+  return datasets.empty() ? "the file holds no dataset"
+                          : "the file holds " + listing(datasets, true);
+}
+
+// Refuses what is not a 2-D dataset, in words that say what it is.
+bool isPlaneShape(const std::string& path, const std::vector<hsize_t>& dims, std::string& reason) {
+  const size_t rank = dims.size();
+  if (rank == 2) {
+    return true;
+  }
+  if (rank == 3) {
+    reason = path + " is a 3-D dataset (T, H, W) of " + shapeText(dims) + ": a stack of " +
+             std::to_string(dims[0]) + " frames of " + std::to_string(dims[2]) + " x " +
+             std::to_string(dims[1]) + "; stacks are not read yet, only 2-D datasets";
+  } else if (rank == 0) {
+    reason = path + " is a scalar, not a 2-D dataset";
+  } else if (rank == 1) {
+    reason =
+        path + " is a 1-D dataset of " + std::to_string(dims[0]) + " values, not a 2-D dataset";
+  } else {
+    reason = path + " is a " + std::to_string(rank) + "-D dataset of " + shapeText(dims) +
+             ", not a 2-D dataset";
+  }
+  return false;
+}
+
+// The dataset the request names, or the file's one 2-D dataset.
+bool chooseDataset(hid_t file, const FIELD_FILE_REQUEST& request, std::string& path,
+                   std::string& reason) {
+  if (!request.part.empty()) {
+    path = request.part[0] == '/' ? request.part : "/" + request.part;
+    H5_HANDLE object(H5Oopen(file, path.c_str(), H5P_DEFAULT), H5Oclose);
+    if (object.valid() && H5Iget_type(object.id()) == H5I_DATASET) {
+      return true;
+    }
+    H5Eclear2(H5E_DEFAULT);
+    const bool group = object.valid() && H5Iget_type(object.id()) == H5I_GROUP;
+    reason = (group ? path + " is a group, not a dataset; " : "it has no dataset " + path + "; ") +
+             holdings(datasetsOf(file));
+    return false;
+  }
+  const std::vector<DATASET_ENTRY> datasets = datasetsOf(file);
+  std::vector<DATASET_ENTRY> planes;
+  std::copy_if(datasets.begin(), datasets.end(), std::back_inserter(planes), isPlane);
+  if (planes.size() == 1) {
+    path = planes[0].path;
+    return true;
+  }
+  if (planes.empty() && datasets.size() == 1 && datasets[0].numeric) {
+    // the one dataset the file holds says what it is
+    isPlaneShape(datasets[0].path, datasets[0].dims, reason);
+  } else if (planes.empty()) {
+    reason = "it holds no 2-D dataset of numbers (" + holdings(datasets) + ")";
+  } else {
+    reason = "the file holds several 2-D datasets: " + listing(planes, false) + "; name one as " +
+             request.fileName + ":" + planes[0].path;
+  }
+  return false;
+}
+
+std::string orderName(H5T_order_t order) {
+  switch (order) {
+    case H5T_ORDER_LE:
+      return "little-endian";
+    case H5T_ORDER_BE:
+      return "big-endian";
+    case H5T_ORDER_VAX:
+      return "VAX order";
+    default:
+      return "";
+  }
+}
+
+// "int16", "uint8", "float32", ...; false for what is not a number.
+bool typeName(hid_t type, std::string& name, std::string& byteOrder) {
+  const H5T_class_t kind = H5Tget_class(type);
+  const size_t bits = 8 * H5Tget_size(type);
+  if (kind == H5T_INTEGER) {
+    name = (H5Tget_sign(type) == H5T_SGN_NONE ? "uint" : "int") + std::to_string(bits);
+  } else if (kind == H5T_FLOAT) {
+    name = "float" + std::to_string(bits);
+  } else {
+    name = kind == H5T_STRING     ? "strings"
+           : kind == H5T_COMPOUND ? "compound values"
+           : kind == H5T_ENUM     ? "enumerated values"
+                                  : "values that are not numbers";
+    return false;
+  }
+  byteOrder = bits > 8 ? orderName(H5Tget_order(type)) : "";
+  return true;
+}
+
+bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::string& path,
+                 LOADED_FIELD& out, std::string& reason) {
+  H5_HANDLE dataset(H5Dopen2(file, path.c_str(), H5P_DEFAULT), H5Dclose);
+  if (!dataset.valid()) {
+    reason = "cannot open the dataset " + path + " (" + hdf5Error() + ")";
+    return false;
+  }
+  H5_HANDLE type(H5Dget_type(dataset.id()), H5Tclose);
+  std::string name;
+  std::string byteOrder;
+  if (!type.valid()) {
+    reason = "cannot read the type of " + path + " (" + hdf5Error() + ")";
+    return false;
+  }
+  if (!typeName(type.id(), name, byteOrder)) {
+    reason = path + " holds " + name + ", not numbers";
+    return false;
+  }
+  std::vector<hsize_t> dims;
+  if (!shapeOf(dataset.id(), dims)) {
+    reason = "cannot read the shape of " + path + " (" + hdf5Error() + ")";
+    return false;
+  }
+  if (!isPlaneShape(path, dims, reason)) {
+    return false;
+  }
+  const hsize_t largest = static_cast<hsize_t>(1) << 62;
+  const long long height = static_cast<long long>(std::min(dims[0], largest));
+  const long long width = static_cast<long long>(std::min(dims[1], largest));
+  if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
+    return false;
+  }
+  FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
+  // HDF5 converts any integer or float type and byte order to native float.
+  if (H5Dread(dataset.id(), H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()) < 0) {
+    reason = "cannot read the values of " + path + " (" + hdf5Error() + ")";
+    return false;
+  }
+  // The dataset's first row is the top of the picture, the field's last row.
+  for (long long r = 0; r < height / 2; r++) {
+    float* top = cells.data() + r * width;
+    float* bottom = cells.data() + (height - 1 - r) * width;
+    std::swap_ranges(top, top + width, bottom);
+  }
+  const bool packed =
+      H5Aexists(dataset.id(), "scale_factor") > 0 || H5Aexists(dataset.id(), "add_offset") > 0;
+  H5Eclear2(H5E_DEFAULT);
+  out.cells = std::move(cells);
+  out.info = FIELD_FILE_INFO();
+  out.info.format = "HDF5";
+  out.info.type = name + (byteOrder.empty() ? "" : " (" + byteOrder + ")") + ", dataset " + path;
+  out.info.byteOrder = byteOrder;
+  out.info.order = "C order";
+  out.info.scaling =
+      packed ? "none (its scale_factor and add_offset attributes are not applied)" : "none";
+  out.info.orientation = "first row at the top";
+  out.info.picture = false;
+  return true;
+}
+
+bool readHdf5(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+  std::lock_guard<std::mutex> hold(hdf5Lock());
+  // Failures are told in the reason, not printed on standard error.
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  H5_HANDLE access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  // Closing the file closes whatever a failure left open in it.
+  if (!access.valid() || H5Pset_fclose_degree(access.id(), H5F_CLOSE_STRONG) < 0) {
+    reason = "cannot start HDF5 (" + hdf5Error() + ")";
+    return false;
+  }
+  H5_HANDLE file(H5Fopen(request.fileName.c_str(), H5F_ACC_RDONLY, access.id()), H5Fclose);
+  if (!file.valid()) {
+    reason = "a broken HDF5 file (" + hdf5Error() + ")";
+    return false;
+  }
+  std::string path;
+  return chooseDataset(file.id(), request, path, reason) &&
+         readDataset(file.id(), request, path, out, reason);
+}
+
+const unsigned char kHdf5Signature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
 
 class HDF5_FORMAT : public FIELD_FORMAT {
  public:
-  std::string article() const override { return "a HDF5 file"; }
-  bool identifies(const unsigned char*, size_t) const override { return false; }
-  bool read(const FIELD_FILE_REQUEST&, LOADED_FIELD&, std::string& reason) const override {
-    reason = "not read yet";
-    return false;
+  std::string article() const override { return "an HDF5 file"; }
+  bool identifies(const unsigned char* head, size_t length) const override {
+    return length >= sizeof(kHdf5Signature) &&
+           std::memcmp(head, kHdf5Signature, sizeof(kHdf5Signature)) == 0;
+  }
+  bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
+            std::string& reason) const override {
+    return readHdf5(request, out, reason);
   }
 };
 

@@ -1,2 +1,352 @@
-// Tests of the hdf5 reader (not yet written).
+// The HDF5 reader against h5py: h5py writes every fixture at run time (every
+// integer and float type in both byte orders, named datasets, groups, a file
+// laid out as netCDF-4 lays out its variables), and the reader's cells are
+// compared with the values the test gave h5py. A must-fail table covers the
+// files and dataset names a reader must refuse.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FIELD_FILE.h"
+#include "HDF5_FORMAT.h"
+#include "SCIENTIFIC_FORMATS.h"
+#include "python_script.h"
+#include "temp_dir.h"
+
+namespace {
+
+const int kWidth = 5;   // the dataset's second dimension
+const int kHeight = 3;  // its first
+
+void writeFixtures(const TempDir& dir, const std::string& body) {
+  std::string output;
+  ASSERT_TRUE(runPythonScript(withScientificImports(body), dir.path(), output)) << output;
+}
+
+// A field the failing reads must leave as it is.
+LOADED_FIELD sentinel() {
+  LOADED_FIELD loaded;
+  loaded.cells = FIELD_2D(3, 2);
+  for (int i = 0; i < loaded.cells.totalCells(); i++) {
+    loaded.cells[i] = 0.5f + i;
+  }
+  loaded.info.format = "sentinel";
+  return loaded;
+}
+
+void expectSentinel(const LOADED_FIELD& loaded) {
+  const LOADED_FIELD before = sentinel();
+  ASSERT_EQ(loaded.cells.xRes(), before.cells.xRes());
+  ASSERT_EQ(loaded.cells.yRes(), before.cells.yRes());
+  for (int i = 0; i < before.cells.totalCells(); i++) {
+    EXPECT_EQ(loaded.cells[i], before.cells[i]);
+  }
+  EXPECT_EQ(loaded.info.format, "sentinel");
+}
+
+// Dataset row r of `rows` rows is the field's row rows-1-r.
+void expectCells(const LOADED_FIELD& loaded, const std::vector<double>& values, int width,
+                 int height, const std::string& what) {
+  ASSERT_EQ(loaded.cells.xRes(), width) << what;
+  ASSERT_EQ(loaded.cells.yRes(), height) << what;
+  long long missing = 0;
+  for (int r = 0; r < height; r++) {
+    for (int x = 0; x < width; x++) {
+      const float expected = static_cast<float>(values[r * width + x]);
+      const float got = loaded.cells(x, height - 1 - r);
+      missing += std::isfinite(expected) ? 0 : 1;
+      EXPECT_TRUE(std::isnan(expected) ? std::isnan(got) : got == expected)
+          << what << " dataset [" << r << "][" << x << "]: " << got << " not " << expected;
+    }
+  }
+  EXPECT_EQ(loaded.info.missingCells, missing) << what;
+}
+
+std::string datasetLine(const std::string& path, const std::vector<double>& values,
+                        const std::string& dtype, int width, int height) {
+  return "f.create_dataset('" + path + "', data=np.array(" + pythonList(values) + ", dtype='" +
+         dtype + "').reshape(" + std::to_string(height) + ", " + std::to_string(width) + "))\n";
+}
+
+struct TYPE_CASE {
+  std::string dtype;  // numpy's, with its byte order
+  std::vector<double> values;
+  std::string type;  // what the info must say
+  std::string byteOrder;
+};
+
+std::vector<TYPE_CASE> typeCases() {
+  const std::vector<double> small = {0, 1, 2, 3, 4, 10, 20, 30, 40, 50, 100, 101, 102, 103, 127};
+  const std::vector<double> signedSmall = {-128, 127, 0,   -1,  1,  5,  6, 7,
+                                           8,    9,   -10, -11, 12, 13, 14};
+  const std::vector<double> wide16 = {0, 65535, 32768, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 40000, 11};
+  const std::vector<double> signed16 = {-32768, 32767, 0, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, -300, 11};
+  const std::vector<double> wide32 = {0, 4294967295.0, 65536, 1, 2, 3, 4, 5, 6, 7, 8,
+                                      9, 10,           11,    12};
+  const std::vector<double> signed32 = {
+      -2147483648.0, 2147483647.0, 0, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, -70000, 11};
+  const std::vector<double> signed64 = {
+      -1099511627776.0, 8589934592.0, 0, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::vector<double> wide64 = {
+      0, 9223372036854775808.0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  const std::vector<double> halves = {0.5, -2, 1024, 0.125, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -65504};
+  const std::vector<double> floats = {0.5, -1.25, 3e30, -2e-30, NAN, 1, 2, 3,
+                                      4,   5,     6.75, 7,      8,   9, 10};
+  const std::vector<double> doubles = {0.1, -1.25, 1e-300, 12345.678, 0,   1, 2, 3,
+                                       4,   5,     6,      7,         NAN, 9, 10};
+  std::vector<TYPE_CASE> cases = {
+      {"u1", small, "uint8", ""},
+      {"i1", signedSmall, "int8", ""},
+  };
+  const std::vector<std::pair<std::string, std::string>> orders = {{"<", "little-endian"},
+                                                                   {">", "big-endian"}};
+  for (const auto& order : orders) {
+    const std::string o = " (" + order.second + ")";
+    cases.push_back({order.first + "u2", wide16, "uint16" + o, order.second});
+    cases.push_back({order.first + "i2", signed16, "int16" + o, order.second});
+    cases.push_back({order.first + "u4", wide32, "uint32" + o, order.second});
+    cases.push_back({order.first + "i4", signed32, "int32" + o, order.second});
+    cases.push_back({order.first + "u8", wide64, "uint64" + o, order.second});
+    cases.push_back({order.first + "i8", signed64, "int64" + o, order.second});
+    cases.push_back({order.first + "f2", halves, "float16" + o, order.second});
+    cases.push_back({order.first + "f4", floats, "float32" + o, order.second});
+    cases.push_back({order.first + "f8", doubles, "float64" + o, order.second});
+  }
+  return cases;
+}
+
+TEST(Hdf5Format, ReadsEveryIntegerAndFloatTypeInEitherByteOrder) {
+  addScientificFormats();
+  TempDir dir;
+  const std::vector<TYPE_CASE> cases = typeCases();
+  std::string script;
+  for (size_t i = 0; i < cases.size(); i++) {
+    script += "with h5py.File('case" + std::to_string(i) + ".h5', 'w') as f:\n    " +
+              datasetLine("data", cases[i].values, cases[i].dtype, kWidth, kHeight);
+  }
+  writeFixtures(dir, script);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const TYPE_CASE& c = cases[i];
+    LOADED_FIELD loaded;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(dir.file("case" + std::to_string(i) + ".h5"), loaded, error))
+        << c.dtype << ": " << error;
+    expectCells(loaded, c.values, kWidth, kHeight, c.dtype);
+    EXPECT_EQ(loaded.info.format, "HDF5") << c.dtype;
+    EXPECT_EQ(loaded.info.type, c.type + ", dataset /data") << c.dtype;
+    EXPECT_EQ(loaded.info.byteOrder, c.byteOrder) << c.dtype;
+    EXPECT_EQ(loaded.info.order, "C order") << c.dtype;
+    EXPECT_EQ(loaded.info.scaling, "none") << c.dtype;
+    EXPECT_EQ(loaded.info.orientation, "first row at the top") << c.dtype;
+    EXPECT_FALSE(loaded.info.picture) << c.dtype;
+  }
+}
+
+TEST(Hdf5Format, FirstRowOfTheDatasetIsTheTopOfThePicture) {
+  addScientificFormats();
+  TempDir dir;
+  // a tall 2 x 4 dataset whose first row alone is 1
+  writeFixtures(dir,
+                "d = np.zeros((4, 2), dtype='float32')\n"
+                "d[0, :] = 1.0\n"
+                "d[3, 1] = 7.0\n"
+                "with h5py.File('rows.h5', 'w') as f:\n"
+                "    f['rows'] = d\n");
+  LOADED_FIELD loaded;
+  std::string error;
+  ASSERT_TRUE(readFieldFile(dir.file("rows.h5"), loaded, error)) << error;
+  ASSERT_EQ(loaded.cells.xRes(), 2);
+  ASSERT_EQ(loaded.cells.yRes(), 4);
+  EXPECT_EQ(loaded.cells(0, 3), 1.0f);
+  EXPECT_EQ(loaded.cells(1, 3), 1.0f);
+  EXPECT_EQ(loaded.cells(0, 0), 0.0f);
+  EXPECT_EQ(loaded.cells(1, 0), 7.0f);
+  EXPECT_EQ(loaded.cells(0, 2), 0.0f);
+}
+
+const std::vector<double> kFirst = {1, 2, 3, 4, 5, 10, 20, 30, 40, 50, -1, -2, -3, -4, -5};
+const std::vector<double> kSecond = {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5};
+
+std::string severalDatasets() {
+  return "with h5py.File('several.h5', 'w') as f:\n"
+         "    " +
+         datasetLine("a", kFirst, "<i4", 5, 3) + "    " + datasetLine("b/c", kSecond, ">f8", 2, 4) +
+         "    f['line'] = np.arange(6)\n";
+}
+
+TEST(Hdf5Format, ReadsTheDatasetANameGives) {
+  addScientificFormats();
+  TempDir dir;
+  writeFixtures(dir, severalDatasets());
+  const std::string file = dir.file("several.h5");
+  LOADED_FIELD loaded;
+  std::string error;
+  ASSERT_TRUE(readFieldFile(file + ":/b/c", loaded, error)) << error;
+  expectCells(loaded, kSecond, 2, 4, "/b/c");
+  EXPECT_EQ(loaded.info.type, "float64 (big-endian), dataset /b/c");
+  // the leading slash may be left out
+  ASSERT_TRUE(readFieldFile(file + ":b/c", loaded, error)) << error;
+  expectCells(loaded, kSecond, 2, 4, "b/c");
+  ASSERT_TRUE(readFieldFile(file + ":/a", loaded, error)) << error;
+  expectCells(loaded, kFirst, 5, 3, "/a");
+  EXPECT_EQ(loaded.info.type, "int32 (little-endian), dataset /a");
+}
+
+TEST(Hdf5Format, ReadsTheOneTwoDimensionalDatasetInAGroupUnnamed) {
+  addScientificFormats();
+  TempDir dir;
+  writeFixtures(dir, "with h5py.File('group.h5', 'w') as f:\n    " +
+                         datasetLine("grp/sub/field", kFirst, ">i2", 5, 3) +
+                         "    f['grp/line'] = np.arange(4.0)\n"
+                         "    f['cube'] = np.zeros((2, 3, 4))\n"
+                         "    f['names'] = np.array([[b'ab', b'cd'], [b'ef', b'gh']])\n"
+                         "    f['grp'].attrs['note'] = 'not a dataset'\n");
+  LOADED_FIELD loaded;
+  std::string error;
+  ASSERT_TRUE(readFieldFile(dir.file("group.h5"), loaded, error)) << error;
+  expectCells(loaded, kFirst, 5, 3, "group");
+  EXPECT_EQ(loaded.info.type, "int16 (big-endian), dataset /grp/sub/field");
+}
+
+TEST(Hdf5Format, ReadsAVariableOfAFileLaidOutAsNetcdf4) {
+  addScientificFormats();
+  TempDir dir;
+  // netCDF-4 keeps each dimension as a 1-D dimension-scale dataset and each
+  // variable as a dataset with the scales attached
+  const std::vector<double> temperature = {11.5, 12.25, NAN, 14, 15, 16, 17,  18,
+                                           19,   20,    21,  22, 23, 24, 25.5};
+  writeFixtures(dir,
+                "with h5py.File('ocean.nc', 'w') as f:\n"
+                "    f.attrs['_NCProperties'] = b'version=2,netcdf=4.9.0,hdf5=1.10.8'\n"
+                "    f['lat'] = np.array([-10.0, 0.0, 10.0], dtype='f4')\n"
+                "    f['lon'] = np.array([100.0, 110.0, 120.0, 130.0, 140.0], dtype='f4')\n"
+                "    f['lat'].make_scale('lat')\n"
+                "    f['lon'].make_scale('lon')\n"
+                "    " +
+                    datasetLine("temperature", temperature, "<f4", 5, 3) +
+                    "    t = f['temperature']\n"
+                    "    t.dims[0].attach_scale(f['lat'])\n"
+                    "    t.dims[1].attach_scale(f['lon'])\n"
+                    "    t.attrs['units'] = b'degC'\n"
+                    "    t.attrs['_FillValue'] = np.float32(-999.0)\n");
+  LOADED_FIELD loaded;
+  std::string error;
+  ASSERT_TRUE(readFieldFile(dir.file("ocean.nc") + ":/temperature", loaded, error)) << error;
+  expectCells(loaded, temperature, 5, 3, "named");
+  EXPECT_EQ(loaded.info.type, "float32 (little-endian), dataset /temperature");
+  // the coordinate variables are 1-D: the variable is the one 2-D dataset
+  ASSERT_TRUE(readFieldFile(dir.file("ocean.nc"), loaded, error)) << error;
+  expectCells(loaded, temperature, 5, 3, "unnamed");
+}
+
+TEST(Hdf5Format, ReadsFromSeveralThreadsAtOnce) {
+  addScientificFormats();
+  TempDir dir;
+  // the serial libhdf5 is not thread-safe: the reader serialises its calls
+  writeFixtures(dir, "with h5py.File('shared.h5', 'w') as f:\n    " +
+                         datasetLine("grp/field", kFirst, ">i2", 5, 3) +
+                         "    f.create_dataset('z', data=np.ones((40, 30)), chunks=(8, 8), "
+                         "compression='gzip')\n");
+  const std::string file = dir.file("shared.h5");
+  std::atomic<int> good(0);
+  std::vector<std::thread> threads;
+  const int threadCount = 6;
+  const int readsEach = 15;
+  for (int t = 0; t < threadCount; t++) {
+    threads.emplace_back([&, t]() {
+      for (int i = 0; i < readsEach; i++) {
+        LOADED_FIELD loaded;
+        std::string error;
+        const bool first = (t + i) % 2 == 0;
+        if (!readFieldFile(file + (first ? ":/grp/field" : ":/z"), loaded, error)) {
+          continue;
+        }
+        const bool right = first ? loaded.cells.xRes() == 5 && loaded.cells(0, 2) == 1.0f &&
+                                       loaded.cells(4, 0) == -5.0f
+                                 : loaded.cells.xRes() == 30 && loaded.cells(29, 39) == 1.0f;
+        good += right ? 1 : 0;
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(good.load(), threadCount * readsEach);
+}
+
+struct REFUSED_CASE {
+  std::string name;     // the name given to readFieldFile
+  std::string because;  // a piece of the reason
+  long long bytesPerCell;
+};
+
+TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
+  addScientificFormats();
+  TempDir dir;
+  writeFixtures(dir, severalDatasets() +
+                         "with h5py.File('shapes.h5', 'w') as f:\n"
+                         "    f['cube'] = np.zeros((4, 3, 5), dtype='f4')\n"
+                         "    f['line'] = np.zeros(7, dtype='i2')\n"
+                         "    f['four'] = np.zeros((2, 2, 3, 5))\n"
+                         "    f['scalar'] = 3.0\n"
+                         "    f['names'] = np.array([[b'ab', b'cd'], [b'ef', b'gh']])\n"
+                         "    f['pairs'] = np.zeros((2, 3), dtype=[('a', 'i4'), ('b', 'f8')])\n"
+                         "with h5py.File('only_cube.h5', 'w') as f:\n"
+                         "    f['stack'] = np.zeros((6, 3, 5), dtype='u2')\n"
+                         "with h5py.File('empty.h5', 'w') as f:\n"
+                         "    f.create_group('nothing')\n"
+                         "with h5py.File('small.h5', 'w') as f:\n"
+                         "    f['d'] = np.ones((3, 5))\n"
+                         "b = open('several.h5', 'rb').read()\n"
+                         "open('cut.h5', 'wb').write(b[:1500])\n");
+  const std::string several = dir.file("several.h5");
+  const std::vector<REFUSED_CASE> cases = {
+      {"several.h5",
+       "the file holds several 2-D datasets: /a, /b/c; name one as " + several + ":/a", 8},
+      {"several.h5:/missing",
+       "it has no dataset /missing; the file holds /a (3 x 5), /b/c (4 x 2), /line (6)", 8},
+      {"several.h5:/b", "/b is a group, not a dataset; the file holds /a (3 x 5)", 8},
+      {"shapes.h5:/cube",
+       "/cube is a 3-D dataset (T, H, W) of 4 x 3 x 5: a stack of 4 frames of 5 x 3", 8},
+      {"only_cube.h5", "/stack is a 3-D dataset (T, H, W) of 6 x 3 x 5: a stack of 6 frames", 8},
+      {"shapes.h5:/line", "/line is a 1-D dataset of 7 values, not a 2-D dataset", 8},
+      {"shapes.h5:/four", "/four is a 4-D dataset of 2 x 2 x 3 x 5, not a 2-D dataset", 8},
+      {"shapes.h5:/scalar", "/scalar is a scalar, not a 2-D dataset", 8},
+      {"shapes.h5:/names", "/names holds strings, not numbers", 8},
+      {"shapes.h5:/pairs", "/pairs holds compound values, not numbers", 8},
+      {"shapes.h5",
+       "it holds no 2-D dataset of numbers (the file holds /cube (4 x 3 x 5), /four (2 x 2 x 3 x "
+       "5), /line (7), /names (2 x 2, not numbers), /pairs (2 x 3, not numbers), /scalar "
+       "(scalar))",
+       8},
+      {"empty.h5", "it holds no 2-D dataset of numbers (the file holds no dataset)", 8},
+      {"cut.h5", "a broken HDF5 file (HDF5: ", 8},
+      {"small.h5", "would need", 1LL << 40},
+  };
+  for (const REFUSED_CASE& c : cases) {
+    LOADED_FIELD loaded = sentinel();
+    std::string error;
+    FIELD_READ_OPTIONS options;
+    options.bytesPerCell = c.bytesPerCell;
+    const std::string name = dir.file(c.name);
+    EXPECT_FALSE(readFieldFile(name, loaded, error, options)) << c.name;
+    EXPECT_EQ(error.rfind(" Cannot read " + name + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.because), std::string::npos) << c.name << ": " << error;
+    expectSentinel(loaded);
+  }
+}
+
+TEST(Hdf5Format, IdentifiesByTheSignatureAtTheStart) {
+  const FIELD_FORMAT& format = hdf5Format();
+  const unsigned char signature[] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n', 0};
+  EXPECT_TRUE(format.identifies(signature, sizeof(signature)));
+  EXPECT_FALSE(format.identifies(signature, 7));
+  const unsigned char png[] = {137, 80, 78, 71, 13, 10, 26, 10, 0};
+  EXPECT_FALSE(format.identifies(png, sizeof(png)));
+}
+
+}  // namespace
