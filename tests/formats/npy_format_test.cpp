@@ -15,7 +15,7 @@
 #include "NPY_FORMAT.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "file_bytes.h"
-#include "python_run.h"
+#include "python_script.h"
 #include "temp_dir.h"
 
 namespace {
@@ -130,7 +130,7 @@ TEST_F(NpyFormatTest, ReadsEveryDtypeOrderAndVersionNumpyWrites) {
       }
     }
   }
-  const PYTHON_RUN run = runPython(folder, "write.py", script);
+  const PYTHON_RUN run = runPython(folder, script);
   ASSERT_EQ(run.status, 0) << run.output;
 
   for (const NPY_CASE& c : cases) {
@@ -180,7 +180,7 @@ TEST_F(NpyFormatTest, ReadsThinAndWideShapes) {
                 ".npy', " + (fortran ? "np.asfortranarray(a)" : "a") + ")\n";
     }
   }
-  const PYTHON_RUN run = runPython(folder, "write.py", script);
+  const PYTHON_RUN run = runPython(folder, script);
   ASSERT_EQ(run.status, 0) << run.output;
   for (size_t s = 0; s < shapes.size(); s++) {
     for (int fortran = 0; fortran < 2; fortran++) {
@@ -334,7 +334,7 @@ TEST_F(NpyFormatTest, RefusesHeadersThatLieOrHoldWhatIsNotRead) {
 
 // What numpy itself writes for arrays the reader does not take.
 TEST_F(NpyFormatTest, RefusesNumpyArraysOfOtherShapesAndDtypes) {
-  const PYTHON_RUN run = runPython(folder, "write.py",
+  const PYTHON_RUN run = runPython(folder,
                                    "import numpy as np\n"
                                    "np.save('stack.npy', np.zeros((4, 5, 3), dtype='<f4'))\n"
                                    "np.save('line.npy', np.zeros(15, dtype='<f4'))\n"
@@ -386,7 +386,7 @@ TEST_F(NpyFormatTest, WrittenFieldLoadsInNumpyAsItsRowsFromTheTop) {
     expected += "], ";
   }
   expected += "]";
-  const PYTHON_RUN run = runPython(folder, "check.py",
+  const PYTHON_RUN run = runPython(folder,
                                    "import numpy as np\n"
                                    "a = np.load('" +
                                        file +
@@ -419,7 +419,7 @@ TEST_F(NpyFormatTest, WrittenFieldLoadsInNumpyAsItsRowsFromTheTop) {
 
 // numpy's array read and written again loads as the same array in float32.
 TEST_F(NpyFormatTest, NumpyArrayReadAndWrittenAgainIsTheSameArray) {
-  const PYTHON_RUN written = runPython(folder, "write.py",
+  const PYTHON_RUN written = runPython(folder,
                                        "import numpy as np\n"
                                        "a = np.arange(15, dtype='>f8').reshape(5, 3) / 7 - 1\n"
                                        "a[0, 2] = 1e30\n"
@@ -430,7 +430,7 @@ TEST_F(NpyFormatTest, NumpyArrayReadAndWrittenAgainIsTheSameArray) {
   ASSERT_TRUE(readFieldFile(folder.file("original.npy"), out, error)) << error;
   ASSERT_EQ(writeNpyFile(folder.file("again.npy"), out.cells), "");
   const PYTHON_RUN run =
-      runPython(folder, "check.py",
+      runPython(folder,
                 "import numpy as np\n"
                 "a = np.load('original.npy').astype(np.float32)\n"
                 "b = np.load('again.npy')\n"

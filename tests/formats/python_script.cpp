@@ -47,6 +47,12 @@ bool runPythonScript(const std::string& script, const std::string& directory, st
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+PYTHON_RUN runPython(const TempDir& folder, const std::string& script) {
+  PYTHON_RUN run;
+  run.status = runPythonScript(script, folder.path(), run.output) ? 0 : 1;
+  return run;
+}
+
 std::string withScientificImports(const std::string& body) {
   return "import numpy as np\n"
          "from astropy.io import fits\n"

@@ -8,10 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 // Runs `script` with /usr/bin/python3, the folder `directory` as its working
 // folder; what it prints (standard output and error together) lands in
 // `output`. True when it exits with status 0.
 bool runPythonScript(const std::string& script, const std::string& directory, std::string& output);
+
+// The same with the status kept: 0 when the script succeeded.
+struct PYTHON_RUN {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+PYTHON_RUN runPython(const TempDir& folder, const std::string& script);
 
 // A script that imports numpy as np, astropy.io.fits as fits and h5py, then
 // runs `body`.

@@ -13,7 +13,7 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "TIFF_FORMAT.h"
 #include "file_bytes.h"
-#include "python_run.h"
+#include "python_script.h"
 #include "temp_dir.h"
 
 namespace {
@@ -219,7 +219,7 @@ TEST_F(TiffFormatTest, ReadsWhatTifffileAndPilWrite) {
   std::string script =
       "import numpy as np, tifffile\nfrom PIL import Image\n" + pythonValues(types);
   for (const TIFF_CASE& c : cases) script += "path = '" + c.file + "'\n" + c.write + "\n";
-  const PYTHON_RUN run = runPython(folder, "write.py", script);
+  const PYTHON_RUN run = runPython(folder, script);
   ASSERT_EQ(run.status, 0) << run.output;
 
   for (const TIFF_CASE& c : cases) {
@@ -301,7 +301,7 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       "tiny('no_width.tif', 0, 19, 64)\n"
       "tiny('volume.tif', 4, 4, 48, depth=3)\n"
       "open('garbage.tif', 'wb').write(b'II*\\0' + struct.pack('<I', 1 << 30) + bytes(40))\n";
-  const PYTHON_RUN run = runPython(folder, "write.py", script);
+  const PYTHON_RUN run = runPython(folder, script);
   ASSERT_EQ(run.status, 0) << run.output;
   struct REFUSED {
     const char* file;
@@ -374,7 +374,7 @@ TEST_F(TiffFormatTest, WrittenFieldReadsInTifffileAsItsRowsFromTheTop) {
     ASSERT_EQ(writeTiffFile(file, field), "");
     const std::string h = std::to_string(height), w = std::to_string(width);
     const PYTHON_RUN run =
-        runPython(folder, "check.py",
+        runPython(folder,
                   "import numpy as np, tifffile\n"
                   "with tifffile.TiffFile('" +
                       file +
