@@ -16,9 +16,7 @@ bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, CO
     model.computeViewData(view, dataFileFirstRowAtTop(kind), values);
     return batch.add(
         target,
-        [&](FILE* file, std::string& reason) {
-          return writeDataFile(file, kind, values, reason);
-        },
+        [&](FILE* file, std::string& reason) { return writeDataFile(file, kind, values, reason); },
         error);
   }
   VIEW_RANGE range;

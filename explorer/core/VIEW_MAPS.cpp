@@ -211,9 +211,8 @@ void signedView(const FIELD_2D& d, double scale, FIELD_2D& out, VIEW_RANGE& rang
   auto shown = [&](int x, int y) {
     return std::isfinite(d(x, y)) && (missing == nullptr || std::isfinite((*missing)(x, y)));
   };
-  const double largest = largestOver(d.xRes(), d.yRes(), [&](int x, int y) {
-    return shown(x, y) ? std::fabs(d(x, y)) : 0.0f;
-  });
+  const double largest = largestOver(
+      d.xRes(), d.yRes(), [&](int x, int y) { return shown(x, y) ? std::fabs(d(x, y)) : 0.0f; });
   const bool flat = !(largest >= 1e-6 * scale) || largest == 0;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   fillRows(out, [&](int x, int y) {

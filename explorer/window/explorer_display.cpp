@@ -39,8 +39,8 @@ const uint32_t* wordTable(COLORMAP map) {
     const RGB8* table = colormapTable(map);
     for (int i = 0; i <= kMissingIndex; i++) {
       const RGB8 c = i == kMissingIndex ? kMissingColour : table[i];
-      tables[index][i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 |
-                         static_cast<uint32_t>(c.g) << 8 | c.b;
+      tables[index][i] =
+          0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
     }
     made[index] = true;
   }
