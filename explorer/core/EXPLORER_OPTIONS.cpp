@@ -222,8 +222,8 @@ std::string helpText() {
          "      FIELD_2D::write, recognised by its content. Without FILE: bunny.png of\n"
          "      the working folder, else the bundled bunny.png. NaN and infinite cells\n"
          "      are missing: magenta in every colour map (black in a grey PNG), out of\n"
-         "      every range, NaN in the readout and in saved values; the transform,\n"
-         "      filters and analysis take them as the mean of the finite cells.\n"
+         "      every range, NaN in the readout; the transform, filters and analysis\n"
+         "      take them as the mean of the finite cells.\n"
          "\n"
          "Options:\n"
          "  --save VIEW=FILE   no window: write the view and exit (repeatable). A FILE\n"
@@ -236,7 +236,9 @@ std::string helpText() {
          "                     orientation (first row at the top in .npy and TIFF, at\n"
          "                     the bottom in FITS), spectra laid out as numpy's\n"
          "                     fftshift(fft2(A)) for A the picture's array as that file\n"
-         "                     holds it. Any other name: a PNG of the field's size\n"
+         "                     holds it; the picture's cells as read, NaN at missing\n"
+         "                     cells in the other space views. Any other name: a PNG\n"
+         "                     of the field's size in the view's colour map\n"
          "  --colormap NAME    colour map of every pane and saved view\n"
          "  --space VIEW       the left pane's first view in the window (" +
          viewNamesOfSide(false) +
