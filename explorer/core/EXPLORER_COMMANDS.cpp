@@ -68,12 +68,14 @@ void saveShownViews(EXPLORER_STATE& state) {
     VIEW view;
     COLORMAP map;
     const char* prefix;
+    bool values;  // the view's values as .npy too
   };
   const SAVE saves[] = {
-      {state.spaceView, mapForView(state.spaceView, state.mapGiven, state.map), "explorer_space_"},
+      {state.spaceView, mapForView(state.spaceView, state.mapGiven, state.map), "explorer_space_",
+       true},
       {state.spectrumView, mapForView(state.spectrumView, state.mapGiven, state.map),
-       "explorer_spectrum_"},
-      {VIEW::PICTURE, COLORMAP::GREY, "explorer_picture_"},
+       "explorer_spectrum_", true},
+      {VIEW::PICTURE, COLORMAP::GREY, "explorer_picture_", false},
   };
   auto report = [&](bool ok, const std::string& name, const std::string& error) {
     if (ok) {
@@ -87,6 +89,9 @@ void saveShownViews(EXPLORER_STATE& state) {
     std::string name, error;
     const bool ok = keepViewFile(state.model, save.view, save.map, save.prefix, name, error);
     report(ok, name, error);
+    if (save.values) {
+      report(keepViewDataFile(state.model, save.view, save.prefix, name, error), name, error);
+    }
   }
   std::string name, error;
   bool ok =

@@ -27,8 +27,8 @@ const KEY_HELP kKeys[] = {
     {"h", "show / hide the panel"},
     {"r", "read the file in again (painted cells are lost; mask and filter stay)"},
     {"w",
-     "save the panes as shown, the picture, the filtered field, the weights and the "
-     "profile (new names)"},
+     "save the panes as shown and their values (.npy), the picture, the filtered field, "
+     "the weights and the profile (new names)"},
     {"q", "quit (a recording in progress is written first)"},
     {"left drag", "pan (both panes move together)"},
     {"right drag", "zoom (down zooms in, up zooms out), both panes together"},

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MISSING_CELLS.h"
 #include "SCIENTIFIC_FORMATS.h"
+#include "VIEW_DATA.h"
 
 bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error) {
   addScientificFormats();
@@ -21,6 +23,7 @@ void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) 
   _picture.cells = std::move(picture.cells);
   _picture.info = picture.info;
   _fileName = fileName;
+  _missingCells = countMissingCells(_picture.cells);
   if (_mask.xRes() != xRes() || _mask.yRes() != yRes()) {
     _mask.reset(xRes(), yRes());
     _filterRevision++;  // the weights now have the new picture's size
@@ -29,14 +32,37 @@ void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) 
 }
 
 void EXPLORER_MODEL::transform() {
-  _spectrum.forward(_picture.cells);
-  _spectrumStale = false;
   _pictureRevision++;
+  _spectrum.forward(transformInput());
+  _spectrumStale = false;
+}
+
+const FIELD_2D& EXPLORER_MODEL::transformInput() const {
+  if (_missingCells == 0) {
+    if (_filled.totalCells() > 0) {
+      _filled = FIELD_2D();  // the last missing cell was painted: the copy goes
+      _filledRevision = -1;
+    }
+    return _picture.cells;
+  }
+  if (_filledRevision != _pictureRevision) {
+    _fillMean = fillMissingCells(_picture.cells, _filled).mean;
+    _filledRevision = _pictureRevision;
+  }
+  return _filled;
+}
+
+double EXPLORER_MODEL::missingFill() const {
+  if (_missingCells == 0) {
+    return 0;
+  }
+  transformInput();
+  return _fillMean;
 }
 
 const REAL_FFT& EXPLORER_MODEL::spectrum() const {
   if (_spectrumStale) {
-    _spectrum.forward(_picture.cells);
+    _spectrum.forward(transformInput());
     _spectrumStale = false;
   }
   return _spectrum;
@@ -54,6 +80,9 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
       const double dx = cx - x;
       const double dy = cy - y;
       if (dx * dx + dy * dy <= radius * radius && cells(cx, cy) != value) {
+        if (!std::isfinite(cells(cx, cy))) {
+          _missingCells--;  // a painted cell has a value
+        }
         cells(cx, cy) = value;
         painted = true;
       }
@@ -108,7 +137,7 @@ const REAL_FFT& EXPLORER_MODEL::analysedSpectrum() const {
       // the periodic and smooth views share the decomposition
       _analysed.forward(decomposition().periodic().data(), xRes(), yRes());
     } else {
-      _analyser.analyse(_picture.cells, _analysis, _analysed);
+      _analyser.analyse(transformInput(), _analysis, _analysed);
     }
     _analysedStamp = stamp;
   }
@@ -145,7 +174,7 @@ const FIELD_2D& EXPLORER_MODEL::filterWeights() const {
 
 const PERIODIC_SMOOTH& EXPLORER_MODEL::decomposition() const {
   if (_decompositionRevision != _pictureRevision) {
-    _decomposition.decompose(_picture.cells);
+    _decomposition.decompose(transformInput());
     _decompositionRevision = _pictureRevision;
   }
   return _decomposition;
@@ -194,7 +223,7 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
       differenceView(_filtered, f, out, range);
       return;
     case VIEW::WINDOWED:
-      windowedView(f, _analysis, out, range);
+      windowedView(transformInput(), _analysis, out, range, &f);
       return;
     case VIEW::PERIODIC:
       periodicView(decomposition(), f, rawField(), out, range);
@@ -219,6 +248,49 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
       return;
     case VIEW::WEIGHTED:
       weightedSpectrumView(spectrum(), _mask, filterWeights(), out, range);
+      return;
+  }
+}
+
+void EXPLORER_MODEL::computeViewData(VIEW view, bool firstRowAtTop, FIELD_2D& out) const {
+  const FIELD_2D& f = _picture.cells;
+  switch (view) {
+    case VIEW::PICTURE:
+      out = f;  // the cells as they are, missing ones too
+      return;
+    case VIEW::FILTERED:
+      spaceData(filteredField(), f, out);
+      return;
+    case VIEW::DIFFERENCE:
+      filteredField();
+      spaceData(_filtered.difference(transformInput()), f, out);
+      return;
+    case VIEW::WINDOWED:
+      windowedData(transformInput(), _analysis, f, out);
+      return;
+    case VIEW::PERIODIC:
+      spaceData(decomposition().periodicField(), f, out);
+      return;
+    case VIEW::SMOOTH:
+      spaceData(decomposition().smoothField(), f, out);
+      return;
+    case VIEW::MAGNITUDE:
+      spectrumData(analysedSpectrum(), SPECTRUM_VIEW::MAGNITUDE, firstRowAtTop, out);
+      return;
+    case VIEW::PHASE:
+      spectrumData(analysedSpectrum(), SPECTRUM_VIEW::PHASE, firstRowAtTop, out);
+      return;
+    case VIEW::REAL:
+      spectrumData(analysedSpectrum(), SPECTRUM_VIEW::REAL, firstRowAtTop, out);
+      return;
+    case VIEW::IMAGINARY:
+      spectrumData(analysedSpectrum(), SPECTRUM_VIEW::IMAGINARY, firstRowAtTop, out);
+      return;
+    case VIEW::MASK:
+      weightsData(_mask, filterWeights(), firstRowAtTop, out);
+      return;
+    case VIEW::WEIGHTED:
+      weightedSpectrumData(spectrum(), _mask, filterWeights(), firstRowAtTop, out);
       return;
   }
 }

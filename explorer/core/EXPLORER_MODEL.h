@@ -4,6 +4,12 @@
 // give, the analysis setting with the analysed spectrum and its radial
 // profile, and the views computed from them on demand. Derived data is made
 // again only when what it comes from has changed.
+//
+// A picture may hold missing cells (NaN or infinite, MISSING_CELLS.h): the
+// picture keeps them, so that the views and the readout show them as
+// missing; the transform, the filters and the analysis see a filled copy
+// in which each is the mean of the finite cells (of the picture as it is
+// now: painting a missing cell gives it a value and changes the mean).
 #ifndef EXPLORER_MODEL_H
 #define EXPLORER_MODEL_H
 
@@ -46,6 +52,9 @@ class EXPLORER_MODEL {
   const REAL_FFT& spectrum() const;
   // The spectrum of the analysis setting: F, FFT(f_w) or FFT(p).
   const REAL_FFT& analysedSpectrum() const;
+  // The picture's missing cells now, and the value they are taken as.
+  long long missingCells() const { return _missingCells; }
+  double missingFill() const;
   int xRes() const { return _picture.cells.xRes(); }
   int yRes() const { return _picture.cells.yRes(); }
   // Grows with every change of anything a view shows.
@@ -87,9 +96,17 @@ class EXPLORER_MODEL {
 
   // The view as values in [0, 1] of the field's size, and its range.
   void computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) const;
+  // The view's values for a data file whose first row is the top of the
+  // picture or the bottom (VIEW_DATA.h): the picture's cells, g, f - g,
+  // f_w, p, s; |F|, its angle, Re F, Im F of the analysed spectrum; the
+  // weights; |w F|.
+  void computeViewData(VIEW view, bool firstRowAtTop, FIELD_2D& out) const;
 
  private:
   void transform();
+  // What the transforms are made from: the picture, or its filled copy
+  // (brought up to date) when it has missing cells.
+  const FIELD_2D& transformInput() const;
   const PERIODIC_SMOOTH& decomposition() const;
   // The filter's weight of every cell, shifted layout: kept while the filter
   // and the size stay, so that a mask stroke does not work them out again.
@@ -97,6 +114,10 @@ class EXPLORER_MODEL {
 
   LOADED_FIELD _picture;
   std::string _fileName;
+  long long _missingCells = 0;
+  mutable FIELD_2D _filled;  // held only while there are missing cells
+  mutable double _fillMean = 0;
+  mutable long _filledRevision = -1;  // of the picture
   // mutable: a painted picture is transformed when its spectrum is next asked for
   mutable REAL_FFT _spectrum;
   mutable bool _spectrumStale = false;  // cells painted since the last transform

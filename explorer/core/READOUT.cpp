@@ -38,6 +38,10 @@ FREQUENCY_READOUT frequencyReadout(const REAL_FFT& spectrum, int x, int y) {
 
 std::string describeCell(int x, int y, float value) {
   char line[128];
+  if (!std::isfinite(value)) {
+    std::snprintf(line, sizeof(line), "cell (%d, %d) value NaN", x, y);  // a missing cell
+    return line;
+  }
   std::snprintf(line, sizeof(line), "cell (%d, %d) value %.6g", x, y, value);
   return line;
 }

@@ -1,9 +1,10 @@
 // What the explorer says about the cell under the pointer. Over the picture:
-// the cell and its value. Over the spectrum (shifted layout, FREQUENCY.h):
-// the signed frequency (u, v) in cycles per picture width and height, the
-// radius in cycles per pixel, the period in pixels per cycle (infinite at
-// 0), the angle of (u / W, v / H) in degrees (0 along +x, counter-clockwise,
-// in (-180, 180]), the magnitude |F| and the phase in degrees.
+// the cell and its value ("NaN" for a missing cell: NaN or infinite). Over
+// the spectrum (shifted layout, FREQUENCY.h): the signed frequency (u, v) in
+// cycles per picture width and height, the radius in cycles per pixel, the
+// period in pixels per cycle (infinite at 0), the angle of (u / W, v / H) in
+// degrees (0 along +x, counter-clockwise, in (-180, 180]), the magnitude |F|
+// and the phase in degrees.
 #ifndef READOUT_H
 #define READOUT_H
 

@@ -1,5 +1,7 @@
 #include "SAVED_VIEWS.h"
 
+#include "SCIENTIFIC_FORMATS.h"
+#include "VIEW_DATA.h"
 #include "VIEW_PNG.h"
 
 COLORMAP mapForView(VIEW view, bool mapGiven, COLORMAP given) {
@@ -9,6 +11,14 @@ COLORMAP mapForView(VIEW view, bool mapGiven, COLORMAP given) {
 bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
                  const std::string& target, std::string& error) {
   FIELD_2D values;
+  DATA_FILE_KIND kind;
+  if (dataFileKindOf(target, kind)) {
+    model.computeViewData(view, dataFileFirstRowAtTop(kind), values);
+    return batch.add(
+        target,
+        [&](FILE* file, std::string& reason) { return writeDataFile(file, kind, values, reason); },
+        error);
+  }
   VIEW_RANGE range;
   model.computeView(view, values, range);
   return batch.add(
@@ -46,6 +56,18 @@ bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const st
   return keepNewFile(
       prefix, ".png",
       [&](FILE* file, std::string& reason) { return writeViewPng(file, values, map, reason); },
+      name, error);
+}
+
+bool keepViewDataFile(const EXPLORER_MODEL& model, VIEW view, const std::string& prefix,
+                      std::string& name, std::string& error) {
+  FIELD_2D values;
+  model.computeViewData(view, dataFileFirstRowAtTop(DATA_FILE_KIND::NPY), values);
+  return keepNewFile(
+      prefix, ".npy",
+      [&](FILE* file, std::string& reason) {
+        return writeDataFile(file, DATA_FILE_KIND::NPY, values, reason);
+      },
       name, error);
 }
 

@@ -1,5 +1,8 @@
-// Writing views as PNG files: the headless --save run, and the window's `w`
-// (each pane as shown plus the picture in grey, under new names).
+// Writing views as files: the headless --save run, and the window's `w`
+// (each pane as shown and as .npy data, plus the picture in grey, under new
+// names). A target named .npy, .tif, .tiff, .fits, .fit or .fts
+// (dataFileKindOf, any case) gets the view's values as 32-bit floats
+// (EXPLORER_MODEL::computeViewData, VIEW_DATA.h); any other name a PNG.
 #ifndef SAVED_VIEWS_H
 #define SAVED_VIEWS_H
 
@@ -14,7 +17,8 @@
 // The colour map a view is drawn with: the one given, else the view's own.
 COLORMAP mapForView(VIEW view, bool mapGiven, COLORMAP given);
 
-// Writes the view into the batch as a PNG for `target`.
+// Writes the view into the batch for `target`: its values for a data file
+// name, else a PNG in the map.
 bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
                  const std::string& target, std::string& error);
 
@@ -28,6 +32,10 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
 // has; the name comes back in `name`.
 bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const std::string& prefix,
                   std::string& name, std::string& error);
+
+// Writes the view's values as .npy under a new name "<prefix><n>.npy".
+bool keepViewDataFile(const EXPLORER_MODEL& model, VIEW view, const std::string& prefix,
+                      std::string& name, std::string& error);
 
 // Writes the radial profile as CSV under a new name "<prefix><n>.csv".
 bool keepProfileFile(const EXPLORER_MODEL& model, const std::string& prefix, std::string& name,

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -167,39 +168,61 @@ void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FI
   if (out.xRes() != f.xRes() || out.yRes() != f.yRes()) {
     out.resizeAndWipe(f.xRes(), f.yRes());
   }
+  const float missing = std::numeric_limits<float>::quiet_NaN();
+  auto shown = [&](int x, int y) {
+    return std::isfinite(f(x, y)) && std::isfinite(reference(x, y));
+  };
   if (!rawField) {
-    fillRows(out, [&](int x, int y) { return f(x, y); });
+    fillRows(out, [&](int x, int y) { return shown(x, y) ? f(x, y) : missing; });
     range = {0, 1, ""};
     return;
   }
+  // the extremes of the finite cells: a missing cell has no value to show
   const long long count = reference.totalCells();
-  double low = count > 0 ? reference[0] : 0;
-  double high = low;
+  double low = 0, high = 0;
+  bool any = false;
   for (long long i = 0; i < count; i++) {
-    low = std::min(low, static_cast<double>(reference[i]));
-    high = std::max(high, static_cast<double>(reference[i]));
+    const double v = reference[i];
+    if (!std::isfinite(v)) {
+      continue;
+    }
+    low = any ? std::min(low, v) : v;
+    high = any ? std::max(high, v) : v;
+    any = true;
   }
   const double span = high - low;
-  fillRows(out, [&](int x, int y) { return span > 0 ? (f(x, y) - low) / span : 0.0; });
+  fillRows(out, [&](int x, int y) {
+    return !shown(x, y) ? missing : span > 0 ? (f(x, y) - low) / span : 0.0;
+  });
   range = {low, high, ""};
 }
 
 double largestMagnitude(const FIELD_2D& f) {
-  return largestOver(f.xRes(), f.yRes(), [&](int x, int y) { return std::fabs(f(x, y)); });
+  return largestOver(f.xRes(), f.yRes(), [&](int x, int y) {
+    return std::isfinite(f(x, y)) ? std::fabs(f(x, y)) : 0.0f;
+  });
 }
 
-void signedView(const FIELD_2D& d, double scale, FIELD_2D& out, VIEW_RANGE& range) {
+void signedView(const FIELD_2D& d, double scale, FIELD_2D& out, VIEW_RANGE& range,
+                const FIELD_2D* missing) {
   if (out.xRes() != d.xRes() || out.yRes() != d.yRes()) {
     out.resizeAndWipe(d.xRes(), d.yRes());
   }
-  const double largest = largestMagnitude(d);
+  auto shown = [&](int x, int y) {
+    return std::isfinite(d(x, y)) && (missing == nullptr || std::isfinite((*missing)(x, y)));
+  };
+  const double largest = largestOver(
+      d.xRes(), d.yRes(), [&](int x, int y) { return shown(x, y) ? std::fabs(d(x, y)) : 0.0f; });
   const bool flat = !(largest >= 1e-6 * scale) || largest == 0;
-  fillRows(out, [&](int x, int y) { return flat ? 0.5 : 0.5 + 0.5 * d(x, y) / largest; });
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  fillRows(out, [&](int x, int y) {
+    return !shown(x, y) ? nan : flat ? 0.5 : 0.5 + 0.5 * d(x, y) / largest;
+  });
   range = {-largest, largest, ""};
 }
 
 void differenceView(FILTERED_FIELD& filtered, const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range) {
-  signedView(filtered.difference(f), largestMagnitude(f), out, range);
+  signedView(filtered.difference(f), largestMagnitude(f), out, range, &f);
 }
 
 void filteredView(const FIELD_2D& g, bool rawField, const FIELD_2D& f, FIELD_2D& out,
@@ -294,14 +317,15 @@ FIELD_2D fieldOfDoubles(const std::vector<double>& cells, int xRes, int yRes) {
 
 }  // namespace
 
-void windowedView(const FIELD_2D& f, const ANALYSIS& analysis, FIELD_2D& out, VIEW_RANGE& range) {
+void windowedView(const FIELD_2D& f, const ANALYSIS& analysis, FIELD_2D& out, VIEW_RANGE& range,
+                  const FIELD_2D* missing) {
   std::vector<double> cells;
   if (analysis.kind == ANALYSIS_KIND::WINDOW) {
     windowedField(f, analysis.window, cells);
   } else {
     centredField(f, cells);
   }
-  signedView(fieldOfDoubles(cells, f.xRes(), f.yRes()), largestMagnitude(f), out, range);
+  signedView(fieldOfDoubles(cells, f.xRes(), f.yRes()), largestMagnitude(f), out, range, missing);
 }
 
 void periodicView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, bool rawField,
@@ -311,5 +335,5 @@ void periodicView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, bool 
 
 void smoothView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, FIELD_2D& out,
                 VIEW_RANGE& range) {
-  signedView(decomposition.smoothField(), largestMagnitude(f), out, range);
+  signedView(decomposition.smoothField(), largestMagnitude(f), out, range, &f);
 }

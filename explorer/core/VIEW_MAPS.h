@@ -6,6 +6,11 @@
 // field's rows (row 0 at the bottom of a picture). The passes run over the
 // cores (PARALLEL_ROWS). Every view the explorer shows or saves is made
 // here, from the numbers of the spectral library.
+//
+// Missing cells (NaN or infinite in the picture, MISSING_CELLS.h) are NaN
+// in a view of a space field and kept out of its range; the fields derived
+// from the picture (g, f_w, p, s) are made from its filled copy, so that
+// spectrum views have none.
 #ifndef VIEW_MAPS_H
 #define VIEW_MAPS_H
 
@@ -34,23 +39,26 @@ enum class SPECTRUM_VIEW { MAGNITUDE, PHASE, REAL, IMAGINARY };
 void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, VIEW_RANGE& range);
 
 // The picture: its cells for a picture file, (f - low) / (high - low) for a
-// raw field (0 where high = low), with low and high the extremes of
-// `reference` (the picture itself, or the picture a derived field is
-// compared with).
+// raw field (0 where high = low), with low and high the extremes of the
+// finite cells of `reference` (the picture itself, or the picture a derived
+// field is compared with). NaN where f or reference is not finite.
 void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
                  VIEW_RANGE& range);
 
 // A signed field d: 0.5 + 0.5 d / max |d|, and 0.5 everywhere where max |d|
 // is below 1e-6 of `scale` (the largest magnitude of the field d comes from).
-void signedView(const FIELD_2D& d, double scale, FIELD_2D& out, VIEW_RANGE& range);
+// NaN, out of max |d|, where d or the field `missing` (if given) is not finite.
+void signedView(const FIELD_2D& d, double scale, FIELD_2D& out, VIEW_RANGE& range,
+                const FIELD_2D* missing = nullptr);
 
-// Largest |cell| of f.
+// Largest |cell| of the finite cells of f.
 double largestMagnitude(const FIELD_2D& f);
 
 // ---- the filtered picture ----
 
 // The difference view of d = f - g (FILTERED_FIELD::difference): 0.5 +
-// 0.5 d / max |d|, and 0.5 everywhere where max |d| is below 1e-6 of max |f|.
+// 0.5 d / max |d|, and 0.5 everywhere where max |d| is below 1e-6 of max |f|;
+// f is the picture, its missing cells missing.
 void differenceView(FILTERED_FIELD& filtered, const FIELD_2D& f, FIELD_2D& out, VIEW_RANGE& range);
 
 // The filtered view: g as pictureView shows a picture, with the range of f
@@ -79,17 +87,19 @@ void weightedSpectrumView(const REAL_FFT& spectrum, const PASS_MASK& mask,
 
 // The `windowed` view: f_w as signedView shows it, with max |f| as the
 // scale of its flat test (0.5 everywhere where max |f_w| < 1e-6 max |f|);
-// without a window (none or periodic-smooth) f - mean f.
-void windowedView(const FIELD_2D& f, const ANALYSIS& analysis, FIELD_2D& out, VIEW_RANGE& range);
+// without a window (none or periodic-smooth) f - mean f. f is the filled
+// picture; the non-finite cells of `missing` (the picture) are missing.
+void windowedView(const FIELD_2D& f, const ANALYSIS& analysis, FIELD_2D& out, VIEW_RANGE& range,
+                  const FIELD_2D* missing = nullptr);
 
-// The `periodic` view: p of `decomposition` (made from f), mapped as the
+// The `periodic` view: p of `decomposition` (made from f, filled), mapped as the
 // picture view maps f (its own cells for a picture file; with f's range
 // for a raw field).
 void periodicView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, bool rawField,
                   FIELD_2D& out, VIEW_RANGE& range);
 
-// The `smooth` view: s of `decomposition` (made from f) as signedView shows
-// it, with max |f| as the scale.
+// The `smooth` view: s of `decomposition` (made from f, filled) as signedView
+// shows it, with max |f| as the scale and f's missing cells missing.
 void smoothView(const PERIODIC_SMOOTH& decomposition, const FIELD_2D& f, FIELD_2D& out,
                 VIEW_RANGE& range);
 

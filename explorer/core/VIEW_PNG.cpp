@@ -14,7 +14,8 @@ bool writeViewPng(FILE* file, const FIELD_2D& view, COLORMAP map, std::string& r
       [&](int r, uint8_t* bytes) {
         const float* cells = view.data() + static_cast<long long>(height - 1 - r) * width;
         for (int x = 0; x < width; x++) {
-          const RGB8 colour = table[valueByte(cells[x])];
+          const int index = colourIndex(cells[x]);
+          const RGB8 colour = index == kMissingIndex ? kMissingColour : table[index];
           bytes[3 * x] = colour.r;
           bytes[3 * x + 1] = colour.g;
           bytes[3 * x + 2] = colour.b;

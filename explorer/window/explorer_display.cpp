@@ -28,17 +28,19 @@ struct PANE_TEXTURE {
 
 PANE_TEXTURE panes[2];
 
-// The map's 256 colours as BGRA words (A << 24 | R << 16 | G << 8 | B):
-// uploaded as GL_BGRA words, they go into the texture without conversion.
+// The map's 256 colours and the missing colour (colourIndex) as BGRA words
+// (A << 24 | R << 16 | G << 8 | B): uploaded as GL_BGRA words, they go into
+// the texture without conversion.
 const uint32_t* wordTable(COLORMAP map) {
-  static uint32_t tables[4][256];
+  static uint32_t tables[4][257];
   static bool made[4] = {false, false, false, false};
   const int index = static_cast<int>(map);
   if (!made[index]) {
     const RGB8* table = colormapTable(map);
-    for (int i = 0; i < 256; i++) {
-      tables[index][i] = 0xFF000000u | static_cast<uint32_t>(table[i].r) << 16 |
-                         static_cast<uint32_t>(table[i].g) << 8 | table[i].b;
+    for (int i = 0; i <= kMissingIndex; i++) {
+      const RGB8 c = i == kMissingIndex ? kMissingColour : table[i];
+      tables[index][i] =
+          0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
     }
     made[index] = true;
   }
@@ -64,7 +66,7 @@ void upload(PANE_TEXTURE& pane, const FIELD_2D& values, COLORMAP map) {
       uint32_t* out = pane.pixels.data() + row;
       uint32_t differs = 0;
       for (int x = 0; x < w; x++) {
-        const uint32_t word = table[valueByte(cells[row + x])];
+        const uint32_t word = table[colourIndex(cells[row + x])];
         differs |= word ^ out[x];
         out[x] = word;
       }

@@ -7,6 +7,7 @@
 #include "DEFAULT_PICTURE.h"
 #include "EXPLORER_OPTIONS.h"
 #include "EXPLORER_STATE.h"
+#include "FILE_SUMMARY.h"
 #include "SAVED_VIEWS.h"
 #include "explorer_window.h"
 
@@ -51,8 +52,7 @@ int main(int argc, char** argv) {
   }
   state.model.setFilter(options.filter);
   state.model.setAnalysis(options.analysis);
-  std::printf(" Read %s: %s of %d x %d cells\n", file.c_str(),
-              state.model.fileInfo().format.c_str(), state.model.xRes(), state.model.yRes());
+  std::printf("%s\n", describeRead(file, state.model).c_str());
   std::fflush(stdout);
 
   if (options.headless()) {

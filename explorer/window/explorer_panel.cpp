@@ -7,6 +7,7 @@
 
 #include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_KEYS.h"
+#include "FILE_SUMMARY.h"
 #include "SAVED_VIEWS.h"
 #include "explorer_profile_plot.h"
 
@@ -197,6 +198,23 @@ void buildPanel(EXPLORER_STATE& state) {
   ImGui::TextWrapped("%s", state.model.fileName().c_str());
   ImGui::Text("%s, %d x %d", state.model.fileInfo().format.c_str(), state.model.xRes(),
               state.model.yRes());
+  const std::string how = describeHow(state.model.fileInfo());
+  if (!how.empty()) {
+    ImGui::TextWrapped("%s", how.c_str());
+  }
+  const std::string missing =
+      describeMissing(state.model.missingCells(), state.model.missingFill());
+  if (!missing.empty()) {
+    // the swatch: missing cells are drawn in this colour in every pane
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float side = ImGui::GetTextLineHeight();
+    ImGui::GetWindowDrawList()->AddRectFilled(
+        at, ImVec2(at.x + side, at.y + side),
+        IM_COL32(kMissingColour.r, kMissingColour.g, kMissingColour.b, 255));
+    ImGui::Dummy(ImVec2(side, side));
+    ImGui::SameLine();
+    ImGui::TextWrapped("%s", missing.c_str());
+  }
   ImGui::Separator();
 
   int count = 0;

@@ -2,12 +2,14 @@
 // Xvfb, driven by XTest keys and pointer drags: both panes against the
 // independent model of the views, a painted stroke followed by the
 // spectrum, the readout over a grating's peak, square cells after a
-// resize, and `w` writing what --save writes. Every wait is for a sign (a
+// resize, `w` writing what --save writes, and missing cells of a raw field
+// drawn in the missing colour, read as NaN and painted over. Every wait is for a sign (a
 // console line, a frame counted, a pixel changed) with a deadline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -17,6 +19,7 @@
 #include "explorer_reference.h"
 #include "explorer_run.h"
 #include "file_bytes.h"
+#include "robust_support.h"
 #include "window_harness.h"
 #include "window_resize.h"
 #include "window_suite.h"
@@ -365,6 +368,86 @@ TEST_F(ExplorerWindow, SaveKeyWritesWhatSaveWritesUnderNewNames) {
                        modelBytes(cells, false, MODEL_VIEW::PHASE), COLORMAP::TWILIGHT, first),
             0)
       << first;
+  quit();
+}
+
+TEST_F(ExplorerWindow, MissingCellsAreMagentaReadAsNaNAndPaintedOver) {
+  const int w = 14, h = 9;
+  FIELD_2D cells = lopsided(w, h);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  cells(2, 1) = nan;
+  cells(11, 7) = nan;
+  cells(6, 4) = std::numeric_limits<float>::infinity();
+  auto missing = [&](int cx, int cy) { return !std::isfinite(cells(cx, cy)); };
+  std::vector<double> values(cells.data(), cells.data() + cells.totalCells());
+  writeBytes(folder.file("holes.field"), rawFieldFile(w, h, values));
+  double low = 1e30, high = -1e30, sum = 0;
+  int finite = 0;
+  for (double v : values) {
+    if (!std::isfinite(v))
+      continue;
+    low = std::min(low, v);
+    high = std::max(high, v);
+    sum += v;
+    finite++;
+  }
+  FIELD_2D filled = cells;
+  for (int i = 0; i < filled.totalCells(); i++)
+    if (!std::isfinite(filled[i]))
+      filled[i] = static_cast<float>(sum / finite);
+  launch("holes.field", cells);
+  const MODEL_BYTES spectrum = modelBytes(filled, true, MODEL_VIEW::MAGNITUDE);
+  std::string first;
+  int bad = -1;
+  const bool shown = harness::waitUntil(
+      [&] {
+        const harness::Image image = x->grab(window);
+        first.clear();
+        bad = 0;
+        for (int cy = 0; cy < h; cy++) {
+          for (int cx = 0; cx < w; cx++) {
+            int px, py;
+            cellCentre(0, cx, cy, px, py);
+            const uint8_t* p = image.pixel(px, py);
+            bool ok;
+            if (missing(cx, cy)) {
+              ok = p[0] == 255 && p[1] == 0 && p[2] == 255;
+            } else {
+              const double value = (cells(cx, cy) - low) / (high - low);
+              ok = p[0] == p[1] && p[1] == p[2] &&
+                   (p[0] == byteRule(static_cast<float>(value - 1e-6)) ||
+                    p[0] == byteRule(static_cast<float>(value + 1e-6)));
+            }
+            if (!ok && bad++ == 0)
+              first = "cell " + std::to_string(cx) + "," + std::to_string(cy) + ": " +
+                      std::to_string(p[0]) + " " + std::to_string(p[1]) + " " +
+                      std::to_string(p[2]);
+          }
+        }
+        if (bad == 0)
+          bad = paneMismatches(image, 1, spectrum, COLORMAP::VIRIDIS, first);
+        return bad == 0;
+      },
+      kWait, Milliseconds(30));
+  ASSERT_TRUE(shown) << bad << " cells differ, first " << first << "\n" << printed();
+  int px, py;
+  cellCentre(0, 2, 1, px, py);
+  EXPECT_NE(readoutAt(px, py).find("cell (2, 1) value NaN"), std::string::npos) << printed();
+  cellCentre(0, 6, 4, px, py);
+  EXPECT_NE(readoutAt(px, py).find("cell (6, 4) value NaN"), std::string::npos) << printed();
+  // painting over the NaN at (11, 7) gives it the paint value: no longer magenta
+  cellCentre(0, 11, 7, px, py);
+  x->drag(window, 1, px, py, px + 1, py, 2, {"Shift_L"});
+  ASSERT_NE(readoutAt(px, py), "");
+  EXPECT_NE(app->lines().back().find("cell (11, 7) value 1"), std::string::npos) << printed();
+  const bool painted = harness::waitUntil(
+      [&] {
+        const harness::Image image = x->grab(window);
+        const uint8_t* p = image.pixel(px, py);
+        return !(p[0] == 255 && p[1] == 0 && p[2] == 255);
+      },
+      kWait, Milliseconds(30));
+  EXPECT_TRUE(painted) << "the painted cell is still drawn as missing";
   quit();
 }
 
