@@ -53,8 +53,12 @@ void raiseFileError(const std::string& message, const std::string& fileName) {
 }
 
 void raiseOSError(const std::string& message, const std::string& fileName) {
-  py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(trimmedMessage(message));
-  error.attr("filename") = fileName;
-  PyErr_SetObject(PyExc_OSError, error.ptr());
+  // the message names the file; a filename attribute would make str() show
+  // "[Errno None]" for want of an errno
+  std::string text = trimmedMessage(message);
+  if (text.find(fileName) == std::string::npos) {
+    text = fileName + ": " + text;
+  }
+  PyErr_SetString(PyExc_OSError, text.c_str());
   throw py::error_already_set();
 }

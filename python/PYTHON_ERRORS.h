@@ -1,5 +1,5 @@
 // The exceptions a NumPy user expects, carrying the libraries' messages:
-// FileNotFoundError and OSError with the file's name in `filename`, and the
+// FileNotFoundError (with `filename`) and OSError naming the file, and the
 // name of a file out of any path-like object.
 #ifndef PYTHON_ERRORS_H
 #define PYTHON_ERRORS_H
@@ -15,11 +15,11 @@ std::string fileNameOf(const pybind11::handle& path);
 std::string trimmedMessage(const std::string& message);
 
 // FileNotFoundError(ENOENT, message, fileName) when fileName (or the FILE of
-// a FILE:PATH name) does not exist, else OSError(message) with filename set.
+// a FILE:PATH name) does not exist, else OSError(message).
 [[noreturn]] void raiseFileError(const std::string& message, const std::string& fileName);
 
-// OSError(message) with filename set, whether or not the file exists (a
-// write that failed).
+// OSError(message), the message naming the file, whether or not the file
+// exists (a write that failed).
 [[noreturn]] void raiseOSError(const std::string& message, const std::string& fileName);
 
 #endif
