@@ -1,10 +1,51 @@
 // The Python module fieldviewer: a thin layer that hands NumPy arrays to the
 // field, spectral and formats libraries and their results back as arrays.
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include "BINDINGS.h"
 
 namespace py = pybind11;
+
+namespace {
+
+// The public functions are Python functions over the bound ones: they pickle
+// by name (a bound function's self is a capsule, which does not pickle, so
+// Dask could not ship fv.radial_profile to its workers), and inspect.signature
+// and help() read their parameters.
+void publishFunctions(py::module_& module) {
+  py::dict scope = module.attr("__dict__");
+  py::exec(R"PY(
+def read(path, *, frame=None):
+    return _read(path, frame=frame)
+
+def write(path, a):
+    return _write(path, a)
+
+def radial_profile(a, *, window=None, periodic_smooth=False):
+    return _radial_profile(a, window=window, periodic_smooth=periodic_smooth)
+
+def periodic_smooth(a):
+    return _periodic_smooth(a)
+
+def windowed(a, window):
+    return _windowed(a, window)
+
+def filtered(a, *, lowpass=None, highpass=None, bandpass=None, shape="gaussian", order=None,
+             mask=None):
+    return _filtered(a, lowpass=lowpass, highpass=highpass, bandpass=bandpass, shape=shape,
+                     order=order, mask=mask)
+
+for _public in (read, write, radial_profile, periodic_smooth, windowed, filtered):
+    _public.__doc__ = globals()["_" + _public.__name__].__doc__
+del _public
+__all__ = ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
+           "show", "explorer_program"] + (["Stream"] if "Stream" in globals() else [])
+)PY",
+           scope);
+}
+
+}  // namespace
 
 PYBIND11_MODULE(fieldviewer, module) {
   module.doc() = R"(Field Viewer's libraries on NumPy arrays.
@@ -35,11 +76,15 @@ Threads: each call releases the GIL while the library computes, over every
 core; calls from several threads take turns. Worker processes must be started
 by 'spawn' or 'forkserver' (a child forked after a call gets a RuntimeError).
 Results pickle (plain dicts and arrays).)";
+  // the docstrings carry the signatures, as Python writes them
+  py::options options;
+  options.disable_function_signatures();
   bindFiles(module);
   bindSpectral(module);
 #if FIELDVIEWER_HAVE_STREAM
   bindStream(module);
 #endif
   bindShow(module);
+  publishFunctions(module);
   module.attr("__version__") = "1.0.0";
 }

@@ -111,8 +111,8 @@ void writeField(const py::object& path, const py::handle& value) {
 
 void bindFiles(py::module_& module) {
   addScientificFormats();
-  module.def("read", &readField, py::arg("path"), py::kw_only(), py::arg("frame") = py::none(),
-             R"(read(path, *, frame=None) -> ndarray float32 (H, W)
+  module.def("_read", &readField, py::arg("path"), py::kw_only(), py::arg("frame") = py::none(),
+             R"(Returns a float32 ndarray (H, W).
 
 Reads a field file of any kind the libraries know, recognised by its content:
 PNG (any colour type and depth: value / 255, or / 65535 for 16 bits; colour
@@ -126,10 +126,8 @@ frame: None or 0 (one frame per file).
 
 Raises FileNotFoundError for a missing file, OSError with the reader's message
 (naming the file) for one that cannot be read.)");
-  module.def("write", &writeField, py::arg("path"), py::arg("a"),
-             R"(write(path, a) -> None
-
-Writes the (H, W) array a, row 0 the top of the picture, in the format its
+  module.def("_write", &writeField, py::arg("path"), py::arg("a"),
+             R"(Writes the (H, W) array a, row 0 the top of the picture, in the format its
 name asks for:
   .npy, .tif/.tiff, .fits/.fit/.fts  the values as float32 (FITS keeps its own
                                      orientation: its first row is the bottom)

@@ -13,7 +13,7 @@ namespace py = pybind11;
 void bindShow(py::module_& module) {
   py::dict scope;
   scope["__builtins__"] = py::module_::import("builtins");
-  scope["_write"] = module.attr("write");
+  scope["_write"] = module.attr("_write");
   scope["_python_to_bin"] = FIELDVIEWER_PYTHON_TO_BIN;
   scope["_module_name"] = module.attr("__name__");
   py::exec(R"PY(

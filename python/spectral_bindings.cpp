@@ -280,9 +280,9 @@ py::array_t<float> filteredOf(const py::handle& value, const py::object& lowpass
 }  // namespace
 
 void bindSpectral(py::module_& module) {
-  module.def("radial_profile", &radialProfileOf, py::arg("a"), py::kw_only(),
+  module.def("_radial_profile", &radialProfileOf, py::arg("a"), py::kw_only(),
              py::arg("window") = py::none(), py::arg("periodic_smooth") = false,
-             R"(radial_profile(a, *, window=None, periodic_smooth=False) -> dict of ndarrays
+             R"(Returns a dict of ndarrays.
 
 The radially averaged power spectrum of a (H, W), or of every frame of a stack
 (T, H, W), and its anisotropy. G is the unnormalised 2-D DFT of a (window=None),
@@ -302,15 +302,15 @@ b = floor(r N + 0.5). One row per bin that holds a cell, bins increasing:
                  of 0, or var <= 1e-6 mean^2 (the CSV's empty field)
 A stack adds "frame" (int64), the frame of each row; the rows run frame by frame.
 The cells are taken as float32; the arithmetic is double.)");
-  module.def("periodic_smooth", &periodicSmoothOf, py::arg("a"),
-             R"(periodic_smooth(a) -> (periodic, smooth), two float64 ndarrays (H, W)
+  module.def("_periodic_smooth", &periodicSmoothOf, py::arg("a"),
+             R"(Returns (periodic, smooth), two float64 ndarrays (H, W).
 
 Moisan's periodic plus smooth decomposition of a (H, W): smooth has mean 0 and
 its periodic 5-point Laplacian is the boundary field of the jumps between
 opposite edges; periodic = a - smooth has no edge cross in its spectrum.
 periodic + smooth == a (a taken as float32) to rounding.)");
-  module.def("windowed", &windowedOf, py::arg("a"), py::arg("window"),
-             R"(windowed(a, window) -> float64 ndarray (H, W)
+  module.def("_windowed", &windowedOf, py::arg("a"), py::arg("window"),
+             R"(Returns a float64 ndarray (H, W).
 
 (a - mean a) * w_H(row) * w_W(column), the field whose spectrum
 radial_profile(a, window=...) uses. Windows of n points, i = 0 .. n - 1
@@ -320,12 +320,11 @@ radial_profile(a, window=...) uses. Windows of n points, i = 0 .. n - 1
   "tukey[:A]"    cosine tapers over the fraction A of the points (0.5)
   "kaiser[:B]"   I0(B sqrt(1 - (2 i / (n - 1) - 1)^2)) / I0(B)   (np.kaiser; B 8)
 Raises ValueError with the window parser's message for any other name.)");
-  module.def("filtered", &filteredOf, py::arg("a"), py::kw_only(), py::arg("lowpass") = py::none(),
+  module.def("_filtered", &filteredOf, py::arg("a"), py::kw_only(), py::arg("lowpass") = py::none(),
              py::arg("highpass") = py::none(), py::arg("bandpass") = py::none(),
              py::arg("shape") = "gaussian", py::arg("order") = py::none(),
              py::arg("mask") = py::none(),
-             R"(filtered(a, *, lowpass=None, highpass=None, bandpass=None, shape="gaussian",
-         order=None, mask=None) -> float32 ndarray (H, W)
+             R"(Returns a float32 ndarray (H, W).
 
 g = Re(IDFT(weights * DFT(a))), weights = mask * filter. Cutoffs are periods in
 pixels, fc = 1 / P cycles per pixel, f the frequency radius

@@ -92,3 +92,15 @@ def test_calls_from_threads_give_the_same_results():
         thread.join()
     for g, w in zip(got, want):
         np.testing.assert_array_equal(g, w)
+
+
+def test_functions_pickle_by_name():
+    # Dask and multiprocessing ship the functions themselves to workers
+    for function in (fv.read, fv.write, fv.radial_profile, fv.periodic_smooth, fv.windowed,
+                     fv.filtered, fv.show):
+        assert pickle.loads(pickle.dumps(function)) is function
+    assert sorted(fv.__all__) == sorted(
+        ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered", "show",
+         "explorer_program"] + (["Stream"] if hasattr(fv, "Stream") else []))
+    for name in fv.__all__:
+        assert getattr(fv, name).__doc__, name

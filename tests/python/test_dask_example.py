@@ -8,6 +8,8 @@ import numpy as np
 import pytest
 from PIL import Image
 
+import fieldviewer as fv
+
 from conftest import lopsided, reference_profile
 
 EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "examples")
@@ -51,6 +53,12 @@ def test_profiles_of_a_folder_on_two_worker_processes(tmp_path, monkeypatch):
             distributed.Client(cluster) as client:
         assert len(client.scheduler_info()["workers"]) == 2
         count = example.profile_folder(str(inputs), out, client, window="hann")
+        # the module's own functions go to the workers as they are
+        arrays = [fields[name] for name in sorted(fields)]
+        direct = client.gather(client.map(fv.radial_profile, arrays, window="hann"))
+    for got, cells in zip(direct, arrays):
+        np.testing.assert_array_equal(got["mean_power"],
+                                      fv.radial_profile(cells, window="hann")["mean_power"])
     assert count == 3
     with open(out, newline="") as f:
         rows = list(csv.DictReader(f))
