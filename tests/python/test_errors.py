@@ -137,3 +137,32 @@ def test_a_spawned_child_computes():
     child.start()
     assert abs(queue.get(timeout=60)) < 1e-9  # the smooth part has mean 0
     child.join(timeout=60)
+
+
+def test_a_field_beyond_memory_is_a_memory_error_before_any_allocation():
+    # 46000^2 cells of one repeated value: no memory behind the view, but the
+    # work would need about 56 bytes a cell, more than this machine keeps free
+    with open("/proc/meminfo") as f:
+        available_kb = [int(l.split()[1]) for l in f if l.startswith("MemAvailable")][0]
+    if available_kb * 1024 > 46000 ** 2 * 56:
+        pytest.skip("this machine has the memory for it")
+    a = np.lib.stride_tricks.as_strided(np.zeros(1, np.float32), (46000, 46000), (0, 0))
+    for call in (fv.radial_profile, fv.periodic_smooth, lambda a: fv.windowed(a, "hann"),
+                 lambda a: fv.filtered(a, lowpass=3)):
+        with pytest.raises(MemoryError):
+            call(a)
+
+
+def test_too_many_cells_for_a_field():
+    a = np.lib.stride_tricks.as_strided(np.zeros(1, np.float32), (70000, 70000), (0, 0))
+    with pytest.raises(ValueError) as caught:
+        fv.radial_profile(a)
+    assert "70000 x 70000" in str(caught.value)
+
+
+def test_writing_over_a_folder_is_an_os_error_and_leaves_nothing(tmp_path):
+    (tmp_path / "taken.png").mkdir()
+    with pytest.raises(OSError) as caught:
+        fv.write(tmp_path / "taken.png", GOOD)
+    assert "taken.png" in str(caught.value)
+    assert os.listdir(tmp_path) == ["taken.png"] and not os.listdir(tmp_path / "taken.png")
