@@ -1,6 +1,7 @@
 #include "PASS_MASK.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,12 @@ void PASS_MASK::reset(int xRes, int yRes) {
 
 void PASS_MASK::clear() {
   _weights = 1.0f;
+  _generation++;
+}
+
+void PASS_MASK::setWeights(const FIELD_2D& weights) {
+  assert(weights.xRes() == xRes() && weights.yRes() == yRes());
+  _weights = weights;
   _generation++;
 }
 

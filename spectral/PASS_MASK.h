@@ -39,6 +39,10 @@ class PASS_MASK {
   void reset(int xRes, int yRes);
   // Every weight 1 again.
   void clear();
+  // The weights of `weights`, a field of the mask's size (shifted layout),
+  // as they are: no conjugate cell is made to match (FILTERED_FIELD
+  // symmetrises them), nothing is clamped.
+  void setWeights(const FIELD_2D& weights);
 
   int xRes() const { return _weights.xRes(); }
   int yRes() const { return _weights.yRes(); }

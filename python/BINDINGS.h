@@ -1,0 +1,15 @@
+// The parts of the module fieldviewer, each adding its functions to it:
+// files (read, write), the spectral library's numbers (radial_profile,
+// periodic_smooth, windowed, filtered), the explorer (show) and, where the
+// field library has it, the live link (Stream).
+#ifndef BINDINGS_H
+#define BINDINGS_H
+
+#include <pybind11/pybind11.h>
+
+void bindFiles(pybind11::module_& module);
+void bindSpectral(pybind11::module_& module);
+void bindShow(pybind11::module_& module);
+void bindStream(pybind11::module_& module);
+
+#endif

@@ -1,0 +1,90 @@
+// The Python module fieldviewer: a thin layer that hands NumPy arrays to the
+// field, spectral and formats libraries and their results back as arrays.
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+
+#include "BINDINGS.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The public functions are Python functions over the bound ones: they pickle
+// by name (a bound function's self is a capsule, which does not pickle, so
+// Dask could not ship fv.radial_profile to its workers), and inspect.signature
+// and help() read their parameters.
+void publishFunctions(py::module_& module) {
+  py::dict scope = module.attr("__dict__");
+  py::exec(R"PY(
+def read(path, *, frame=None):
+    return _read(path, frame=frame)
+
+def write(path, a):
+    return _write(path, a)
+
+def radial_profile(a, *, window=None, periodic_smooth=False):
+    return _radial_profile(a, window=window, periodic_smooth=periodic_smooth)
+
+def periodic_smooth(a):
+    return _periodic_smooth(a)
+
+def windowed(a, window):
+    return _windowed(a, window)
+
+def filtered(a, *, lowpass=None, highpass=None, bandpass=None, shape="gaussian", order=None,
+             mask=None):
+    return _filtered(a, lowpass=lowpass, highpass=highpass, bandpass=bandpass, shape=shape,
+                     order=order, mask=mask)
+
+for _public in (read, write, radial_profile, periodic_smooth, windowed, filtered):
+    _public.__doc__ = globals()["_" + _public.__name__].__doc__
+del _public
+__all__ = ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
+           "show", "explorer_program"] + (["Stream"] if "Stream" in globals() else [])
+)PY",
+           scope);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(fieldviewer, module) {
+  module.doc() = R"(Field Viewer's libraries on NumPy arrays.
+
+    import fieldviewer as fv
+    a = fv.read("field.fits")                 # float32 (H, W)
+    p = fv.radial_profile(a, window="hann")   # dict of ndarrays
+    per, smooth = fv.periodic_smooth(a)
+    g = fv.filtered(a, lowpass=8, shape="butterworth", order=3)
+    fv.write("g.npy", g)
+    fv.show(a)                                # the explorer, not waited for
+
+Arrays: any real dtype (bool, integers, floats) and any memory layout (C,
+Fortran, strided views); the cells are taken as float32, as the libraries hold
+them. Results are new arrays that own their memory: float32 for fields read or
+filtered, float64 for the decomposition and the windowed field.
+
+Orientation: row 0 of an (H, W) array is the TOP row of the picture, as NumPy,
+PIL and matplotlib's imshow have it; the libraries' fields have row 0 at the
+bottom. Every function flips between the two, so that a read, computed and
+written array keeps its picture's orientation; spectra and masks are laid out
+for this orientation as np.fft.fft2(a) lays them out.
+
+Errors: ValueError for a wrong shape, dtype or option (with the library's
+message), FileNotFoundError and OSError naming the file.
+
+Threads: each call releases the GIL while the library computes, over every
+core; calls from several threads take turns. Worker processes must be started
+by 'spawn' or 'forkserver' (a child forked after a call gets a RuntimeError).
+Results pickle (plain dicts and arrays).)";
+  // the docstrings carry the signatures, as Python writes them
+  py::options options;
+  options.disable_function_signatures();
+  bindFiles(module);
+  bindSpectral(module);
+#if FIELDVIEWER_HAVE_STREAM
+  bindStream(module);
+#endif
+  bindShow(module);
+  publishFunctions(module);
+  module.attr("__version__") = "1.0.0";
+}
