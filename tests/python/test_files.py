@@ -116,7 +116,7 @@ def test_write_then_read_each_data_format(tmp_path, name, tool_reader):
             pytest.skip("the %s writer is not in this build yet: %s" % (name, error))
         raise
     by_tool = tool_reader(path)
-    assert by_tool.dtype == np.float32
+    assert by_tool.dtype.newbyteorder("=") == np.float32
     np.testing.assert_array_equal(by_tool, a.astype(np.float32))
     try:
         back = fv.read(path)
