@@ -81,22 +81,72 @@ long long nonFiniteCells(const FIELD_2D& cells) {
   return count;
 }
 
-bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+// The format of the open file: the first that knows its first bytes, else
+// the raw field file, which has no signature (null with the reason when a
+// part was named, which a raw field has none of).
+const FIELD_FORMAT* formatOf(const FIELD_FILE_REQUEST& request, std::string& noneOfThem,
+                             std::string& reason) {
   unsigned char head[kFieldFileHeadBytes] = {0};
   const size_t got = std::fread(head, 1, sizeof(head), request.file);
   std::rewind(request.file);
   const std::vector<const FIELD_FORMAT*> formats = formatsToAsk();
   for (const FIELD_FORMAT* format : formats) {
     if (format->identifies(head, got)) {
-      return format->read(request, out, reason);
+      return format;
     }
   }
   if (!request.part.empty()) {
     reason = "names a part (" + request.part + ") of a file that has none";
+    return nullptr;
+  }
+  noneOfThem = noneOf(formats);
+  return &rawFieldFormat();
+}
+
+// The request for `fileName`, opened: FILE:PATH names a part of FILE when
+// FILE exists and the whole name does not.
+struct OPEN_REQUEST {
+  FIELD_FILE_REQUEST request;
+  FILE_HANDLE file;
+
+  bool open(const std::string& fileName, std::string& reason) {
+    request.fileName = fileName;
+    const size_t colon = fileName.rfind(':');
+    if (colon != std::string::npos && colon > 0 && !isFile(fileName) &&
+        isFile(fileName.substr(0, colon))) {
+      request.fileName = fileName.substr(0, colon);
+      request.part = fileName.substr(colon + 1);
+    }
+    file.reset(std::fopen(request.fileName.c_str(), "rb"));
+    if (!file) {
+      reason = std::string("cannot open it: ") + std::strerror(errno);
+      return false;
+    }
+    request.file = file.get();
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+      request.length = std::ftell(file.get());
+    }
+    std::rewind(file.get());
+    return true;
+  }
+};
+
+bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+  std::string noneOfThem;
+  const FIELD_FORMAT* format = formatOf(request, noneOfThem, reason);
+  if (format == nullptr) {
     return false;
   }
-  if (!rawFieldFormat().read(request, out, reason)) {
-    reason = noneOf(formats) + " (" + reason + ")";
+  if (!format->read(request, out, reason)) {
+    if (!noneOfThem.empty()) {
+      reason = noneOfThem + " (" + reason + ")";
+    }
+    return false;
+  }
+  if (request.frame < 0 || request.frame >= out.info.frames) {
+    reason = "it holds " + std::to_string(out.info.frames) +
+             (out.info.frames == 1 ? " frame" : " frames") + ", and frame " +
+             std::to_string(request.frame) + " is not one of them (frames count from 0)";
     return false;
   }
   return true;
@@ -184,31 +234,46 @@ bool readPngFile(const std::string& fileName, const std::string& what, int expec
   return ok;
 }
 
+bool FIELD_FORMAT::describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                            std::string& reason) const {
+  FIELD_FILE_REQUEST first = request;
+  first.frame = 0;
+  LOADED_FIELD field;
+  if (!read(first, field, reason)) {
+    return false;
+  }
+  layout.width = field.cells.xRes();
+  layout.height = field.cells.yRes();
+  layout.info = field.info;
+  return true;
+}
+
+bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, std::string& error) {
+  OPEN_REQUEST open;
+  std::string reason;
+  std::string noneOfThem;
+  const FIELD_FORMAT* format = nullptr;
+  bool ok = open.open(fileName, reason) &&
+            (format = formatOf(open.request, noneOfThem, reason)) != nullptr;
+  if (ok && !(ok = format->describe(open.request, layout, reason)) && !noneOfThem.empty()) {
+    reason = noneOfThem + " (" + reason + ")";
+  }
+  if (!ok) {
+    error = " Cannot read " + fileName + ": " + reason;
+  }
+  return ok;
+}
+
 bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& error,
                    const FIELD_READ_OPTIONS& options) {
-  FIELD_FILE_REQUEST request;
-  request.fileName = fileName;
-  request.bytesPerCell = options.bytesPerCell;
-  // FILE:PATH names a part of FILE when FILE exists and the whole name does not
-  const size_t colon = fileName.rfind(':');
-  if (colon != std::string::npos && colon > 0 && !isFile(fileName) &&
-      isFile(fileName.substr(0, colon))) {
-    request.fileName = fileName.substr(0, colon);
-    request.part = fileName.substr(colon + 1);
-  }
-  FILE_HANDLE file(std::fopen(request.fileName.c_str(), "rb"));
+  OPEN_REQUEST open;
+  open.request.bytesPerCell = options.bytesPerCell;
+  open.request.frame = options.frame;
   std::string reason;
-  bool ok = false;
-  if (!file) {
-    reason = std::string("cannot open it: ") + std::strerror(errno);
-  } else {
-    request.file = file.get();
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-      request.length = std::ftell(file.get());
-    }
-    std::rewind(file.get());
+  bool ok = open.open(fileName, reason);
+  if (ok) {
     LOADED_FIELD read;
-    ok = readOpenFile(request, read, reason);
+    ok = readOpenFile(open.request, read, reason);
     if (ok) {
       read.info.missingCells = nonFiniteCells(read.cells);
       if (read.info.missingCells == read.cells.totalCells()) {

@@ -10,8 +10,8 @@
 //
 // NaN and infinite cells are kept as they are and counted (missingCells); a
 // file with no finite cell is refused. A file that cannot be read gives
-// false and a message naming it; the field is left as it was. A file that promises more cells than memory can hold
-// is refused before its cells are allocated.
+// false and a message naming it; the field is left as it was. A file that promises more cells than
+// memory can hold is refused before its cells are allocated.
 #ifndef FIELD_FILE_H
 #define FIELD_FILE_H
 
@@ -32,6 +32,8 @@ struct FIELD_FILE_INFO {
   // data whose values are what the file holds.
   bool picture = false;
   long long missingCells = 0;  // NaN or infinite cells
+  // Frames the file holds: 1 for a field, T for a stack (T, H, W) of them.
+  int frames = 1;
 };
 
 struct LOADED_FIELD {
@@ -43,6 +45,15 @@ struct FIELD_READ_OPTIONS {
   // What the caller will hold per cell once the field is read: the memory
   // check refuses a field whose cells times this do not fit the memory free.
   long long bytesPerCell = 8;
+  // The frame of a stack to read, from 0; a file of one field has frame 0.
+  int frame = 0;
+};
+
+// A file's layout without its cells: the size of a frame and how many.
+struct FIELD_FILE_LAYOUT {
+  int width = 0;
+  int height = 0;
+  FIELD_FILE_INFO info;  // info.frames frames of width x height
 };
 
 // Reads `fileName`; a name of the form FILE:PATH where FILE exists and the
@@ -50,6 +61,11 @@ struct FIELD_READ_OPTIONS {
 // file). The message starts " Cannot read <name>: ".
 bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& error,
                    const FIELD_READ_OPTIONS& options = FIELD_READ_OPTIONS());
+
+// Says what `fileName` holds, reading as little of it as its format allows
+// (a header; formats that cannot tell without reading read the file); the
+// message as readFieldFile's.
+bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, std::string& error);
 
 // Reads a PNG and nothing else, as readFieldFile reads one. With expectedX
 // and expectedY >= 0, a picture of another size is refused before its pixels

@@ -20,6 +20,7 @@ struct FIELD_FILE_REQUEST {
   FILE* file = nullptr;   // open for reading, at offset 0
   long long length = -1;  // its length in bytes, -1 when unknown
   long long bytesPerCell = 8;
+  int frame = 0;  // the frame of a stack to read
 };
 
 class FIELD_FORMAT {
@@ -31,8 +32,14 @@ class FIELD_FORMAT {
   // are this format's.
   virtual bool identifies(const unsigned char* head, size_t length) const = 0;
   // False with the reason (the caller names the file), `out` untouched.
+  // Reads frame request.frame (a format of single fields refuses any other
+  // than 0) and sets out.info.frames.
   virtual bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
                     std::string& reason) const = 0;
+  // The layout without the cells. This default reads frame 0 whole: formats
+  // whose header tells the size say it from the header instead.
+  virtual bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                        std::string& reason) const;
 };
 
 const size_t kFieldFileHeadBytes = 512;

@@ -81,4 +81,30 @@ TEST(FieldSizeFits, RefusesWhatTheMemoryOrTheCountCannotHold) {
   EXPECT_FALSE(fieldSizeFits(5, -1, perCell, LLONG_MAX, reason));
 }
 
+TEST(ReadFieldFile, DescribesWithoutReadingAndRefusesAFrameTheFileLacks) {
+  TempDir folder;
+  writeBytes(folder.file("five.png"),
+             pngPicture(5, 3, 8, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  FIELD_FILE_LAYOUT layout;
+  std::string error;
+  ASSERT_TRUE(describeFieldFile(folder.file("five.png"), layout, error)) << error;
+  EXPECT_EQ(layout.width, 5);
+  EXPECT_EQ(layout.height, 3);
+  EXPECT_EQ(layout.info.frames, 1);
+  EXPECT_EQ(layout.info.format, "PNG picture");
+  EXPECT_FALSE(describeFieldFile(folder.file("none.png"), layout, error));
+  EXPECT_NE(error.find(folder.file("none.png")), std::string::npos) << error;
+
+  LOADED_FIELD field;
+  FIELD_READ_OPTIONS second;
+  second.frame = 1;
+  EXPECT_FALSE(readFieldFile(folder.file("five.png"), field, error, second));
+  EXPECT_NE(error.find("holds 1 frame, and frame 1 is not one of them"), std::string::npos)
+      << error;
+  EXPECT_EQ(field.cells.xRes(), 0);  // untouched
+  FIELD_READ_OPTIONS first;
+  ASSERT_TRUE(readFieldFile(folder.file("five.png"), field, error, first)) << error;
+  EXPECT_EQ(field.info.frames, 1);
+}
+
 }  // namespace
