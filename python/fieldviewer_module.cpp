@@ -75,7 +75,12 @@ message), FileNotFoundError and OSError naming the file.
 Threads: each call releases the GIL while the library computes, over every
 core; calls from several threads take turns. Worker processes must be started
 by 'spawn' or 'forkserver' (a child forked after a call gets a RuntimeError).
-Results pickle (plain dicts and arrays).)";
+Results pickle (plain dicts and arrays).
+
+Memory: each function keeps the buffers and FFTW plans of the last size it met,
+so that the next call of that size starts at once: up to about 80 bytes a cell
+(1.3 GB after a 4096 x 4096 radial_profile with periodic_smooth=True), held
+until another size replaces them or the interpreter ends.)";
   // the docstrings carry the signatures, as Python writes them
   py::options options;
   options.disable_function_signatures();

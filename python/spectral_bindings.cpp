@@ -2,7 +2,10 @@
 // periodic plus smooth decomposition, the windowed field and the filtered
 // field. Every option is parsed by the library's own parser, so a wrong one
 // raises ValueError with its message. The library objects keep their FFTW
-// plans and buffers from one call of a size to the next.
+// plans and buffers from one call of a size to the next: made afresh for
+// each call, their allocation and first touch cost 2 to 3 times the work
+// itself at 4096^2. The price is the buffers of the last size each function
+// met, held until the interpreter ends.
 #include <cmath>
 #include <cstdio>
 #include <limits>

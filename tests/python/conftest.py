@@ -32,6 +32,7 @@ def layouts(a):
         ("Fortran", np.asfortranarray(exact), exact),
         ("strided view", big[::2, ::3], exact),
         ("reversed view", exact[::-1, ::-1].copy()[::-1, ::-1], exact),
+        ("big-endian", exact.astype(">f4"), exact),
         ("uint16", scaled, scaled.astype(np.float32)),
     ]
 

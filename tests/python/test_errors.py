@@ -166,3 +166,15 @@ def test_writing_over_a_folder_is_an_os_error_and_leaves_nothing(tmp_path):
         fv.write(tmp_path / "taken.png", GOOD)
     assert "taken.png" in str(caught.value)
     assert os.listdir(tmp_path) == ["taken.png"] and not os.listdir(tmp_path / "taken.png")
+
+
+def test_a_part_of_a_missing_file_is_not_found_and_of_a_plain_file_is_unreadable(tmp_path):
+    with pytest.raises(FileNotFoundError) as caught:
+        fv.read(str(tmp_path / "missing.h5") + ":/group/field")
+    assert caught.value.filename == str(tmp_path / "missing.h5") + ":/group/field"
+    plain = tmp_path / "plain.field"
+    fv.write(plain, GOOD)
+    with pytest.raises(OSError) as caught:
+        fv.read(str(plain) + ":/group/field")
+    assert not isinstance(caught.value, FileNotFoundError)
+    np.testing.assert_array_equal(fv.read(plain, frame=0), GOOD)

@@ -5,8 +5,6 @@ build tree's."""
 import os
 import subprocess
 
-import pytest
-
 COMPONENTS = ["python", "field", "spectral", "formats"]
 
 

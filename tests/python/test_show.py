@@ -2,6 +2,7 @@
 explorer's --save option makes it write a view and end without a window, the
 sign the test waits for."""
 import os
+import shutil
 import subprocess
 import time
 
@@ -54,3 +55,40 @@ def test_show_without_an_explorer_raises(monkeypatch):
 def test_show_refuses_a_wrong_array_before_starting_anything():
     with pytest.raises(ValueError):
         fv.show(np.ones(5))
+
+
+def start_xvfb():
+    """An Xvfb of its own on a free display; (process, display)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    return xvfb, ":" + number
+
+
+def test_show_opens_the_window_and_returns_while_it_stays_open():
+    if fv.explorer_program() is None or shutil.which("Xvfb") is None or \
+            shutil.which("xdotool") is None:
+        pytest.skip("needs fieldexplorer, Xvfb and xdotool")
+    xvfb, display = start_xvfb()
+    process = None
+    try:
+        env = dict(os.environ, DISPLAY=display)
+        process = fv.show(lopsided(30, 52), env=env, stdout=subprocess.DEVNULL)
+        # the sign: the explorer's window is mapped on the display
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                "Field Explorer"], env=env, capture_output=True, text=True,
+                               timeout=60)
+        assert found.returncode == 0 and found.stdout.split()
+        assert process.poll() is None  # show returned; the explorer goes on
+        field_file = process.args[-1]
+        assert os.path.exists(field_file)
+    finally:
+        if process is not None:
+            process.terminate()
+            process.wait(timeout=30)
+        xvfb.terminate()
+        xvfb.wait(timeout=30)
