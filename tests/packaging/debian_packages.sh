@@ -19,7 +19,7 @@ arch=$(dpkg --print-architecture)
   fail "cpack -G DEB failed"
 }
 packages="fieldviewer libfieldviewer-dev libfieldviewer-fft1 libfieldviewer-field1 libfieldviewer-formats1
-  libfieldviewer-movie1 libfieldviewer-spectral1"
+  libfieldviewer-movie1 libfieldviewer-spectral1 python3-fieldviewer"
 made=$(cd "$work/deb" && ls -- *.deb | sort | tr '\n' ' ')
 want=""
 for package in $packages; do want+="${package}_1.0.0_$arch.deb "; done
@@ -65,6 +65,9 @@ for name in field fft movie spectral formats; do
 $lib.1.0.0
 $(doc "libfieldviewer-${name}1")"
 done
+python_module=$(cd "$build/python" && ls fieldviewer.cpython-*.so)
+expect_contents python3-fieldviewer "/usr/lib/python3/dist-packages/$python_module
+$(doc python3-fieldviewer)"
 dev_lib=/usr/lib/$multiarch
 headers=""
 for name in DATA_WINDOW FIELD_2D FIELD_2D_FFT FIELD_FILE FIELD_FORMAT FILTERED_FIELD FORWARD_PLAN_2D \
@@ -128,6 +131,9 @@ for name in field fft movie spectral formats; do
     fail "libfieldviewer-${name}1's shlibs file says '$shlibs'"
 done
 
+expect_depends python3-fieldviewer "libfieldviewer-field1 (= 1.0.0)" \
+  "libfieldviewer-spectral1 (= 1.0.0)" "libfieldviewer-formats1 (= 1.0.0)" python3-numpy
+
 # The packaged programs run from the unpacked tree, finding the packaged
 # libraries beside them.
 root="$work/root"
@@ -141,4 +147,22 @@ mkdir "$work/run"
 (cd "$work/run" && "$wisdom" 12x10) >"$work/wisdom.log" 2>&1 ||
   fail "the packaged fieldviewer-wisdom failed: $(cat "$work/wisdom.log")"
 grep -q '^(fftw-3' "$work/run/fieldviewer.wisdom" || fail "fieldviewer-wisdom wrote no FFTW wisdom"
-echo "7 packages made, lintian clean, contents, licence and dependencies as expected"
+# The packaged module imports from the unpacked tree, with the packaged
+# libraries beside it, and computes.
+PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 - "$root" <<'EOF' ||
+import sys
+import numpy as np
+import fieldviewer as fv
+if not fv.__file__.startswith(sys.argv[1]):
+    sys.exit("imported %s, not the packaged module" % fv.__file__)
+maps = open("/proc/self/maps").read()
+ours = sorted({line.split()[-1] for line in maps.splitlines() if "libfieldviewer-" in line})
+if not ours or any(not path.startswith(sys.argv[1]) for path in ours):
+    sys.exit("the packaged module loads %s" % ours)
+a = np.arange(35, dtype=np.float64).reshape(5, 7) % 4
+p, s = fv.periodic_smooth(a)
+if not np.allclose(p + s, a):
+    sys.exit("periodic + smooth is not the field")
+EOF
+  fail "the packaged Python module does not import and compute"
+echo "8 packages made, lintian clean, contents, licence and dependencies as expected"

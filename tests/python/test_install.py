@@ -4,6 +4,7 @@ new interpreter and finds the libraries there through its RPATH, not the
 build tree's."""
 import os
 import subprocess
+import sys
 
 COMPONENTS = ["python", "field", "spectral", "formats"]
 
@@ -13,7 +14,8 @@ def test_installed_module_imports_and_uses_the_installed_libraries(tmp_path, bui
     for component in COMPONENTS:
         subprocess.run(["cmake", "--install", build_dir, "--prefix", str(prefix),
                         "--component", component], check=True, stdout=subprocess.DEVNULL)
-    packages = prefix / "lib" / "python3" / "dist-packages"
+    # Debian's layout for a prefix other than /usr, where its interpreter looks
+    packages = prefix / "lib" / ("python%d.%d" % sys.version_info[:2]) / "dist-packages"
     modules = [p for p in os.listdir(packages) if p.startswith("fieldviewer.")]
     assert len(modules) == 1 and modules[0].endswith(".so")
     script = "\n".join([
