@@ -179,20 +179,18 @@ struct TIFF_LAYOUT {
 };
 
 std::string typeName(const TIFF_LAYOUT& layout) {
+  const bool colour = layout.colours == 3;
   std::string type = layout.format == SAMPLEFORMAT_IEEEFP ? "float" + std::to_string(layout.bits)
                                                           : std::to_string(layout.bits) + "-bit";
-  if (layout.format == SAMPLEFORMAT_UINT)
+  if (layout.format == SAMPLEFORMAT_UINT && !colour)
     type += " unsigned";
   if (layout.format == SAMPLEFORMAT_INT)
     type += " signed";
-  if (layout.colours == 3) {
-    if (layout.format != SAMPLEFORMAT_IEEEFP)
-      type = std::to_string(layout.bits) + "-bit";
-    if (layout.format == SAMPLEFORMAT_INT)
-      type += " signed";
+  if (colour)
     return type + (layout.samples > 3 ? " RGBA" : " RGB");
-  }
-  return type + (layout.samples > 1 ? " grey with extra samples" : " grey");
+  type += layout.samples > 1 ? " grey with extra samples" : " grey";
+  // the values are kept as they are: say that they run the other way
+  return type + (layout.photometric == PHOTOMETRIC_MINISWHITE ? " (0 is white)" : "");
 }
 
 bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
@@ -242,7 +240,10 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   }
   if (layout.orientation < ORIENTATION_TOPLEFT || layout.orientation > ORIENTATION_BOTLEFT) {
     reason = "its orientation " + std::to_string(layout.orientation) +
-             " (rows down the picture's columns) is not read (1 to 4 are)";
+             (layout.orientation >= ORIENTATION_LEFTTOP && layout.orientation <= ORIENTATION_LEFTBOT
+                  ? " (rows down the picture's columns)"
+                  : " (not one TIFF defines)") +
+             " is not read (1 to 4 are)";
     return false;
   }
   layout.tiled = TIFFIsTiled(tiff) != 0;

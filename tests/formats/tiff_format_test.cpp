@@ -185,6 +185,9 @@ TEST_F(TiffFormatTest, ReadsWhatTifffileAndPilWrite) {
        "tifffile.imwrite(path, np.stack([picture('i2', 4)[:, :, c] for c in range(3)]), "
        "photometric='minisblack')",
        "16-bit signed grey", "little-endian", "TIFF, page 1 of 3", ""},
+      // min-is-white grey: the values stay as stored, the type says so
+      {"u2", 1, "tifffile.imwrite(path, picture('u2', 1), photometric='miniswhite')",
+       "16-bit unsigned grey (0 is white)", "little-endian", "TIFF", ""},
       // compressions tifffile writes only through imagecodecs: PIL's libtiff
       {"u1", 1, "Image.fromarray(picture('u1', 1)).save(path, compression='tiff_lzw')",
        "8-bit unsigned grey", "little-endian", "TIFF", ""},
