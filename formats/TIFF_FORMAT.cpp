@@ -209,6 +209,14 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric)) {
     layout.photometric = layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   }
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  if (layout.photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
+      layout.samples == 3 && layout.planar == PLANARCONFIG_CONTIG) {
+    // libjpeg turns the colours back into RGB at full resolution
+    TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    layout.photometric = PHOTOMETRIC_RGB;
+  }
   if (depth > 1) {
     reason = "its first page is a volume " + std::to_string(depth) + " images deep";
     return false;
@@ -218,7 +226,7 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   } else if (layout.photometric != PHOTOMETRIC_MINISBLACK &&
              layout.photometric != PHOTOMETRIC_MINISWHITE) {
     reason = "its photometric interpretation " + std::to_string(layout.photometric) +
-             " is not read (grey and RGB are)";
+             " is not read (grey, RGB and JPEG's YCbCr are)";
     return false;
   }
   if (layout.samples < 1) {

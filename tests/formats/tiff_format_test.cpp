@@ -4,6 +4,7 @@
 // must-fail table, and writeTiff's files read by tifffile.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -351,6 +352,45 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
   LOADED_FIELD out;
   std::string error;
   EXPECT_TRUE(readFieldFile(folder.file("plain.tif"), out, error)) << error;
+}
+
+// JPEG-compressed pages, grey, RGB and YCbCr, against what PIL decodes
+// from the same files (its libtiff and libjpeg; the YCbCr colours go back to
+// RGB by another route, so they may differ by a level or two).
+TEST_F(TiffFormatTest, ReadsJpegPagesAsPilDecodesThem) {
+  const PYTHON_RUN run =
+      runPython(folder, "write.py",
+                "import numpy as np\n"
+                "from PIL import Image\n"
+                "b = (np.arange(19 * 37) * 7919 % 251).reshape(19, 37).astype('u1')\n"
+                "rgb = Image.fromarray(np.stack([b, b[::-1], 255 - b], -1))\n"
+                "Image.fromarray(b).save('grey.tif', compression='jpeg')\n"
+                "rgb.save('rgb.tif', compression='jpeg')\n"
+                "rgb.convert('YCbCr').save('ycbcr.tif', compression='jpeg')\n"
+                "for name in ['grey', 'rgb', 'ycbcr']:\n"
+                "    a = np.asarray(Image.open(name + '.tif').convert('RGB')).astype(np.float64)\n"
+                "    np.save(name + '.npy', ((a[:, :, 0] + a[:, :, 1]) + a[:, :, 2]) / 3)\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"grey", "rgb", "ycbcr"}) {
+    SCOPED_TRACE(name);
+    LOADED_FIELD tiff, decoded;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(folder.file(std::string(name) + ".tif"), tiff, error)) << error;
+    ASSERT_TRUE(readFieldFile(folder.file(std::string(name) + ".npy"), decoded, error)) << error;
+    ASSERT_EQ(tiff.cells.xRes(), 37);
+    ASSERT_EQ(tiff.cells.yRes(), 19);
+    ASSERT_EQ(decoded.cells.xRes(), 37);
+    ASSERT_EQ(decoded.cells.yRes(), 19);
+    const float tolerance = std::string(name) == "ycbcr" ? 2.0f : 0.0f;
+    int wrong = 0;
+    for (int i = 0; i < tiff.cells.totalCells(); i++) {
+      if (std::abs(tiff.cells[i] - decoded.cells[i]) > tolerance && wrong++ < 3) {
+        ADD_FAILURE() << "cell " << i << ": " << tiff.cells[i] << ", PIL " << decoded.cells[i];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(tiff.info.type, std::string(name) == "grey" ? "8-bit unsigned grey" : "8-bit RGB");
+  }
 }
 
 std::string writeTiffFile(const std::string& file, const FIELD_2D& field) {
