@@ -197,7 +197,7 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   uint32_t depth = 1;
   if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) ||
       !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height)) {
-    reason = "its first page gives no width or height";
+    reason = "its page gives no width or height";
     return false;
   }
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
@@ -218,7 +218,7 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
     layout.photometric = PHOTOMETRIC_RGB;
   }
   if (depth > 1) {
-    reason = "its first page is a volume " + std::to_string(depth) + " images deep";
+    reason = "its page is a volume " + std::to_string(depth) + " images deep";
     return false;
   }
   if (layout.photometric == PHOTOMETRIC_RGB && layout.samples >= 3) {
@@ -367,6 +367,28 @@ std::string orientationName(uint16_t orientation) {
   return "first row at the top";
 }
 
+// The page FILE:N names (1 for the first), made the current directory.
+bool choosePage(TIFF* tiff, const std::string& part, tdir_t pages, tdir_t& page,
+                std::string& reason) {
+  if (part.empty())
+    return true;
+  const std::string pagesText = std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  const bool digits = part.size() <= 9 && part.find_first_not_of("0123456789") == std::string::npos;
+  const long number = digits ? std::stol(part) : 0;
+  if (number < 1) {
+    reason = "names a part (" + part + ") of a TIFF, whose parts are its pages 1 to " +
+             std::to_string(pages);
+    return false;
+  }
+  if (number > static_cast<long>(pages) ||
+      !TIFFSetDirectory(tiff, static_cast<tdir_t>(number - 1))) {
+    reason = "has no page " + part + " (it has " + pagesText + ")";
+    return false;
+  }
+  page = static_cast<tdir_t>(number);
+  return true;
+}
+
 class TIFF_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a TIFF"; }
@@ -391,6 +413,10 @@ class TIFF_FORMAT : public FIELD_FORMAT {
       reason = "a broken TIFF" + libtiffSays(stream);
       return false;
     }
+    const tdir_t pages = TIFFNumberOfDirectories(tiff.get());
+    tdir_t page = 1;
+    if (!choosePage(tiff.get(), request.part, pages, page, reason))
+      return false;
     TIFF_LAYOUT layout;
     if (!describeLayout(tiff.get(), layout, reason) ||
         !checkFieldSize(layout.width, layout.height, request.bytesPerCell, reason)) {
@@ -401,12 +427,11 @@ class TIFF_FORMAT : public FIELD_FORMAT {
       reason += libtiffSays(stream);
       return false;
     }
-    const tdir_t pages = TIFFNumberOfDirectories(tiff.get());
     out.cells = std::move(cells);
     out.info = FIELD_FILE_INFO();
     out.info.format = TIFFIsBigTIFF(tiff.get()) ? "BigTIFF" : "TIFF";
     if (pages > 1)
-      out.info.format += ", page 1 of " + std::to_string(pages);
+      out.info.format += ", page " + std::to_string(page) + " of " + std::to_string(pages);
     out.info.type = typeName(layout);
     out.info.byteOrder = TIFFIsBigEndian(tiff.get()) ? "big-endian" : "little-endian";
     out.info.order =

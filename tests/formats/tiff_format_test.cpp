@@ -393,6 +393,47 @@ TEST_F(TiffFormatTest, ReadsJpegPagesAsPilDecodesThem) {
   }
 }
 
+// FILE:N reads page N of a TIFF of several pages; other parts are refused.
+TEST_F(TiffFormatTest, ReadsThePageItsPartNames) {
+  const std::string script = "import numpy as np, tifffile\n" + pythonValues({"i2"}) +
+                             "tifffile.imwrite('pages.tif', np.stack([picture('i2', 4)[:, :, c] "
+                             "for c in range(3)]), photometric='minisblack')\n"
+                             "tifffile.imwrite('single.tif', picture('i2', 1))\n";
+  const PYTHON_RUN run = runPython(folder, "write.py", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (int page = 1; page <= 3; page++) {
+    SCOPED_TRACE(page);
+    LOADED_FIELD out;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(folder.file("pages.tif") + ":" + std::to_string(page), out, error))
+        << error;
+    ASSERT_EQ(out.cells.xRes(), kColumns);
+    ASSERT_EQ(out.cells.yRes(), kRows);
+    int wrong = 0;
+    for (int i = 0; i < kRows; i++)
+      for (int j = 0; j < kColumns; j++)
+        wrong += out.cells(j, kRows - 1 - i) != stored("i2", i * kColumns + j, page - 1).asFloat();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(out.info.format, "TIFF, page " + std::to_string(page) + " of 3");
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"pages.tif:4", "has no page 4 (it has 3 pages)"},
+      {"pages.tif:0", "names a part (0) of a TIFF, whose parts are its pages 1 to 3"},
+      {"pages.tif:first", "names a part (first)"},
+      {"single.tif:2", "has no page 2 (it has 1 page)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.first);
+    LOADED_FIELD out = sentinel();
+    std::string error;
+    EXPECT_FALSE(readFieldFile(folder.file(c.first), out, error));
+    EXPECT_NE(error.find(folder.file(c.first)), std::string::npos) << error;
+    EXPECT_NE(error.find(c.second), std::string::npos) << error;
+    EXPECT_EQ(out.info.format, "sentinel");
+    EXPECT_EQ(out.cells.xRes(), 3);
+  }
+}
+
 std::string writeTiffFile(const std::string& file, const FIELD_2D& field) {
   FILE* stream = std::fopen(file.c_str(), "wb");
   if (stream == nullptr)
