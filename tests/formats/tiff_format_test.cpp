@@ -497,4 +497,29 @@ TEST_F(TiffFormatTest, WrittenFieldReadsInTifffileAsItsRowsFromTheTop) {
   }
 }
 
+// A TIFF written after other bytes in the stream starts where the stream
+// stood: its offsets count from there.
+TEST_F(TiffFormatTest, WrittenAfterOtherBytesIsATiffFromWhereItStarts) {
+  FIELD_2D field(3, 2);
+  for (int i = 0; i < field.totalCells(); i++) field[i] = 0.5f * i - 1;
+  const std::string file = folder.file("after.bin");
+  FILE* stream = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(std::fwrite("0123456789", 1, 10, stream), 10u);
+  std::string reason;
+  const bool ok = writeTiff(stream, field, reason);
+  std::fclose(stream);
+  ASSERT_TRUE(ok) << reason;
+  const PYTHON_RUN run = runPython(folder, "check.py",
+                                   "import io, numpy as np, tifffile\n"
+                                   "data = open('after.bin', 'rb').read()\n"
+                                   "assert data[:10] == b'0123456789'\n"
+                                   "a = tifffile.imread(io.BytesIO(data[10:]))\n"
+                                   "e = np.array([[0.5, 1, 1.5], [-1, -0.5, 0]], np.float32)\n"
+                                   "assert np.array_equal(a, e), a\n"
+                                   "print('same')\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "same\n");
+}
+
 }  // namespace
