@@ -175,6 +175,7 @@ struct TIFF_LAYOUT {
   int colours = 1;  // 3 for RGB, whose mean is read
   bool tiled = false;
   uint32_t chunkWidth = 0, chunkHeight = 0;  // a tile, or a strip of rows
+  uint64_t chunkBytes = 0;                   // of one plane
   SAMPLE_READERS read;
 };
 
@@ -305,22 +306,46 @@ struct CHUNK_SCATTER {
   }
 };
 
+// The bytes of one tile or strip of one plane, checked against the picture
+// before anything is allocated: libtiff must agree on them, and the buffers
+// may not outgrow eight times the field they fill (or 64 MB), which a
+// directory with thousands of samples per pixel would make them.
+bool checkChunks(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
+  const bool separate = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
+  const uint64_t pixelBytes =
+      static_cast<uint64_t>(layout.bits / 8) * (separate ? 1 : layout.samples);
+  layout.chunkBytes = pixelBytes * layout.chunkWidth * layout.chunkHeight;
+  const uint64_t libtiffBytes = layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+  const std::string chunks = std::string(layout.tiled ? "tiles" : "strips") + " of " +
+                             std::to_string(layout.chunkWidth) + " x " +
+                             std::to_string(layout.chunkHeight) + " pixels";
+  const std::string picture = std::to_string(layout.width) + " x " + std::to_string(layout.height);
+  // a tile may reach past the picture, but not by more than a tile of 8 Mpixel
+  const uint64_t imagePixels = static_cast<uint64_t>(layout.width) * layout.height;
+  if (libtiffBytes != layout.chunkBytes ||
+      static_cast<uint64_t>(layout.chunkWidth) * layout.chunkHeight >
+          std::max<uint64_t>(4 * imagePixels, 1u << 23)) {
+    reason = "its " + chunks + " do not fit its picture of " + picture;
+    return false;
+  }
+  const uint64_t planes = separate ? static_cast<uint64_t>(layout.colours) : 1;
+  const uint64_t fieldBytes = imagePixels * sizeof(float);
+  if (planes * layout.chunkBytes > std::max<uint64_t>(8 * fieldBytes, uint64_t(1) << 26)) {
+    reason = "its " + chunks + " of " + std::to_string(layout.samples) + " samples of " +
+             std::to_string(layout.bits) + " bits would need " +
+             std::to_string((planes * layout.chunkBytes) >> 20) + " MB each to read a picture of " +
+             picture + ", more than the reader takes";
+    return false;
+  }
+  return true;
+}
+
 bool readCells(TIFF* tiff, const TIFF_LAYOUT& layout, FIELD_2D& cells, std::string& reason) {
   const bool separate = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
   const size_t sampleBytes = layout.bits / 8;
   const size_t pixelBytes = separate ? sampleBytes : sampleBytes * layout.samples;
   const size_t rowBytes = static_cast<size_t>(layout.chunkWidth) * pixelBytes;
-  const uint64_t chunkBytes = static_cast<uint64_t>(rowBytes) * layout.chunkHeight;
-  const uint64_t libtiffBytes = layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
-  // a tile may reach past the picture, but not by more than a tile of 4 Mpixel
-  const uint64_t imageBytes = static_cast<uint64_t>(layout.width) * layout.height * pixelBytes;
-  if (libtiffBytes != chunkBytes || chunkBytes > std::max<uint64_t>(4 * imageBytes, 1u << 25)) {
-    reason = std::string("its ") + (layout.tiled ? "tiles" : "strips") + " of " +
-             std::to_string(layout.chunkWidth) + " x " + std::to_string(layout.chunkHeight) +
-             " pixels do not fit its picture of " + std::to_string(layout.width) + " x " +
-             std::to_string(layout.height);
-    return false;
-  }
+  const uint64_t chunkBytes = layout.chunkBytes;
   const int planes = separate ? layout.colours : 1;
   std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(planes),
                                                   std::vector<unsigned char>(chunkBytes));
@@ -418,7 +443,7 @@ class TIFF_FORMAT : public FIELD_FORMAT {
     if (!choosePage(tiff.get(), request.part, pages, page, reason))
       return false;
     TIFF_LAYOUT layout;
-    if (!describeLayout(tiff.get(), layout, reason) ||
+    if (!describeLayout(tiff.get(), layout, reason) || !checkChunks(tiff.get(), layout, reason) ||
         !checkFieldSize(layout.width, layout.height, request.bytesPerCell, reason)) {
       return false;
     }

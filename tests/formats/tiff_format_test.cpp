@@ -284,9 +284,9 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       "tifffile.imwrite('transposed.tif', a, extratags=[(274, 'H', 1, 5, True)])\n"
       "Image.fromarray((a % 256).astype('u1')).convert('P').save('palette.tif')\n"
       "tifffile.imwrite('cmyk.tif', np.zeros((19, 37, 4), 'u1'), photometric='separated')\n"
-      "def tiny(name, width, height, count, tiles=None, data=64, depth=None):\n"
+      "def tiny(name, width, height, count, tiles=None, data=64, depth=None, samples=1):\n"
       "    tags = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 1),\n"
-      "            (277, 3, 1)]\n"
+      "            (277, 3, samples)]\n"
       "    if depth:\n"
       "        tags += [(32997, 4, depth)]\n"
       "    if tiles:\n"
@@ -304,6 +304,7 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       "tiny('tile_lies.tif', 10, 10, 64, tiles=1 << 20)\n"
       "tiny('no_width.tif', 0, 19, 64)\n"
       "tiny('volume.tif', 4, 4, 48, depth=3)\n"
+      "tiny('many_samples.tif', 42759, 5, 64, samples=65532)\n"
       "open('garbage.tif', 'wb').write(b'II*\\0' + struct.pack('<I', 1 << 30) + bytes(40))\n";
   const PYTHON_RUN run = runPython(folder, "write.py", script);
   ASSERT_EQ(run.status, 0) << run.output;
@@ -327,6 +328,7 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       {"huge.tif", "more cells than the reader can count", 8},
       {"strip_lies.tif", "cannot be read", 8},
       {"tile_lies.tif", "do not fit", 8},
+      {"many_samples.tif", "65532 samples of 8 bits would need", 8},
       {"no_width.tif", "broken TIFF", 8},
       {"plain.tif", "of memory", 1LL << 40},
   };
