@@ -489,6 +489,10 @@ class NPY_FORMAT : public FIELD_FORMAT {
   }
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
+    if (!request.part.empty()) {
+      reason = "names a part (" + request.part + ") of a NumPy array, which has none";
+      return false;
+    }
     NPY_HEADER header;
     if (!readHeader(request, header, reason) || !checkShape(header.shape, reason))
       return false;

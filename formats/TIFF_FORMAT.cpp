@@ -175,31 +175,30 @@ struct TIFF_LAYOUT {
   int colours = 1;  // 3 for RGB, whose mean is read
   bool tiled = false;
   uint32_t chunkWidth = 0, chunkHeight = 0;  // a tile, or a strip of rows
+  uint64_t chunkBytes = 0;                   // of one plane
   SAMPLE_READERS read;
 };
 
 std::string typeName(const TIFF_LAYOUT& layout) {
+  const bool colour = layout.colours == 3;
   std::string type = layout.format == SAMPLEFORMAT_IEEEFP ? "float" + std::to_string(layout.bits)
                                                           : std::to_string(layout.bits) + "-bit";
-  if (layout.format == SAMPLEFORMAT_UINT)
+  if (layout.format == SAMPLEFORMAT_UINT && !colour)
     type += " unsigned";
   if (layout.format == SAMPLEFORMAT_INT)
     type += " signed";
-  if (layout.colours == 3) {
-    if (layout.format != SAMPLEFORMAT_IEEEFP)
-      type = std::to_string(layout.bits) + "-bit";
-    if (layout.format == SAMPLEFORMAT_INT)
-      type += " signed";
+  if (colour)
     return type + (layout.samples > 3 ? " RGBA" : " RGB");
-  }
-  return type + (layout.samples > 1 ? " grey with extra samples" : " grey");
+  type += layout.samples > 1 ? " grey with extra samples" : " grey";
+  // the values are kept as they are: say that they run the other way
+  return type + (layout.photometric == PHOTOMETRIC_MINISWHITE ? " (0 is white)" : "");
 }
 
 bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   uint32_t depth = 1;
   if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) ||
       !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height)) {
-    reason = "its first page gives no width or height";
+    reason = "its page gives no width or height";
     return false;
   }
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
@@ -211,8 +210,16 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric)) {
     layout.photometric = layout.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   }
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  if (layout.photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
+      layout.samples == 3 && layout.planar == PLANARCONFIG_CONTIG) {
+    // libjpeg turns the colours back into RGB at full resolution
+    TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    layout.photometric = PHOTOMETRIC_RGB;
+  }
   if (depth > 1) {
-    reason = "its first page is a volume " + std::to_string(depth) + " images deep";
+    reason = "its page is a volume " + std::to_string(depth) + " images deep";
     return false;
   }
   if (layout.photometric == PHOTOMETRIC_RGB && layout.samples >= 3) {
@@ -220,7 +227,7 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   } else if (layout.photometric != PHOTOMETRIC_MINISBLACK &&
              layout.photometric != PHOTOMETRIC_MINISWHITE) {
     reason = "its photometric interpretation " + std::to_string(layout.photometric) +
-             " is not read (grey and RGB are)";
+             " is not read (grey, RGB and JPEG's YCbCr are)";
     return false;
   }
   if (layout.samples < 1) {
@@ -242,7 +249,10 @@ bool describeLayout(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
   }
   if (layout.orientation < ORIENTATION_TOPLEFT || layout.orientation > ORIENTATION_BOTLEFT) {
     reason = "its orientation " + std::to_string(layout.orientation) +
-             " (rows down the picture's columns) is not read (1 to 4 are)";
+             (layout.orientation >= ORIENTATION_LEFTTOP && layout.orientation <= ORIENTATION_LEFTBOT
+                  ? " (rows down the picture's columns)"
+                  : " (not one TIFF defines)") +
+             " is not read (1 to 4 are)";
     return false;
   }
   layout.tiled = TIFFIsTiled(tiff) != 0;
@@ -296,22 +306,46 @@ struct CHUNK_SCATTER {
   }
 };
 
+// The bytes of one tile or strip of one plane, checked against the picture
+// before anything is allocated: libtiff must agree on them, and the buffers
+// may not outgrow eight times the field they fill (or 64 MB), which a
+// directory with thousands of samples per pixel would make them.
+bool checkChunks(TIFF* tiff, TIFF_LAYOUT& layout, std::string& reason) {
+  const bool separate = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
+  const uint64_t pixelBytes =
+      static_cast<uint64_t>(layout.bits / 8) * (separate ? 1 : layout.samples);
+  layout.chunkBytes = pixelBytes * layout.chunkWidth * layout.chunkHeight;
+  const uint64_t libtiffBytes = layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+  const std::string chunks = std::string(layout.tiled ? "tiles" : "strips") + " of " +
+                             std::to_string(layout.chunkWidth) + " x " +
+                             std::to_string(layout.chunkHeight) + " pixels";
+  const std::string picture = std::to_string(layout.width) + " x " + std::to_string(layout.height);
+  // a tile may reach past the picture, but not by more than a tile of 8 Mpixel
+  const uint64_t imagePixels = static_cast<uint64_t>(layout.width) * layout.height;
+  if (libtiffBytes != layout.chunkBytes ||
+      static_cast<uint64_t>(layout.chunkWidth) * layout.chunkHeight >
+          std::max<uint64_t>(4 * imagePixels, 1u << 23)) {
+    reason = "its " + chunks + " do not fit its picture of " + picture;
+    return false;
+  }
+  const uint64_t planes = separate ? static_cast<uint64_t>(layout.colours) : 1;
+  const uint64_t fieldBytes = imagePixels * sizeof(float);
+  if (planes * layout.chunkBytes > std::max<uint64_t>(8 * fieldBytes, uint64_t(1) << 26)) {
+    reason = "its " + chunks + " of " + std::to_string(layout.samples) + " samples of " +
+             std::to_string(layout.bits) + " bits would need " +
+             std::to_string((planes * layout.chunkBytes) >> 20) + " MB each to read a picture of " +
+             picture + ", more than the reader takes";
+    return false;
+  }
+  return true;
+}
+
 bool readCells(TIFF* tiff, const TIFF_LAYOUT& layout, FIELD_2D& cells, std::string& reason) {
   const bool separate = layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
   const size_t sampleBytes = layout.bits / 8;
   const size_t pixelBytes = separate ? sampleBytes : sampleBytes * layout.samples;
   const size_t rowBytes = static_cast<size_t>(layout.chunkWidth) * pixelBytes;
-  const uint64_t chunkBytes = static_cast<uint64_t>(rowBytes) * layout.chunkHeight;
-  const uint64_t libtiffBytes = layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
-  // a tile may reach past the picture, but not by more than a tile of 4 Mpixel
-  const uint64_t imageBytes = static_cast<uint64_t>(layout.width) * layout.height * pixelBytes;
-  if (libtiffBytes != chunkBytes || chunkBytes > std::max<uint64_t>(4 * imageBytes, 1u << 25)) {
-    reason = std::string("its ") + (layout.tiled ? "tiles" : "strips") + " of " +
-             std::to_string(layout.chunkWidth) + " x " + std::to_string(layout.chunkHeight) +
-             " pixels do not fit its picture of " + std::to_string(layout.width) + " x " +
-             std::to_string(layout.height);
-    return false;
-  }
+  const uint64_t chunkBytes = layout.chunkBytes;
   const int planes = separate ? layout.colours : 1;
   std::vector<std::vector<unsigned char>> buffers(static_cast<size_t>(planes),
                                                   std::vector<unsigned char>(chunkBytes));
@@ -358,6 +392,28 @@ std::string orientationName(uint16_t orientation) {
   return "first row at the top";
 }
 
+// The page FILE:N names (1 for the first), made the current directory.
+bool choosePage(TIFF* tiff, const std::string& part, tdir_t pages, tdir_t& page,
+                std::string& reason) {
+  if (part.empty())
+    return true;
+  const std::string pagesText = std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  const bool digits = part.size() <= 9 && part.find_first_not_of("0123456789") == std::string::npos;
+  const long number = digits ? std::stol(part) : 0;
+  if (number < 1) {
+    reason = "names a part (" + part + ") of a TIFF, whose parts are its pages 1 to " +
+             std::to_string(pages);
+    return false;
+  }
+  if (number > static_cast<long>(pages) ||
+      !TIFFSetDirectory(tiff, static_cast<tdir_t>(number - 1))) {
+    reason = "has no page " + part + " (it has " + pagesText + ")";
+    return false;
+  }
+  page = static_cast<tdir_t>(number);
+  return true;
+}
+
 class TIFF_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a TIFF"; }
@@ -382,8 +438,12 @@ class TIFF_FORMAT : public FIELD_FORMAT {
       reason = "a broken TIFF" + libtiffSays(stream);
       return false;
     }
+    const tdir_t pages = TIFFNumberOfDirectories(tiff.get());
+    tdir_t page = 1;
+    if (!choosePage(tiff.get(), request.part, pages, page, reason))
+      return false;
     TIFF_LAYOUT layout;
-    if (!describeLayout(tiff.get(), layout, reason) ||
+    if (!describeLayout(tiff.get(), layout, reason) || !checkChunks(tiff.get(), layout, reason) ||
         !checkFieldSize(layout.width, layout.height, request.bytesPerCell, reason)) {
       return false;
     }
@@ -392,12 +452,11 @@ class TIFF_FORMAT : public FIELD_FORMAT {
       reason += libtiffSays(stream);
       return false;
     }
-    const tdir_t pages = TIFFNumberOfDirectories(tiff.get());
     out.cells = std::move(cells);
     out.info = FIELD_FILE_INFO();
     out.info.format = TIFFIsBigTIFF(tiff.get()) ? "BigTIFF" : "TIFF";
     if (pages > 1)
-      out.info.format += ", page 1 of " + std::to_string(pages);
+      out.info.format += ", page " + std::to_string(page) + " of " + std::to_string(pages);
     out.info.type = typeName(layout);
     out.info.byteOrder = TIFFIsBigEndian(tiff.get()) ? "big-endian" : "little-endian";
     out.info.order =

@@ -325,6 +325,15 @@ TEST_F(NpyFormatTest, RefusesHeadersThatLieOrHoldWhatIsNotRead) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     expectSentinel(out);
   }
+  // an array has no parts to name
+  {
+    writeBytes(folder.file("whole.npy"), npyBytes(1, dict("<f4", "(5, 3)"), 60));
+    LOADED_FIELD out = sentinel();
+    std::string error;
+    EXPECT_FALSE(readFieldFile(folder.file("whole.npy") + ":data", out, error));
+    EXPECT_NE(error.find("names a part (data) of a NumPy array"), std::string::npos) << error;
+    expectSentinel(out);
+  }
   // the same file is read when memory is not in question
   LOADED_FIELD out;
   std::string error;

@@ -4,6 +4,7 @@
 // must-fail table, and writeTiff's files read by tifffile.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -185,6 +186,9 @@ TEST_F(TiffFormatTest, ReadsWhatTifffileAndPilWrite) {
        "tifffile.imwrite(path, np.stack([picture('i2', 4)[:, :, c] for c in range(3)]), "
        "photometric='minisblack')",
        "16-bit signed grey", "little-endian", "TIFF, page 1 of 3", ""},
+      // min-is-white grey: the values stay as stored, the type says so
+      {"u2", 1, "tifffile.imwrite(path, picture('u2', 1), photometric='miniswhite')",
+       "16-bit unsigned grey (0 is white)", "little-endian", "TIFF", ""},
       // compressions tifffile writes only through imagecodecs: PIL's libtiff
       {"u1", 1, "Image.fromarray(picture('u1', 1)).save(path, compression='tiff_lzw')",
        "8-bit unsigned grey", "little-endian", "TIFF", ""},
@@ -280,9 +284,9 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       "tifffile.imwrite('transposed.tif', a, extratags=[(274, 'H', 1, 5, True)])\n"
       "Image.fromarray((a % 256).astype('u1')).convert('P').save('palette.tif')\n"
       "tifffile.imwrite('cmyk.tif', np.zeros((19, 37, 4), 'u1'), photometric='separated')\n"
-      "def tiny(name, width, height, count, tiles=None, data=64, depth=None):\n"
+      "def tiny(name, width, height, count, tiles=None, data=64, depth=None, samples=1):\n"
       "    tags = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 1),\n"
-      "            (277, 3, 1)]\n"
+      "            (277, 3, samples)]\n"
       "    if depth:\n"
       "        tags += [(32997, 4, depth)]\n"
       "    if tiles:\n"
@@ -300,6 +304,7 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       "tiny('tile_lies.tif', 10, 10, 64, tiles=1 << 20)\n"
       "tiny('no_width.tif', 0, 19, 64)\n"
       "tiny('volume.tif', 4, 4, 48, depth=3)\n"
+      "tiny('many_samples.tif', 42759, 5, 64, samples=65532)\n"
       "open('garbage.tif', 'wb').write(b'II*\\0' + struct.pack('<I', 1 << 30) + bytes(40))\n";
   const PYTHON_RUN run = runPython(folder, script);
   ASSERT_EQ(run.status, 0) << run.output;
@@ -323,6 +328,7 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
       {"huge.tif", "more cells than the reader can count", 8},
       {"strip_lies.tif", "cannot be read", 8},
       {"tile_lies.tif", "do not fit", 8},
+      {"many_samples.tif", "65532 samples of 8 bits would need", 8},
       {"no_width.tif", "broken TIFF", 8},
       {"plain.tif", "of memory", 1LL << 40},
   };
@@ -348,6 +354,86 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
   LOADED_FIELD out;
   std::string error;
   EXPECT_TRUE(readFieldFile(folder.file("plain.tif"), out, error)) << error;
+}
+
+// JPEG-compressed pages, grey, RGB and YCbCr, against what PIL decodes
+// from the same files (its libtiff and libjpeg; the YCbCr colours go back to
+// RGB by another route, so they may differ by a level or two).
+TEST_F(TiffFormatTest, ReadsJpegPagesAsPilDecodesThem) {
+  const PYTHON_RUN run =
+      runPython(folder, "write.py",
+                "import numpy as np\n"
+                "from PIL import Image\n"
+                "b = (np.arange(19 * 37) * 7919 % 251).reshape(19, 37).astype('u1')\n"
+                "rgb = Image.fromarray(np.stack([b, b[::-1], 255 - b], -1))\n"
+                "Image.fromarray(b).save('grey.tif', compression='jpeg')\n"
+                "rgb.save('rgb.tif', compression='jpeg')\n"
+                "rgb.convert('YCbCr').save('ycbcr.tif', compression='jpeg')\n"
+                "for name in ['grey', 'rgb', 'ycbcr']:\n"
+                "    a = np.asarray(Image.open(name + '.tif').convert('RGB')).astype(np.float64)\n"
+                "    np.save(name + '.npy', ((a[:, :, 0] + a[:, :, 1]) + a[:, :, 2]) / 3)\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"grey", "rgb", "ycbcr"}) {
+    SCOPED_TRACE(name);
+    LOADED_FIELD tiff, decoded;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(folder.file(std::string(name) + ".tif"), tiff, error)) << error;
+    ASSERT_TRUE(readFieldFile(folder.file(std::string(name) + ".npy"), decoded, error)) << error;
+    ASSERT_EQ(tiff.cells.xRes(), 37);
+    ASSERT_EQ(tiff.cells.yRes(), 19);
+    ASSERT_EQ(decoded.cells.xRes(), 37);
+    ASSERT_EQ(decoded.cells.yRes(), 19);
+    const float tolerance = std::string(name) == "ycbcr" ? 2.0f : 0.0f;
+    int wrong = 0;
+    for (int i = 0; i < tiff.cells.totalCells(); i++) {
+      if (std::abs(tiff.cells[i] - decoded.cells[i]) > tolerance && wrong++ < 3) {
+        ADD_FAILURE() << "cell " << i << ": " << tiff.cells[i] << ", PIL " << decoded.cells[i];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(tiff.info.type, std::string(name) == "grey" ? "8-bit unsigned grey" : "8-bit RGB");
+  }
+}
+
+// FILE:N reads page N of a TIFF of several pages; other parts are refused.
+TEST_F(TiffFormatTest, ReadsThePageItsPartNames) {
+  const std::string script = "import numpy as np, tifffile\n" + pythonValues({"i2"}) +
+                             "tifffile.imwrite('pages.tif', np.stack([picture('i2', 4)[:, :, c] "
+                             "for c in range(3)]), photometric='minisblack')\n"
+                             "tifffile.imwrite('single.tif', picture('i2', 1))\n";
+  const PYTHON_RUN run = runPython(folder, "write.py", script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (int page = 1; page <= 3; page++) {
+    SCOPED_TRACE(page);
+    LOADED_FIELD out;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(folder.file("pages.tif") + ":" + std::to_string(page), out, error))
+        << error;
+    ASSERT_EQ(out.cells.xRes(), kColumns);
+    ASSERT_EQ(out.cells.yRes(), kRows);
+    int wrong = 0;
+    for (int i = 0; i < kRows; i++)
+      for (int j = 0; j < kColumns; j++)
+        wrong += out.cells(j, kRows - 1 - i) != stored("i2", i * kColumns + j, page - 1).asFloat();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(out.info.format, "TIFF, page " + std::to_string(page) + " of 3");
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"pages.tif:4", "has no page 4 (it has 3 pages)"},
+      {"pages.tif:0", "names a part (0) of a TIFF, whose parts are its pages 1 to 3"},
+      {"pages.tif:first", "names a part (first)"},
+      {"single.tif:2", "has no page 2 (it has 1 page)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.first);
+    LOADED_FIELD out = sentinel();
+    std::string error;
+    EXPECT_FALSE(readFieldFile(folder.file(c.first), out, error));
+    EXPECT_NE(error.find(folder.file(c.first)), std::string::npos) << error;
+    EXPECT_NE(error.find(c.second), std::string::npos) << error;
+    EXPECT_EQ(out.info.format, "sentinel");
+    EXPECT_EQ(out.cells.xRes(), 3);
+  }
 }
 
 std::string writeTiffFile(const std::string& file, const FIELD_2D& field) {
@@ -411,6 +497,31 @@ TEST_F(TiffFormatTest, WrittenFieldReadsInTifffileAsItsRowsFromTheTop) {
     ASSERT_EQ(back.cells.yRes(), height);
     for (int i = 0; i < field.totalCells(); i++) ASSERT_EQ(back.cells[i], field[i]) << i;
   }
+}
+
+// A TIFF written after other bytes in the stream starts where the stream
+// stood: its offsets count from there.
+TEST_F(TiffFormatTest, WrittenAfterOtherBytesIsATiffFromWhereItStarts) {
+  FIELD_2D field(3, 2);
+  for (int i = 0; i < field.totalCells(); i++) field[i] = 0.5f * i - 1;
+  const std::string file = folder.file("after.bin");
+  FILE* stream = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(std::fwrite("0123456789", 1, 10, stream), 10u);
+  std::string reason;
+  const bool ok = writeTiff(stream, field, reason);
+  std::fclose(stream);
+  ASSERT_TRUE(ok) << reason;
+  const PYTHON_RUN run = runPython(folder, "check.py",
+                                   "import io, numpy as np, tifffile\n"
+                                   "data = open('after.bin', 'rb').read()\n"
+                                   "assert data[:10] == b'0123456789'\n"
+                                   "a = tifffile.imread(io.BytesIO(data[10:]))\n"
+                                   "e = np.array([[0.5, 1, 1.5], [-1, -0.5, 0]], np.float32)\n"
+                                   "assert np.array_equal(a, e), a\n"
+                                   "print('same')\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "same\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # Writes the seed corpus of fuzz_npy_reader and fuzz_tiff_reader into
 # corpus/npy and corpus/tiff with numpy, tifffile and PIL. Run it with
-# Debian's /usr/bin/python3 from this folder.
+# Debian's /usr/bin/python3 from this folder. Inputs the fuzzer found
+# (corpus/tiff/*_regression.tif) are kept beside them as they were found.
 import numpy as np
 import tifffile
 from PIL import Image
