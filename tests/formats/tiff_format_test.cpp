@@ -361,7 +361,7 @@ TEST_F(TiffFormatTest, RefusesBrokenFilesAndWhatIsNotRead) {
 // RGB by another route, so they may differ by a level or two).
 TEST_F(TiffFormatTest, ReadsJpegPagesAsPilDecodesThem) {
   const PYTHON_RUN run =
-      runPython(folder, "write.py",
+      runPython(folder,
                 "import numpy as np\n"
                 "from PIL import Image\n"
                 "b = (np.arange(19 * 37) * 7919 % 251).reshape(19, 37).astype('u1')\n"
@@ -401,7 +401,7 @@ TEST_F(TiffFormatTest, ReadsThePageItsPartNames) {
                              "tifffile.imwrite('pages.tif', np.stack([picture('i2', 4)[:, :, c] "
                              "for c in range(3)]), photometric='minisblack')\n"
                              "tifffile.imwrite('single.tif', picture('i2', 1))\n";
-  const PYTHON_RUN run = runPython(folder, "write.py", script);
+  const PYTHON_RUN run = runPython(folder, script);
   ASSERT_EQ(run.status, 0) << run.output;
   for (int page = 1; page <= 3; page++) {
     SCOPED_TRACE(page);
@@ -512,7 +512,7 @@ TEST_F(TiffFormatTest, WrittenAfterOtherBytesIsATiffFromWhereItStarts) {
   const bool ok = writeTiff(stream, field, reason);
   std::fclose(stream);
   ASSERT_TRUE(ok) << reason;
-  const PYTHON_RUN run = runPython(folder, "check.py",
+  const PYTHON_RUN run = runPython(folder,
                                    "import io, numpy as np, tifffile\n"
                                    "data = open('after.bin', 'rb').read()\n"
                                    "assert data[:10] == b'0123456789'\n"
