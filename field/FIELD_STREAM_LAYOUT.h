@@ -15,7 +15,7 @@
 
 constexpr uint64_t FIELD_STREAM_MAGIC = 0x4d41455254535646ULL;  // "FVSTREAM"
 constexpr uint32_t FIELD_STREAM_VERSION = 1;
-constexpr int FIELD_STREAM_SLOTS = 4;
+constexpr int FIELD_STREAM_SLOTS = 3;
 constexpr int FIELD_STREAM_MAX_SLOTS = 16;
 constexpr int FIELD_STREAM_SIDE_LIMIT = 65536;
 
