@@ -96,6 +96,8 @@ class FIELD_STREAM_READER {
   // such stream exists, or its segment is not a valid stream of this user.
   bool open(const std::string& name, std::string& error);
   bool opened() const { return _header != nullptr; }
+  // Lets the stream go; the reader is as if never opened.
+  void close();
 
   // Waits up to timeoutMs (0: not at all) for a frame newer than the last
   // one taken and copies the newest whole frame into `out` (resized to the

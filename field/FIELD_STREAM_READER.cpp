@@ -150,6 +150,20 @@ bool FIELD_STREAM_READER::open(const std::string& name, std::string& error) {
   return true;
 }
 
+void FIELD_STREAM_READER::close() {
+  _segment.reset();
+  _header = nullptr;
+  _name.clear();
+  _xRes = 0;
+  _yRes = 0;
+  _slots = 0;
+  _slotStride = 0;
+  _inode = 0;
+  _generation = 0;
+  _lastFrame = 0;
+  _producers = 0;
+}
+
 bool FIELD_STREAM_READER::producerHoldsLock() const {
   return _header != nullptr && fieldStreamLocked(_segment.fd);
 }

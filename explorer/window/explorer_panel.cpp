@@ -197,6 +197,9 @@ void buildPanel(EXPLORER_STATE& state) {
   ImGui::TextWrapped("%s", state.model.fileName().c_str());
   ImGui::Text("%s, %d x %d", state.model.fileInfo().format.c_str(), state.model.xRes(),
               state.model.yRes());
+  if (state.live.active()) {
+    ImGui::TextWrapped("%s", state.live.status().c_str());
+  }
   ImGui::Separator();
 
   int count = 0;

@@ -12,7 +12,9 @@
 #include "FIELD_STREAM.h"
 
 float patternCell(int seed, long long frame, int cell) {
-  return float((seed * 100003LL + frame * 1009LL + cell) % 8388608LL);
+  // A sawtooth whose slope and phase change with the frame: even scaled to
+  // its range, as the explorer shows it, each frame looks unlike the next.
+  return float((seed * 7919LL + frame * 1009LL + cell * (frame % 89 + 1)) % 65521LL);
 }
 
 void fillPattern(FIELD_2D& field, int seed, long long frame) {

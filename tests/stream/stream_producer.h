@@ -11,7 +11,7 @@
 
 #include "FIELD_2D.h"
 
-// Exactly representable as a float: below 2^23.
+// Whole numbers below 65521, exactly representable as floats.
 float patternCell(int seed, long long frame, int cell);
 void fillPattern(FIELD_2D& field, int seed, long long frame);
 // The first cell that differs from the pattern, or -1 when all agree.
