@@ -9,7 +9,9 @@
 // The producer holds a lock on the segment for as long as it lives, which the
 // kernel drops when it dies: a reader tells a live stream from a dead one, a
 // second producer under a live name is refused, and a new producer takes a
-// dead one's name over; the reader then follows the new one.
+// dead one's name over; the reader then follows the new one. (The lock goes
+// with the segment's descriptor, opened close-on-exec: a child forked by the
+// producer and not yet exec'd keeps the stream alive until it ends.)
 //
 //   FIELD_STREAM stream;
 //   std::string error;

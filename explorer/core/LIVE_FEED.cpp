@@ -131,7 +131,11 @@ double LIVE_FEED::rate() const {
 
 std::string LIVE_FEED::status() const {
   char line[160];
-  std::snprintf(line, sizeof(line), "frame %lld at %.1f frames/s, %lld skipped%s", _frame, rate(),
-                _skipped, _stopped ? " (producer gone)" : "");
+  if (_stopped) {
+    std::snprintf(line, sizeof(line), "frame %lld, %lld skipped (producer gone)", _frame, _skipped);
+  } else {
+    std::snprintf(line, sizeof(line), "frame %lld at %.1f frames/s, %lld skipped", _frame, rate(),
+                  _skipped);
+  }
   return line;
 }

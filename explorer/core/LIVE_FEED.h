@@ -46,8 +46,8 @@ class LIVE_FEED {
   long long skipped() const { return _skipped; }
   // Frames shown a second, over the last second or so; 0 with fewer than two.
   double rate() const;
-  // One line for the panel: "frame 120 at 59.8 frames/s, 3 skipped" and the
-  // producer's state.
+  // One line for the panel: "frame 120 at 59.8 frames/s, 3 skipped", or
+  // "frame 120, 3 skipped (producer gone)".
   std::string status() const;
 
  private:

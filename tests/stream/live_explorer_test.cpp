@@ -19,6 +19,7 @@
 #include "PANE_LAYOUT.h"
 #include "explorer_reference.h"
 #include "explorer_run.h"
+#include "file_bytes.h"
 #include "stream_producer.h"
 #include "temp_dir.h"
 #include "window_harness.h"
@@ -70,15 +71,25 @@ TEST(LiveExplorer, SavesTheViewOfTheFrameItTook) {
   ASSERT_EQ(producer.firstLine(20000), "ready");
   TempDir folder;
   const RUN_RESULT run =
-      runProgram(kExplorer, {"--live", name, "--save", "picture=live.png"}, folder.path());
+      runProgram(kExplorer, {"--live", name, "--save", "picture=live.png", "--profile", "live.csv"},
+                 folder.path());
   ASSERT_TRUE(run.exited && run.status == 0) << run.all();
   const long long frame = followedFrame(run.out, name, 70, 45);
   ASSERT_GT(frame, 0) << run.out;
   EXPECT_NE(run.out.find(" Wrote live.png"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" Wrote live.csv"), std::string::npos) << run.out;
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"live.csv", "live.png"}));
 
   std::string first;
   EXPECT_EQ(pictureMismatches(folder.file("live.png"), patternFrame(70, 45, 4, frame), first), 0)
       << "frame " << frame << ": " << first;
+  // The frame as a field file gives the same profile.
+  TempDir reference;
+  patternFrame(70, 45, 4, frame).write(reference.file("frame.field"));
+  const RUN_RESULT fromFile =
+      runProgram(kExplorer, {"frame.field", "--profile", "frame.csv"}, reference.path());
+  ASSERT_TRUE(fromFile.exited && fromFile.status == 0) << fromFile.all();
+  EXPECT_EQ(readBytes(folder.file("live.csv")), readBytes(reference.file("frame.csv")));
   // The comparison tells frames apart.
   EXPECT_GT(pictureMismatches(folder.file("live.png"), patternFrame(70, 45, 4, frame + 1), first),
             0);
