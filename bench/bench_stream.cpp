@@ -44,7 +44,7 @@ BENCHMARK(BM_fieldMemcpy)->Apply(streamSizes);
 void BM_fieldMemcpyRotating(benchmark::State& state) {
   const FIELD_2D field = bench::patternField(state.range(0), state.range(1));
   const size_t bytes = size_t(field.totalCells()) * 4;
-  std::vector<std::vector<char>> targets(4, std::vector<char>(bytes, 1));
+  std::vector<std::vector<char>> targets(3, std::vector<char>(bytes, 1));
   size_t turn = 0;
   for (auto _ : state) {
     std::memcpy(targets[turn].data(), field.data(), bytes);
