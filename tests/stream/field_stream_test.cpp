@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,40 @@ TEST(FieldStream, FramesFromAFullSpeedProducerAreWholeAndInOrder) {
   EXPECT_TRUE(reader.alive());
   EXPECT_EQ(reader.producerPid(), producer.pid());
   takeCheckedFrames(reader, 3, 3000, 96, 37);
+}
+
+TEST(FieldStream, ReadersAtOnceEachTakeWholeFrames) {
+  const std::string name = uniqueStreamName("readers");
+  CHILD_PRODUCER producer(name, 33, 50, 8);
+  ASSERT_EQ(producer.firstLine(WAIT_MS), "ready");
+  std::vector<std::thread> readers;
+  std::atomic<int> failures{0};
+  for (int r = 0; r < 3; r++) {
+    readers.emplace_back([&] {
+      FIELD_STREAM_READER reader;
+      std::string error;
+      if (!reader.open(name, error)) {
+        failures++;
+        return;
+      }
+      FIELD_2D frame;
+      long long previous = 0;
+      for (int taken = 0; taken < 1000; taken++) {
+        long long number = 0;
+        long long skipped = 0;
+        if (!reader.next(frame, number, skipped, WAIT_MS) || number <= previous ||
+            firstWrongCell(frame, 8, number) != -1) {
+          failures++;
+          return;
+        }
+        previous = number;
+      }
+    });
+  }
+  for (std::thread& reader : readers) {
+    reader.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(FieldStream, LargeFramesFromAFullSpeedProducerAreWhole) {
@@ -451,4 +487,59 @@ TEST(FieldStream, AProducerReplacesAStaleSegment) {
   EXPECT_EQ(reader.xRes(), 6);
   EXPECT_EQ(reader.yRes(), 5);
   EXPECT_TRUE(reader.alive());
+}
+
+TEST(FieldStream, AHeaderChangedUnderAReaderCannotSteerIt) {
+  // A segment opened well, then written over by someone else: frame numbers
+  // pointing nowhere, slots claiming other frames, sizes grown. The reader
+  // keeps its own sizes and takes only a frame whose slot agrees.
+  const std::string name = uniqueStreamName("rewritten");
+  std::vector<char> bytes = wellFormedSegment(9, 4, 3);
+  FORGED_SEGMENT segment(name, bytes);
+  FIELD_STREAM_READER reader;
+  std::string error;
+  ASSERT_TRUE(reader.open(name, error)) << error;
+
+  const int fd = shm_open(fieldStreamSegmentName(name).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  void* memory = mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* header = static_cast<FIELD_STREAM_HEADER*>(memory);
+  const uint64_t stride = header->slotStride;  // the true one, before it is written over
+  auto slot = [&](int index) {
+    return reinterpret_cast<FIELD_STREAM_SLOT*>(static_cast<char*>(memory) +
+                                                sizeof(FIELD_STREAM_HEADER) + index * stride);
+  };
+  FIELD_2D out;
+  long long frame = 0;
+  long long skipped = 0;
+  for (const long long newest : {-7LL, 0LL, 1LL << 62, 5LL}) {
+    header->newestFrame.store(newest);  // no slot holds it
+    EXPECT_FALSE(reader.latest(out, frame, skipped)) << newest;
+  }
+  header->newestFrame.store(4);
+  slot(1)->frame.store(4);
+  slot(1)->sequence.store(3);  // odd: being written
+  EXPECT_FALSE(reader.latest(out, frame, skipped));
+
+  // Grown sizes after the open do not widen what the reader copies.
+  header->xRes = 4000;
+  header->yRes = 4000;
+  header->slotCount = 1;
+  header->slotStride = 1 << 30;
+  float* cells =
+      reinterpret_cast<float*>(reinterpret_cast<char*>(slot(1)) + sizeof(FIELD_STREAM_SLOT));
+  for (int i = 0; i < 36; i++) {
+    cells[i] = float(i * 3);
+  }
+  slot(1)->sequence.store(4);
+  ASSERT_TRUE(reader.latest(out, frame, skipped));
+  EXPECT_EQ(frame, 4);
+  ASSERT_EQ(out.xRes(), 9);
+  ASSERT_EQ(out.yRes(), 4);
+  for (int i = 0; i < 36; i++) {
+    EXPECT_EQ(out[i], float(i * 3)) << i;
+  }
+  munmap(memory, bytes.size());
 }
