@@ -234,18 +234,16 @@ TEST(FieldStream, AReaderFollowsTheProducerThatReplacesAKilledOne) {
   const std::string name = uniqueStreamName("killed");
   FIELD_STREAM_READER reader;
   std::string error;
-  {
-    CHILD_PRODUCER first(name, 40, 24, 11);
-    ASSERT_EQ(first.firstLine(WAIT_MS), "ready");
-    ASSERT_TRUE(reader.open(name, error)) << error;
-    takeCheckedFrames(reader, 11, 50, 40, 24);
-    EXPECT_TRUE(reader.alive());
-    first.kill();
-  }
+  CHILD_PRODUCER first(name, 40, 24, 11);
+  ASSERT_EQ(first.firstLine(WAIT_MS), "ready");
+  ASSERT_TRUE(reader.open(name, error)) << error;
+  takeCheckedFrames(reader, 11, 50, 40, 24);
+  EXPECT_TRUE(reader.alive());
+  first.kill();
+  EXPECT_TRUE(segmentExists(name)) << "the dead producer's segment stays until replaced";
   EXPECT_FALSE(reader.alive());
   EXPECT_FALSE(reader.ended()) << "a killed producer did not end its stream";
   EXPECT_EQ(reader.producers(), 1);
-  EXPECT_TRUE(segmentExists(name)) << "the dead producer's segment stays until replaced";
   FIELD_2D out;
   long long frame;
   long long skipped;

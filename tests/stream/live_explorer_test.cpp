@@ -145,11 +145,9 @@ struct REFUSED_LIVE {
 TEST(LiveExplorer, RefusesWhatItCannotFollow) {
   const std::string name = uniqueStreamName("live-refused");
   // A stream whose producer was killed: its segment stays, nobody publishes.
-  {
-    CHILD_PRODUCER dead(name, 20, 10, 1);
-    ASSERT_EQ(dead.firstLine(20000), "ready");
-    dead.kill();
-  }
+  CHILD_PRODUCER dead(name, 20, 10, 1);
+  ASSERT_EQ(dead.firstLine(20000), "ready");
+  dead.kill();
   const std::vector<REFUSED_LIVE> cases = {
       {"dead producer",
        {"--live", "NAME", "--save", "picture=p.png"},
@@ -250,4 +248,6 @@ TEST_F(LiveExplorerWindow, FollowsTheFramesAndTheNextProducer) {
   x->typeCharacter('q');
   ASSERT_TRUE(app.waitForExit(kWait));
   EXPECT_TRUE(app.exitedNormally() && app.exitStatus() == 0);
+  kill(example->pid(), SIGTERM);  // ends its stream, leaving no segment behind
+  EXPECT_TRUE(example->waitForExit(kWait));
 }

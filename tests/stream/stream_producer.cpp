@@ -1,6 +1,8 @@
 #include "stream_producer.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 
 #include "FIELD_STREAM.h"
+#include "FIELD_STREAM_LAYOUT.h"
 
 float patternCell(int seed, long long frame, int cell) {
   // A sawtooth whose slope and phase change with the frame: even scaled to
@@ -30,6 +33,18 @@ int firstWrongCell(const FIELD_2D& field, int seed, long long frame) {
     }
   }
   return -1;
+}
+
+void removeDeadStream(const std::string& name) {
+  const std::string segmentName = fieldStreamSegmentName(name);
+  const int fd = shm_open(segmentName.c_str(), O_RDONLY, 0);
+  if (fd < 0) {
+    return;
+  }
+  if (!fieldStreamLocked(fd)) {
+    shm_unlink(segmentName.c_str());
+  }
+  close(fd);
 }
 
 std::string uniqueStreamName(const std::string& tag) {
@@ -68,7 +83,8 @@ void writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-CHILD_PRODUCER::CHILD_PRODUCER(const std::string& name, int xRes, int yRes, int seed) {
+CHILD_PRODUCER::CHILD_PRODUCER(const std::string& name, int xRes, int yRes, int seed)
+    : _name(name) {
   int ends[2];
   if (pipe(ends) != 0) {
     throw std::runtime_error("pipe failed");
@@ -96,6 +112,8 @@ CHILD_PRODUCER::~CHILD_PRODUCER() {
   if (_lines >= 0) {
     close(_lines);
   }
+  // A killed producer leaves its segment for a successor: none comes now.
+  removeDeadStream(_name);
 }
 
 std::string CHILD_PRODUCER::firstLine(int timeoutMs) {

@@ -17,12 +17,16 @@ void fillPattern(FIELD_2D& field, int seed, long long frame);
 // The first cell that differs from the pattern, or -1 when all agree.
 int firstWrongCell(const FIELD_2D& field, int seed, long long frame);
 
+// Removes the segment of stream `name` unless a live producer holds it.
+void removeDeadStream(const std::string& name);
+
 // "<tag>-<pid>": unique among test processes running at once.
 std::string uniqueStreamName(const std::string& tag);
 
 // A child process that creates stream `name` of xRes by yRes and publishes
 // pattern frames of `seed` as fast as it can until killed. The child dies
-// with the test process. The destructor kills it.
+// with the test process. The destructor kills it and removes the segment it
+// leaves, unless a live producer holds it.
 class CHILD_PRODUCER {
  public:
   CHILD_PRODUCER(const std::string& name, int xRes, int yRes, int seed);
@@ -38,6 +42,7 @@ class CHILD_PRODUCER {
   pid_t pid() const { return _pid; }
 
  private:
+  std::string _name;
   pid_t _pid = -1;
   int _lines = -1;  // read end of the child's pipe
 };
