@@ -54,6 +54,10 @@ void nextColormap(EXPLORER_STATE& state) {
 }
 
 void reloadPicture(EXPLORER_STATE& state) {
+  if (state.live.active()) {
+    say(state, " The picture is stream '" + state.live.name() + "': its frames come by themselves");
+    return;
+  }
   std::string error;
   const std::string name = state.model.fileName();
   if (state.model.load(name, error)) {

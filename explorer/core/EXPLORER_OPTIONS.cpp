@@ -3,6 +3,7 @@
 #include <set>
 
 #include "EXPLORER_KEYS.h"
+#include "FIELD_STREAM.h"
 
 namespace {
 
@@ -188,6 +189,22 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       options.colormapGiven = true;
       continue;
     }
+    if (!takeValue(arguments, i, "--live", value, matched, culprit)) {
+      return false;
+    }
+    if (matched) {
+      if (!seen.insert("--live").second) {
+        culprit = "--live given twice";
+        return false;
+      }
+      std::string wrong;
+      if (!checkFieldStreamName(value, wrong)) {
+        culprit = "--live: " + wrong;
+        return false;
+      }
+      options.liveStream = value;
+      continue;
+    }
     if (!parseFilterOrAnalysis(arguments, i, options, seen, culprit, matched)) {
       return false;
     }
@@ -195,6 +212,10 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       continue;
     }
     culprit = "unknown option '" + argument + "'";
+    return false;
+  }
+  if (!options.liveStream.empty() && !options.file.empty()) {
+    culprit = "--live and FILE cannot both be given";
     return false;
   }
   if (seen.count("--shape") != 0 && options.filter.kind == FILTER_KIND::NONE) {
@@ -261,6 +282,9 @@ std::string helpText() {
          "  --profile FILE     no window: write the radial power profile of the analysed\n"
          "                     spectrum as CSV (bin,radius,period,cells,mean_power,\n"
          "                     anisotropy_db) and exit; with --save too\n"
+         "  --live NAME        show the field a running program publishes as stream NAME\n"
+         "                     (FIELD_STREAM), frame by frame; with --save or --profile,\n"
+         "                     write the next frame's views and exit\n"
          "  --help             this text\n"
          "  --version          the version\n"
          "\n"

@@ -29,6 +29,7 @@ struct EXPLORER_OPTIONS {
   std::string maskFile;  // empty: no mask
   ANALYSIS analysis;
   std::string profileFile;  // empty: no profile
+  std::string liveStream;   // empty: not live; else the stream followed
   bool help = false;
   bool version = false;
   bool headless() const { return !saves.empty() || !profileFile.empty(); }

@@ -9,6 +9,7 @@
 
 #include "COLORMAP.h"
 #include "EXPLORER_MODEL.h"
+#include "LIVE_FEED.h"
 #include "PANE_LAYOUT.h"
 #include "PASS_MASK.h"
 #include "REALTIME_RECORDER.h"
@@ -17,6 +18,8 @@
 struct EXPLORER_STATE {
   EXPLORER_MODEL model;
   std::string programPath;
+  // --live: the stream whose frames the model shows
+  LIVE_FEED live;
 
   VIEW spaceView = VIEW::PICTURE;
   VIEW spectrumView = VIEW::MAGNITUDE;

@@ -31,19 +31,34 @@ int main(int argc, char** argv) {
   static EXPLORER_STATE state;
   state.programPath = argv[0];
   std::string file = options.file;
-  if (file.empty()) {
-    std::string said;
-    file = defaultPicture(argv[0], said);
-    std::printf("%s\n", said.c_str());
-    if (file.empty()) {
+  std::string error;
+  if (!options.liveStream.empty()) {
+    std::vector<std::string> said;
+    const bool started = state.live.open(options.liveStream, error) &&
+                         state.live.start(state.model, options.headless(), said, error);
+    for (const std::string& line : said) {
+      std::printf(" %s\n", line.c_str());
+    }
+    if (!started) {
+      std::printf(" %s\n", error.c_str());
+      std::fflush(stdout);
       return 1;
     }
-  }
-  std::string error;
-  if (!state.model.load(file, error)) {
-    std::printf("%s\n", error.c_str());
-    std::fflush(stdout);
-    return 1;
+    file = state.live.pictureName();
+  } else {
+    if (file.empty()) {
+      std::string said;
+      file = defaultPicture(argv[0], said);
+      std::printf("%s\n", said.c_str());
+      if (file.empty()) {
+        return 1;
+      }
+    }
+    if (!state.model.load(file, error)) {
+      std::printf("%s\n", error.c_str());
+      std::fflush(stdout);
+      return 1;
+    }
   }
   if (!options.maskFile.empty() && !state.model.loadMask(options.maskFile, error)) {
     std::printf("%s\n", error.c_str());
@@ -52,7 +67,12 @@ int main(int argc, char** argv) {
   }
   state.model.setFilter(options.filter);
   state.model.setAnalysis(options.analysis);
-  std::printf("%s\n", describeRead(file, state.model).c_str());
+  if (state.live.active()) {
+    std::printf(" Following stream '%s': frame %lld of %d x %d cells\n", options.liveStream.c_str(),
+                state.live.frame(), state.model.xRes(), state.model.yRes());
+  } else {
+    std::printf("%s\n", describeRead(file, state.model).c_str());
+  }
   std::fflush(stdout);
 
   if (options.headless()) {

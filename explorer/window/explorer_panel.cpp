@@ -215,6 +215,9 @@ void buildPanel(EXPLORER_STATE& state) {
     ImGui::SameLine();
     ImGui::TextWrapped("%s", missing.c_str());
   }
+  if (state.live.active()) {
+    ImGui::TextWrapped("%s", state.live.status().c_str());
+  }
   ImGui::Separator();
 
   int count = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <GL/freeglut.h>
@@ -21,6 +22,8 @@ namespace {
 
 EXPLORER_STATE* state = nullptr;
 const unsigned kSizeCheckMilliseconds = 100;
+// --live: how often the stream is looked at for a new frame
+const unsigned kLivePollMilliseconds = 5;
 // frames still to draw after the window's size changed
 int framesToSettle = 0;
 
@@ -98,6 +101,20 @@ void glutSizeCheck(int) {
     glutPostRedisplay();
   }
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
+}
+
+// The newest frame of the live stream into the picture, and what became of
+// its producer into the console.
+void glutLivePoll(int) {
+  std::vector<std::string> lines;
+  if (state->live.update(state->model, 0, lines)) {
+    glutPostRedisplay();
+  }
+  for (const std::string& line : lines) {
+    say(*state, " " + line);
+    glutPostRedisplay();
+  }
+  glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
 }
 
 void glutDisplay() {
@@ -268,6 +285,9 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
   glutMotionFunc(glutMouseMotion);
   glutPassiveMotionFunc(glutPassiveMotion);
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
+  if (state->live.active()) {
+    glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
+  }
 
   std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
   std::fflush(stdout);
