@@ -444,27 +444,50 @@ bool dataBytes(const FITS_CARDS& header, bool primary, unsigned __int128& bytes)
 }
 
 // A tile-compressed image's own keywords, which cfitsio divides by as it
-// moves to the HDU: every axis and tile at least 1.
+// moves to the HDU: each given once, every axis, tile, block size and bytes
+// per pixel at least 1.
 bool compressionKeywordsSound(const FITS_CARDS& header, int hdu, std::string& reason) {
   std::string zimage;
   if (!header.has("ZIMAGE", zimage) || zimage != "T") {
     return true;
   }
   const std::string where = "the compressed image in HDU " + std::to_string(hdu);
+  for (size_t i = 0; i < header.cards.size(); i++) {
+    const std::string& keyword = header.cards[i].first;
+    for (size_t j = 0; j < i && keyword[0] == 'Z'; j++) {
+      if (header.cards[j].first == keyword) {
+        reason = where + " gives " + keyword + " twice";
+        return false;
+      }
+    }
+  }
+  auto atLeastOne = [&](const std::string& key) {
+    long long length = 1;
+    if (header.integer(key, 1, length) && length >= 1) {
+      return true;
+    }
+    std::string text;
+    header.has(key, text);
+    reason = where + " gives " + key + " = " + text + ", not a length of at least 1";
+    return false;
+  };
   long long axes = 0;
   if (!header.integer("ZNAXIS", 0, axes) || axes < 1 || axes > 999) {
     reason = where + " has no number of axes (ZNAXIS) from 1 to 999";
     return false;
   }
   for (long long n = 1; n <= axes; n++) {
-    for (const std::string& key : {"ZNAXIS" + std::to_string(n), "ZTILE" + std::to_string(n)}) {
-      long long length = 1;
-      if (!header.integer(key, 1, length) || length < 1) {
-        std::string text;
-        header.has(key, text);
-        reason = where + " gives " + key + " = " + text + ", not a length of at least 1";
-        return false;
-      }
+    if (!atLeastOne("ZNAXIS" + std::to_string(n)) || !atLeastOne("ZTILE" + std::to_string(n))) {
+      return false;
+    }
+  }
+  for (int n = 1; n <= 99; n++) {
+    std::string name;
+    if (header.has("ZNAME" + std::to_string(n), name) &&
+        (name.find("BLOCKSIZE") != std::string::npos ||
+         name.find("BYTEPIX") != std::string::npos) &&
+        !atLeastOne("ZVAL" + std::to_string(n))) {
+      return false;
     }
   }
   return true;

@@ -486,7 +486,11 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "c = bytearray(open('compressed.fits', 'rb').read())\n"
       "at = c.index(b'ZTILE1  =')\n"
       "c[at:at + 30] = b'ZTILE1  =                    0'\n"
-      "open('zero_tile.fits', 'wb').write(c)\n");
+      "open('zero_tile.fits', 'wb').write(c)\n"
+      "c = bytearray(open('compressed.fits', 'rb').read())\n"
+      "at = c.index(b'ZTILE2  =')\n"
+      "c[at:at + 30] = b'ZTILE1  =                    5'\n"
+      "open('twice_tile.fits', 'wb').write(c)\n");
   const std::vector<REFUSED_CASE> cases = {
       {"cut_header.fits", "a broken FITS file (cfitsio: ", 8},
       {"cut_data.fits", "the header promises an image of 50 x 40 at BITPIX -32 (8000 bytes", 8},
@@ -499,6 +503,7 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       {"four.fits", "its image has 4 axes (5 x 3 x 2 x 2), not a 2-D image", 8},
       {"tile_outside_heap.fits", "tile 1 of the compressed image lies outside its 1-byte heap", 8},
       {"zero_tile.fits", "the compressed image in HDU 2 gives ZTILE1 = 0, not a length", 8},
+      {"twice_tile.fits", "the compressed image in HDU 2 gives ZTILE1 twice", 8},
       {"small.fits", "would need", 1LL << 40},
       {"small.fits:/x", "names a part (/x) of a FITS file", 8},
   };
