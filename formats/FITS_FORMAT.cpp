@@ -1,10 +1,14 @@
+// The FITS reader and writer over cfitsio. Before cfitsio opens a file the
+// reader walks its headers by hand and refuses tile-compressed images whose
+// keywords cfitsio would divide by zero with; before it allocates it checks
+// that the data the header promises lie in the file.
 #include "FITS_FORMAT.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <vector>

@@ -1,7 +1,12 @@
+// The HDF5 reader over libhdf5's C API: the file's datasets found with
+// H5Lvisit, the chosen one read with H5Dread into native floats, every
+// identifier closed by its own handle, and HDF5's error stack turned into
+// the reason instead of being printed.
 #include "HDF5_FORMAT.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
