@@ -251,6 +251,41 @@ bool typeName(hid_t type, std::string& name, std::string& byteOrder) {
   return true;
 }
 
+// The bit layout a number type gives must lie inside its bytes: libhdf5's
+// conversion copies bits where the layout says, and a broken file's layout
+// would send it past the value.
+bool layoutSound(hid_t type, std::string& problem) {
+  const size_t bits = 8 * H5Tget_size(type);
+  const size_t precision = H5Tget_precision(type);
+  const int offset = H5Tget_offset(type);
+  if (bits == 0 || bits > 128 || precision == 0 || offset < 0 ||
+      static_cast<size_t>(offset) + precision > bits) {
+    problem = std::to_string(precision) + " bits at bit " + std::to_string(offset) + " of " +
+              std::to_string(bits);
+    return false;
+  }
+  if (H5Tget_class(type) != H5T_FLOAT) {
+    return true;
+  }
+  size_t signPosition = 0;
+  size_t exponentPosition = 0;
+  size_t exponentSize = 0;
+  size_t mantissaPosition = 0;
+  size_t mantissaSize = 0;
+  if (H5Tget_fields(type, &signPosition, &exponentPosition, &exponentSize, &mantissaPosition,
+                    &mantissaSize) < 0 ||
+      signPosition >= precision || exponentSize == 0 || exponentSize > 64 ||
+      exponentPosition + exponentSize > precision || mantissaSize > 127 ||
+      mantissaPosition + mantissaSize > precision) {
+    problem = "a float of sign bit " + std::to_string(signPosition) + ", exponent " +
+              std::to_string(exponentSize) + " bits at " + std::to_string(exponentPosition) +
+              ", mantissa " + std::to_string(mantissaSize) + " bits at " +
+              std::to_string(mantissaPosition) + " in " + std::to_string(precision) + " bits";
+    return false;
+  }
+  return true;
+}
+
 bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::string& path,
                  LOADED_FIELD& out, std::string& reason) {
   H5_HANDLE dataset(H5Dopen2(file, path.c_str(), H5P_DEFAULT), H5Dclose);
@@ -267,6 +302,12 @@ bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
   }
   if (!typeName(type.id(), name, byteOrder)) {
     reason = path + " holds " + name + ", not numbers";
+    return false;
+  }
+  std::string problem;
+  if (!layoutSound(type.id(), problem)) {
+    H5Eclear2(H5E_DEFAULT);
+    reason = path + " holds " + name + " of a broken layout (" + problem + ")";
     return false;
   }
   std::vector<hsize_t> dims;

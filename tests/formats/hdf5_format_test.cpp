@@ -302,7 +302,18 @@ TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
                          "with h5py.File('small.h5', 'w') as f:\n"
                          "    f['d'] = np.ones((3, 5))\n"
                          "b = open('several.h5', 'rb').read()\n"
-                         "open('cut.h5', 'wb').write(b[:1500])\n");
+                         "open('cut.h5', 'wb').write(b[:1500])\n"
+                         // the int32 type's bit offset and precision, patched past its bytes
+                         "with h5py.File('layout.h5', 'w') as f:\n"
+                         "    f['a'] = np.arange(15, dtype='<i4').reshape(3, 5)\n"
+                         "b = bytearray(open('layout.h5', 'rb').read())\n"
+                         "int32 = b'\\x10\\x08\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x20\\x00'\n"
+                         "assert b.count(int32) == 1\n"
+                         "at = b.index(int32) + 8\n"
+                         "b[at:at + 4] = b'\\x18\\x00\\x20\\x00'\n"
+                         "open('layout_past_end.h5', 'wb').write(b)\n"
+                         "b[at:at + 4] = b'\\x0b\\x00\\x00\\x00'\n"
+                         "open('layout_no_bits.h5', 'wb').write(b)\n");
   const std::string several = dir.file("several.h5");
   const std::vector<REFUSED_CASE> cases = {
       {"several.h5",
@@ -325,6 +336,8 @@ TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
        8},
       {"empty.h5", "it holds no 2-D dataset of numbers (the file holds no dataset)", 8},
       {"cut.h5", "a broken HDF5 file (HDF5: ", 8},
+      {"layout_past_end.h5", "/a holds int32 of a broken layout (32 bits at bit 24 of 32)", 8},
+      {"layout_no_bits.h5", "/a holds int32 of a broken layout (0 bits at bit 11 of 32)", 8},
       {"small.h5", "would need", 1LL << 40},
   };
   for (const REFUSED_CASE& c : cases) {
