@@ -560,6 +560,11 @@ bool readFits(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string&
   if (fits_read_img(fits.file, TFLOAT, 1, static_cast<LONGLONG>(width) * height, &blank,
                     cells.data(), &anyBlank, &status) != 0) {
     reason = "could not read the image's cells (" + fitsError(status) + ")";
+    if (request.length > 0 && request.length % static_cast<long long>(kFitsBlockBytes) != 0) {
+      // cfitsio reads whole blocks, so a file cut in its padding fails here
+      reason += "; the file is " + std::to_string(request.length) +
+                " bytes long, not a whole number of 2880-byte blocks";
+    }
     return false;
   }
   out.cells = std::move(cells);
