@@ -1,5 +1,5 @@
 // The HDF5 reader over libhdf5's C API: the file's datasets found with
-// H5Lvisit, the chosen one read with H5Dread into native floats, every
+// H5Literate, group by group, the chosen one read with H5Dread into native floats, every
 // identifier closed by its own handle, and HDF5's error stack turned into
 // the reason instead of being printed.
 #include "HDF5_FORMAT.h"
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <hdf5.h>
@@ -107,34 +108,78 @@ bool shapeOf(hid_t dataset, std::vector<hsize_t>& dims) {
 
 // A file with more datasets than this is listed in part.
 const size_t kLargestListing = 10000;
+// The walk of a file's groups goes no deeper and follows no more links than
+// this: a broken or hostile file may nest groups without end.
+const int kDeepestGroup = 32;
+const size_t kMostLinks = 100000;
 
-herr_t collectDataset(hid_t group, const char* name, const H5L_info_t* link, void* data) {
-  auto* datasets = static_cast<std::vector<DATASET_ENTRY>*>(data);
+// What the walk of a file's groups has found so far.
+struct GROUP_WALK {
+  std::vector<DATASET_ENTRY> datasets;
+  std::set<haddr_t> groupsSeen;  // by address: a hard link may lead back up
+  size_t links = 0;
+};
+
+// One group being walked: where it is and how deep.
+struct GROUP_PLACE {
+  GROUP_WALK* walk;
+  std::string path;  // "" for the root group
+  int depth;
+};
+
+bool firstVisit(hid_t group, GROUP_WALK& walk) {
+  H5O_info_t info;
+  return H5Oget_info2(group, &info, H5O_INFO_BASIC) >= 0 &&
+         walk.groupsSeen.insert(info.addr).second;
+}
+
+void walkGroup(hid_t group, const GROUP_PLACE& place);
+
+herr_t visitLink(hid_t group, const char* name, const H5L_info_t* link, void* data) {
+  const GROUP_PLACE& place = *static_cast<const GROUP_PLACE*>(data);
+  GROUP_WALK& walk = *place.walk;
+  if (++walk.links > kMostLinks) {
+    return 1;
+  }
   // Soft and external links are not followed: an external link would open
   // another file, and the object a soft link names is met at its own place.
   if (link->type != H5L_TYPE_HARD) {
     return 0;
   }
   H5_HANDLE object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
-  if (!object.valid() || H5Iget_type(object.id()) != H5I_DATASET) {
+  if (!object.valid()) {
     return 0;
   }
-  DATASET_ENTRY entry;
-  entry.path = std::string("/") + name;
-  if (!shapeOf(object.id(), entry.dims)) {
-    return 0;
+  const std::string path = place.path + "/" + name;
+  const H5I_type_t kind = H5Iget_type(object.id());
+  if (kind == H5I_GROUP && place.depth < kDeepestGroup && firstVisit(object.id(), walk)) {
+    walkGroup(object.id(), GROUP_PLACE{&walk, path, place.depth + 1});
+  } else if (kind == H5I_DATASET) {
+    DATASET_ENTRY entry;
+    entry.path = path;
+    if (shapeOf(object.id(), entry.dims)) {
+      entry.numeric = isNumeric(object.id());
+      walk.datasets.push_back(entry);
+    }
   }
-  entry.numeric = isNumeric(object.id());
-  datasets->push_back(entry);
-  return datasets->size() < kLargestListing ? 0 : 1;
+  return walk.datasets.size() < kLargestListing && walk.links <= kMostLinks ? 0 : 1;
 }
 
-// Every dataset the file's groups lead to, in the order of their names.
+void walkGroup(hid_t group, const GROUP_PLACE& place) {
+  hsize_t next = 0;
+  H5Literate(group, H5_INDEX_NAME, H5_ITER_INC, &next, visitLink, const_cast<GROUP_PLACE*>(&place));
+}
+
+// Every dataset the file's groups lead to, each group's in the order of
+// their names.
 std::vector<DATASET_ENTRY> datasetsOf(hid_t file) {
-  std::vector<DATASET_ENTRY> datasets;
-  H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, collectDataset, &datasets);
+  GROUP_WALK walk;
+  H5_HANDLE root(H5Gopen2(file, "/", H5P_DEFAULT), H5Gclose);
+  if (root.valid() && firstVisit(root.id(), walk)) {
+    walkGroup(root.id(), GROUP_PLACE{&walk, "", 0});
+  }
   H5Eclear2(H5E_DEFAULT);
-  return datasets;
+  return walk.datasets;
 }
 
 bool isPlane(const DATASET_ENTRY& entry) {
@@ -336,17 +381,13 @@ bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
     float* bottom = cells.data() + (height - 1 - r) * width;
     std::swap_ranges(top, top + width, bottom);
   }
-  const bool packed =
-      H5Aexists(dataset.id(), "scale_factor") > 0 || H5Aexists(dataset.id(), "add_offset") > 0;
-  H5Eclear2(H5E_DEFAULT);
   out.cells = std::move(cells);
   out.info = FIELD_FILE_INFO();
   out.info.format = "HDF5";
   out.info.type = name + (byteOrder.empty() ? "" : " (" + byteOrder + ")") + ", dataset " + path;
   out.info.byteOrder = byteOrder;
   out.info.order = "C order";
-  out.info.scaling =
-      packed ? "none (its scale_factor and add_offset attributes are not applied)" : "none";
+  out.info.scaling = "none";
   out.info.orientation = "first row at the top";
   out.info.picture = false;
   return true;

@@ -204,7 +204,11 @@ TEST(Hdf5Format, ReadsTheOneTwoDimensionalDatasetInAGroupUnnamed) {
                          "    f['grp/line'] = np.arange(4.0)\n"
                          "    f['cube'] = np.zeros((2, 3, 4))\n"
                          "    f['names'] = np.array([[b'ab', b'cd'], [b'ef', b'gh']])\n"
-                         "    f['grp'].attrs['note'] = 'not a dataset'\n");
+                         "    f['grp'].attrs['note'] = 'not a dataset'\n"
+                         // hard links back up and a soft link: the dataset is still one
+                         "    f['grp/sub/up'] = f['grp']\n"
+                         "    f['grp/root'] = f['/']\n"
+                         "    f['grp/alias'] = h5py.SoftLink('/grp/sub/field')\n");
   LOADED_FIELD loaded;
   std::string error;
   ASSERT_TRUE(readFieldFile(dir.file("group.h5"), loaded, error)) << error;
