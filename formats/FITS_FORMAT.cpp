@@ -622,7 +622,10 @@ bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
   }
   std::lock_guard<std::mutex> hold(fitsLock());
   FITS_MEMORY memory;
-  memory.size = kFitsBlockBytes;
+  // The whole file at once, so that cfitsio need not grow it block by
+  // block: a header block and the cells padded to whole blocks.
+  const size_t cellBytes = sizeof(float) * static_cast<size_t>(field.totalCells());
+  memory.size = kFitsBlockBytes * (2 + (cellBytes + kFitsBlockBytes - 1) / kFitsBlockBytes);
   memory.bytes = std::malloc(memory.size);
   if (memory.bytes == nullptr) {
     reason = "out of memory for the FITS file";
