@@ -5,6 +5,7 @@
 #include "HDF5_FORMAT.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -331,6 +332,129 @@ bool layoutSound(hid_t type, std::string& problem) {
   return true;
 }
 
+// The native C type of the same kind as a file's number type, by its
+// memory type: a read into it only swaps bytes, which libhdf5 does fast,
+// where its conversion of other byte orders straight to float goes bit by
+// bit.
+enum class NATIVE_KIND { INT8, UINT8, INT16, UINT16, INT32, UINT32, INT64, UINT64, FLOAT, DOUBLE };
+
+bool nativeKindOf(hid_t memoryType, NATIVE_KIND& kind) {
+  const std::pair<hid_t, NATIVE_KIND> kinds[] = {
+      {H5T_NATIVE_INT8, NATIVE_KIND::INT8},   {H5T_NATIVE_UINT8, NATIVE_KIND::UINT8},
+      {H5T_NATIVE_INT16, NATIVE_KIND::INT16}, {H5T_NATIVE_UINT16, NATIVE_KIND::UINT16},
+      {H5T_NATIVE_INT32, NATIVE_KIND::INT32}, {H5T_NATIVE_UINT32, NATIVE_KIND::UINT32},
+      {H5T_NATIVE_INT64, NATIVE_KIND::INT64}, {H5T_NATIVE_UINT64, NATIVE_KIND::UINT64},
+      {H5T_NATIVE_FLOAT, NATIVE_KIND::FLOAT}, {H5T_NATIVE_DOUBLE, NATIVE_KIND::DOUBLE},
+  };
+  for (const auto& candidate : kinds) {
+    if (H5Tequal(memoryType, candidate.first) > 0) {
+      kind = candidate.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename VALUE>
+void toFloats(const unsigned char* values, size_t count, float* out) {
+  for (size_t i = 0; i < count; i++) {
+    VALUE value;
+    std::memcpy(&value, values + i * sizeof(VALUE), sizeof(VALUE));
+    out[i] = static_cast<float>(value);
+  }
+}
+
+void nativeToFloats(NATIVE_KIND kind, const unsigned char* values, size_t count, float* out) {
+  switch (kind) {
+    case NATIVE_KIND::INT8:
+      return toFloats<int8_t>(values, count, out);
+    case NATIVE_KIND::UINT8:
+      return toFloats<uint8_t>(values, count, out);
+    case NATIVE_KIND::INT16:
+      return toFloats<int16_t>(values, count, out);
+    case NATIVE_KIND::UINT16:
+      return toFloats<uint16_t>(values, count, out);
+    case NATIVE_KIND::INT32:
+      return toFloats<int32_t>(values, count, out);
+    case NATIVE_KIND::UINT32:
+      return toFloats<uint32_t>(values, count, out);
+    case NATIVE_KIND::INT64:
+      return toFloats<int64_t>(values, count, out);
+    case NATIVE_KIND::UINT64:
+      return toFloats<uint64_t>(values, count, out);
+    case NATIVE_KIND::FLOAT:
+      return toFloats<float>(values, count, out);
+    case NATIVE_KIND::DOUBLE:
+      return toFloats<double>(values, count, out);
+  }
+}
+
+// Rows read at a time: whole rows of chunks, so that each chunk is
+// decompressed once, about 8 MB of values.
+hsize_t bandRows(hid_t dataset, hsize_t width, hsize_t height, size_t valueBytes) {
+  const hsize_t target = std::max<hsize_t>(1, (hsize_t(8) << 20) / (width * valueBytes));
+  hsize_t chunkRows = 1;
+  H5_HANDLE creation(H5Dget_create_plist(dataset), H5Pclose);
+  hsize_t chunk[2] = {0, 0};
+  if (creation.valid() && H5Pget_layout(creation.id()) == H5D_CHUNKED &&
+      H5Pget_chunk(creation.id(), 2, chunk) == 2 && chunk[0] > 0) {
+    chunkRows = chunk[0];
+  }
+  const hsize_t rows = std::max<hsize_t>(1, target / chunkRows) * chunkRows;
+  return std::min(rows, height);
+}
+
+// The dataset's values into the field, dataset row r into the field's row
+// H-1-r (the dataset's first row is the top of the picture). Standard
+// number types are read band by band in their native type and turned into
+// floats here; any other layout libhdf5 converts to float itself.
+bool readValues(hid_t dataset, hid_t fileType, FIELD_2D& cells, std::string& reason) {
+  const hsize_t width = static_cast<hsize_t>(cells.xRes());
+  const hsize_t height = static_cast<hsize_t>(cells.yRes());
+  H5_HANDLE memoryType(H5Tget_native_type(fileType, H5T_DIR_ASCEND), H5Tclose);
+  NATIVE_KIND kind = NATIVE_KIND::FLOAT;
+  const bool native = memoryType.valid() && nativeKindOf(memoryType.id(), kind) &&
+                      H5Tget_precision(fileType) == 8 * H5Tget_size(fileType);
+  H5Eclear2(H5E_DEFAULT);
+  if (!native) {
+    if (H5Dread(dataset, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()) < 0) {
+      reason = hdf5Error();
+      return false;
+    }
+    for (hsize_t r = 0; r < height / 2; r++) {
+      float* top = cells.data() + r * width;
+      float* bottom = cells.data() + (height - 1 - r) * width;
+      std::swap_ranges(top, top + width, bottom);
+    }
+    return true;
+  }
+  const size_t valueBytes = H5Tget_size(memoryType.id());
+  const hsize_t rows = bandRows(dataset, width, height, valueBytes);
+  std::vector<unsigned char> band(static_cast<size_t>(rows * width) * valueBytes);
+  H5_HANDLE fileSpace(H5Dget_space(dataset), H5Sclose);
+  if (!fileSpace.valid()) {
+    reason = hdf5Error();
+    return false;
+  }
+  for (hsize_t first = 0; first < height; first += rows) {
+    const hsize_t count[2] = {std::min(rows, height - first), width};
+    const hsize_t start[2] = {first, 0};
+    H5_HANDLE memorySpace(H5Screate_simple(2, count, nullptr), H5Sclose);
+    if (!memorySpace.valid() ||
+        H5Sselect_hyperslab(fileSpace.id(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
+        H5Dread(dataset, memoryType.id(), memorySpace.id(), fileSpace.id(), H5P_DEFAULT,
+                band.data()) < 0) {
+      reason = hdf5Error();
+      return false;
+    }
+    for (hsize_t r = 0; r < count[0]; r++) {
+      nativeToFloats(kind, band.data() + static_cast<size_t>(r * width) * valueBytes,
+                     static_cast<size_t>(width), cells.data() + (height - 1 - (first + r)) * width);
+    }
+  }
+  return true;
+}
+
 bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::string& path,
                  LOADED_FIELD& out, std::string& reason) {
   H5_HANDLE dataset(H5Dopen2(file, path.c_str(), H5P_DEFAULT), H5Dclose);
@@ -370,16 +494,9 @@ bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
     return false;
   }
   FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
-  // HDF5 converts any integer or float type and byte order to native float.
-  if (H5Dread(dataset.id(), H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()) < 0) {
-    reason = "cannot read the values of " + path + " (" + hdf5Error() + ")";
+  if (!readValues(dataset.id(), type.id(), cells, reason)) {
+    reason = "cannot read the values of " + path + " (" + reason + ")";
     return false;
-  }
-  // The dataset's first row is the top of the picture, the field's last row.
-  for (long long r = 0; r < height / 2; r++) {
-    float* top = cells.data() + r * width;
-    float* bottom = cells.data() + (height - 1 - r) * width;
-    std::swap_ranges(top, top + width, bottom);
   }
   out.cells = std::move(cells);
   out.info = FIELD_FILE_INFO();
