@@ -455,6 +455,43 @@ bool readValues(hid_t dataset, hid_t fileType, FIELD_2D& cells, std::string& rea
   return true;
 }
 
+// The values a dataset keeps in the file itself (compact and contiguous
+// layouts) must all be there: libhdf5 copies a compact dataset's values
+// from the size its shape gives, whatever its storage holds.
+bool storageFits(hid_t dataset, hid_t type, const std::string& path,
+                 const std::vector<hsize_t>& dims, long long fileLength, std::string& reason) {
+  H5_HANDLE creation(H5Dget_create_plist(dataset), H5Pclose);
+  if (!creation.valid()) {
+    reason = "cannot read how " + path + " is stored (" + hdf5Error() + ")";
+    return false;
+  }
+  const H5D_layout_t layout = H5Pget_layout(creation.id());
+  if (layout != H5D_COMPACT && layout != H5D_CONTIGUOUS) {
+    return true;  // chunks are read and checked one by one
+  }
+  const unsigned __int128 needed = static_cast<unsigned __int128>(dims[0]) * dims[1] *
+                                   static_cast<unsigned __int128>(H5Tget_size(type));
+  const hsize_t stored = H5Dget_storage_size(dataset);
+  const haddr_t offset = layout == H5D_CONTIGUOUS ? H5Dget_offset(dataset) : HADDR_UNDEF;
+  H5Eclear2(H5E_DEFAULT);
+  // a contiguous dataset never written has no storage and reads as its fill value
+  const bool unwritten = layout == H5D_CONTIGUOUS && stored == 0 && offset == HADDR_UNDEF;
+  const bool short_ = !unwritten && stored < needed;
+  const bool pastEnd =
+      offset != HADDR_UNDEF && fileLength >= 0 &&
+      static_cast<unsigned __int128>(offset) + needed > static_cast<unsigned __int128>(fileLength);
+  if (short_ || pastEnd) {
+    const std::string bytes = needed < (static_cast<unsigned __int128>(1) << 63)
+                                  ? std::to_string(static_cast<unsigned long long>(needed))
+                                  : std::string("more than 2^63");
+    reason = path + " (" + shapeText(dims) + ") needs " + bytes + " bytes of values, but " +
+             (short_ ? "the file keeps " + std::to_string(stored) + " for it"
+                     : "they would end past the file's " + std::to_string(fileLength) + " bytes");
+    return false;
+  }
+  return true;
+}
+
 bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::string& path,
                  LOADED_FIELD& out, std::string& reason) {
   H5_HANDLE dataset(H5Dopen2(file, path.c_str(), H5P_DEFAULT), H5Dclose);
@@ -490,7 +527,8 @@ bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
   const hsize_t largest = static_cast<hsize_t>(1) << 62;
   const long long height = static_cast<long long>(std::min(dims[0], largest));
   const long long width = static_cast<long long>(std::min(dims[1], largest));
-  if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
+  if (!checkFieldSize(width, height, request.bytesPerCell, reason) ||
+      !storageFits(dataset.id(), type.id(), path, dims, request.length, reason)) {
     return false;
   }
   FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
