@@ -1,10 +1,14 @@
+// The FITS reader and writer over cfitsio. Before cfitsio opens a file the
+// reader walks its headers by hand and refuses tile-compressed images whose
+// keywords cfitsio would divide by zero with; before it allocates it checks
+// that the data the header promises lie in the file.
 #include "FITS_FORMAT.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -444,27 +448,50 @@ bool dataBytes(const FITS_CARDS& header, bool primary, unsigned __int128& bytes)
 }
 
 // A tile-compressed image's own keywords, which cfitsio divides by as it
-// moves to the HDU: every axis and tile at least 1.
+// moves to the HDU: each given once, every axis, tile, block size and bytes
+// per pixel at least 1.
 bool compressionKeywordsSound(const FITS_CARDS& header, int hdu, std::string& reason) {
   std::string zimage;
   if (!header.has("ZIMAGE", zimage) || zimage != "T") {
     return true;
   }
   const std::string where = "the compressed image in HDU " + std::to_string(hdu);
+  for (size_t i = 0; i < header.cards.size(); i++) {
+    const std::string& keyword = header.cards[i].first;
+    for (size_t j = 0; j < i && keyword[0] == 'Z'; j++) {
+      if (header.cards[j].first == keyword) {
+        reason = where + " gives " + keyword + " twice";
+        return false;
+      }
+    }
+  }
+  auto atLeastOne = [&](const std::string& key) {
+    long long length = 1;
+    if (header.integer(key, 1, length) && length >= 1) {
+      return true;
+    }
+    std::string text;
+    header.has(key, text);
+    reason = where + " gives " + key + " = " + text + ", not a length of at least 1";
+    return false;
+  };
   long long axes = 0;
   if (!header.integer("ZNAXIS", 0, axes) || axes < 1 || axes > 999) {
     reason = where + " has no number of axes (ZNAXIS) from 1 to 999";
     return false;
   }
   for (long long n = 1; n <= axes; n++) {
-    for (const std::string& key : {"ZNAXIS" + std::to_string(n), "ZTILE" + std::to_string(n)}) {
-      long long length = 1;
-      if (!header.integer(key, 1, length) || length < 1) {
-        std::string text;
-        header.has(key, text);
-        reason = where + " gives " + key + " = " + text + ", not a length of at least 1";
-        return false;
-      }
+    if (!atLeastOne("ZNAXIS" + std::to_string(n)) || !atLeastOne("ZTILE" + std::to_string(n))) {
+      return false;
+    }
+  }
+  for (int n = 1; n <= 99; n++) {
+    std::string name;
+    if (header.has("ZNAME" + std::to_string(n), name) &&
+        (name.find("BLOCKSIZE") != std::string::npos ||
+         name.find("BYTEPIX") != std::string::npos) &&
+        !atLeastOne("ZVAL" + std::to_string(n))) {
+      return false;
     }
   }
   return true;
@@ -533,6 +560,11 @@ bool readFits(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string&
   if (fits_read_img(fits.file, TFLOAT, 1, static_cast<LONGLONG>(width) * height, &blank,
                     cells.data(), &anyBlank, &status) != 0) {
     reason = "could not read the image's cells (" + fitsError(status) + ")";
+    if (request.length > 0 && request.length % static_cast<long long>(kFitsBlockBytes) != 0) {
+      // cfitsio reads whole blocks, so a file cut in its padding fails here
+      reason += "; the file is " + std::to_string(request.length) +
+                " bytes long, not a whole number of 2880-byte blocks";
+    }
     return false;
   }
   out.cells = std::move(cells);
@@ -590,7 +622,10 @@ bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
   }
   std::lock_guard<std::mutex> hold(fitsLock());
   FITS_MEMORY memory;
-  memory.size = kFitsBlockBytes;
+  // The whole file at once, so that cfitsio need not grow it block by
+  // block: a header block and the cells padded to whole blocks.
+  const size_t cellBytes = sizeof(float) * static_cast<size_t>(field.totalCells());
+  memory.size = kFitsBlockBytes * (2 + (cellBytes + kFitsBlockBytes - 1) / kFitsBlockBytes);
   memory.bytes = std::malloc(memory.size);
   if (memory.bytes == nullptr) {
     reason = "out of memory for the FITS file";

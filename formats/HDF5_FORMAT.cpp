@@ -1,8 +1,15 @@
+// The HDF5 reader over libhdf5's C API: the file's datasets found with
+// H5Literate, group by group, the chosen one read with H5Dread into native floats, every
+// identifier closed by its own handle, and HDF5's error stack turned into
+// the reason instead of being printed.
 #include "HDF5_FORMAT.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include <hdf5.h>
@@ -102,34 +109,78 @@ bool shapeOf(hid_t dataset, std::vector<hsize_t>& dims) {
 
 // A file with more datasets than this is listed in part.
 const size_t kLargestListing = 10000;
+// The walk of a file's groups goes no deeper and follows no more links than
+// this: a broken or hostile file may nest groups without end.
+const int kDeepestGroup = 32;
+const size_t kMostLinks = 100000;
 
-herr_t collectDataset(hid_t group, const char* name, const H5L_info_t* link, void* data) {
-  auto* datasets = static_cast<std::vector<DATASET_ENTRY>*>(data);
+// What the walk of a file's groups has found so far.
+struct GROUP_WALK {
+  std::vector<DATASET_ENTRY> datasets;
+  std::set<haddr_t> groupsSeen;  // by address: a hard link may lead back up
+  size_t links = 0;
+};
+
+// One group being walked: where it is and how deep.
+struct GROUP_PLACE {
+  GROUP_WALK* walk;
+  std::string path;  // "" for the root group
+  int depth;
+};
+
+bool firstVisit(hid_t group, GROUP_WALK& walk) {
+  H5O_info_t info;
+  return H5Oget_info2(group, &info, H5O_INFO_BASIC) >= 0 &&
+         walk.groupsSeen.insert(info.addr).second;
+}
+
+void walkGroup(hid_t group, const GROUP_PLACE& place);
+
+herr_t visitLink(hid_t group, const char* name, const H5L_info_t* link, void* data) {
+  const GROUP_PLACE& place = *static_cast<const GROUP_PLACE*>(data);
+  GROUP_WALK& walk = *place.walk;
+  if (++walk.links > kMostLinks) {
+    return 1;
+  }
   // Soft and external links are not followed: an external link would open
   // another file, and the object a soft link names is met at its own place.
   if (link->type != H5L_TYPE_HARD) {
     return 0;
   }
   H5_HANDLE object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
-  if (!object.valid() || H5Iget_type(object.id()) != H5I_DATASET) {
+  if (!object.valid()) {
     return 0;
   }
-  DATASET_ENTRY entry;
-  entry.path = std::string("/") + name;
-  if (!shapeOf(object.id(), entry.dims)) {
-    return 0;
+  const std::string path = place.path + "/" + name;
+  const H5I_type_t kind = H5Iget_type(object.id());
+  if (kind == H5I_GROUP && place.depth < kDeepestGroup && firstVisit(object.id(), walk)) {
+    walkGroup(object.id(), GROUP_PLACE{&walk, path, place.depth + 1});
+  } else if (kind == H5I_DATASET) {
+    DATASET_ENTRY entry;
+    entry.path = path;
+    if (shapeOf(object.id(), entry.dims)) {
+      entry.numeric = isNumeric(object.id());
+      walk.datasets.push_back(entry);
+    }
   }
-  entry.numeric = isNumeric(object.id());
-  datasets->push_back(entry);
-  return datasets->size() < kLargestListing ? 0 : 1;
+  return walk.datasets.size() < kLargestListing && walk.links <= kMostLinks ? 0 : 1;
 }
 
-// Every dataset the file's groups lead to, in the order of their names.
+void walkGroup(hid_t group, const GROUP_PLACE& place) {
+  hsize_t next = 0;
+  H5Literate(group, H5_INDEX_NAME, H5_ITER_INC, &next, visitLink, const_cast<GROUP_PLACE*>(&place));
+}
+
+// Every dataset the file's groups lead to, each group's in the order of
+// their names.
 std::vector<DATASET_ENTRY> datasetsOf(hid_t file) {
-  std::vector<DATASET_ENTRY> datasets;
-  H5Lvisit(file, H5_INDEX_NAME, H5_ITER_INC, collectDataset, &datasets);
+  GROUP_WALK walk;
+  H5_HANDLE root(H5Gopen2(file, "/", H5P_DEFAULT), H5Gclose);
+  if (root.valid() && firstVisit(root.id(), walk)) {
+    walkGroup(root.id(), GROUP_PLACE{&walk, "", 0});
+  }
   H5Eclear2(H5E_DEFAULT);
-  return datasets;
+  return walk.datasets;
 }
 
 bool isPlane(const DATASET_ENTRY& entry) {
@@ -246,6 +297,201 @@ bool typeName(hid_t type, std::string& name, std::string& byteOrder) {
   return true;
 }
 
+// The bit layout a number type gives must lie inside its bytes: libhdf5's
+// conversion copies bits where the layout says, and a broken file's layout
+// would send it past the value.
+bool layoutSound(hid_t type, std::string& problem) {
+  const size_t bits = 8 * H5Tget_size(type);
+  const size_t precision = H5Tget_precision(type);
+  const int offset = H5Tget_offset(type);
+  if (bits == 0 || bits > 128 || precision == 0 || offset < 0 ||
+      static_cast<size_t>(offset) + precision > bits) {
+    problem = std::to_string(precision) + " bits at bit " + std::to_string(offset) + " of " +
+              std::to_string(bits);
+    return false;
+  }
+  if (H5Tget_class(type) != H5T_FLOAT) {
+    return true;
+  }
+  size_t signPosition = 0;
+  size_t exponentPosition = 0;
+  size_t exponentSize = 0;
+  size_t mantissaPosition = 0;
+  size_t mantissaSize = 0;
+  if (H5Tget_fields(type, &signPosition, &exponentPosition, &exponentSize, &mantissaPosition,
+                    &mantissaSize) < 0 ||
+      signPosition >= precision || exponentSize == 0 || exponentSize > 64 ||
+      exponentPosition + exponentSize > precision || mantissaSize > 127 ||
+      mantissaPosition + mantissaSize > precision) {
+    problem = "a float of sign bit " + std::to_string(signPosition) + ", exponent " +
+              std::to_string(exponentSize) + " bits at " + std::to_string(exponentPosition) +
+              ", mantissa " + std::to_string(mantissaSize) + " bits at " +
+              std::to_string(mantissaPosition) + " in " + std::to_string(precision) + " bits";
+    return false;
+  }
+  return true;
+}
+
+// The native C type of the same kind as a file's number type, by its
+// memory type: a read into it only swaps bytes, which libhdf5 does fast,
+// where its conversion of other byte orders straight to float goes bit by
+// bit.
+enum class NATIVE_KIND { INT8, UINT8, INT16, UINT16, INT32, UINT32, INT64, UINT64, FLOAT, DOUBLE };
+
+bool nativeKindOf(hid_t memoryType, NATIVE_KIND& kind) {
+  const std::pair<hid_t, NATIVE_KIND> kinds[] = {
+      {H5T_NATIVE_INT8, NATIVE_KIND::INT8},   {H5T_NATIVE_UINT8, NATIVE_KIND::UINT8},
+      {H5T_NATIVE_INT16, NATIVE_KIND::INT16}, {H5T_NATIVE_UINT16, NATIVE_KIND::UINT16},
+      {H5T_NATIVE_INT32, NATIVE_KIND::INT32}, {H5T_NATIVE_UINT32, NATIVE_KIND::UINT32},
+      {H5T_NATIVE_INT64, NATIVE_KIND::INT64}, {H5T_NATIVE_UINT64, NATIVE_KIND::UINT64},
+      {H5T_NATIVE_FLOAT, NATIVE_KIND::FLOAT}, {H5T_NATIVE_DOUBLE, NATIVE_KIND::DOUBLE},
+  };
+  for (const auto& candidate : kinds) {
+    if (H5Tequal(memoryType, candidate.first) > 0) {
+      kind = candidate.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename VALUE>
+void toFloats(const unsigned char* values, size_t count, float* out) {
+  for (size_t i = 0; i < count; i++) {
+    VALUE value;
+    std::memcpy(&value, values + i * sizeof(VALUE), sizeof(VALUE));
+    out[i] = static_cast<float>(value);
+  }
+}
+
+void nativeToFloats(NATIVE_KIND kind, const unsigned char* values, size_t count, float* out) {
+  switch (kind) {
+    case NATIVE_KIND::INT8:
+      return toFloats<int8_t>(values, count, out);
+    case NATIVE_KIND::UINT8:
+      return toFloats<uint8_t>(values, count, out);
+    case NATIVE_KIND::INT16:
+      return toFloats<int16_t>(values, count, out);
+    case NATIVE_KIND::UINT16:
+      return toFloats<uint16_t>(values, count, out);
+    case NATIVE_KIND::INT32:
+      return toFloats<int32_t>(values, count, out);
+    case NATIVE_KIND::UINT32:
+      return toFloats<uint32_t>(values, count, out);
+    case NATIVE_KIND::INT64:
+      return toFloats<int64_t>(values, count, out);
+    case NATIVE_KIND::UINT64:
+      return toFloats<uint64_t>(values, count, out);
+    case NATIVE_KIND::FLOAT:
+      return toFloats<float>(values, count, out);
+    case NATIVE_KIND::DOUBLE:
+      return toFloats<double>(values, count, out);
+  }
+}
+
+// Rows read at a time: whole rows of chunks, so that each chunk is
+// decompressed once, about 8 MB of values.
+hsize_t bandRows(hid_t dataset, hsize_t width, hsize_t height, size_t valueBytes) {
+  const hsize_t target = std::max<hsize_t>(1, (hsize_t(8) << 20) / (width * valueBytes));
+  hsize_t chunkRows = 1;
+  H5_HANDLE creation(H5Dget_create_plist(dataset), H5Pclose);
+  hsize_t chunk[2] = {0, 0};
+  if (creation.valid() && H5Pget_layout(creation.id()) == H5D_CHUNKED &&
+      H5Pget_chunk(creation.id(), 2, chunk) == 2 && chunk[0] > 0) {
+    chunkRows = chunk[0];
+  }
+  const hsize_t rows = std::max<hsize_t>(1, target / chunkRows) * chunkRows;
+  return std::min(rows, height);
+}
+
+// The dataset's values into the field, dataset row r into the field's row
+// H-1-r (the dataset's first row is the top of the picture). Standard
+// number types are read band by band in their native type and turned into
+// floats here; any other layout libhdf5 converts to float itself.
+bool readValues(hid_t dataset, hid_t fileType, FIELD_2D& cells, std::string& reason) {
+  const hsize_t width = static_cast<hsize_t>(cells.xRes());
+  const hsize_t height = static_cast<hsize_t>(cells.yRes());
+  H5_HANDLE memoryType(H5Tget_native_type(fileType, H5T_DIR_ASCEND), H5Tclose);
+  NATIVE_KIND kind = NATIVE_KIND::FLOAT;
+  const bool native = memoryType.valid() && nativeKindOf(memoryType.id(), kind) &&
+                      H5Tget_precision(fileType) == 8 * H5Tget_size(fileType);
+  H5Eclear2(H5E_DEFAULT);
+  if (!native) {
+    if (H5Dread(dataset, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()) < 0) {
+      reason = hdf5Error();
+      return false;
+    }
+    for (hsize_t r = 0; r < height / 2; r++) {
+      float* top = cells.data() + r * width;
+      float* bottom = cells.data() + (height - 1 - r) * width;
+      std::swap_ranges(top, top + width, bottom);
+    }
+    return true;
+  }
+  const size_t valueBytes = H5Tget_size(memoryType.id());
+  const hsize_t rows = bandRows(dataset, width, height, valueBytes);
+  std::vector<unsigned char> band(static_cast<size_t>(rows * width) * valueBytes);
+  H5_HANDLE fileSpace(H5Dget_space(dataset), H5Sclose);
+  if (!fileSpace.valid()) {
+    reason = hdf5Error();
+    return false;
+  }
+  for (hsize_t first = 0; first < height; first += rows) {
+    const hsize_t count[2] = {std::min(rows, height - first), width};
+    const hsize_t start[2] = {first, 0};
+    H5_HANDLE memorySpace(H5Screate_simple(2, count, nullptr), H5Sclose);
+    if (!memorySpace.valid() ||
+        H5Sselect_hyperslab(fileSpace.id(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
+        H5Dread(dataset, memoryType.id(), memorySpace.id(), fileSpace.id(), H5P_DEFAULT,
+                band.data()) < 0) {
+      reason = hdf5Error();
+      return false;
+    }
+    for (hsize_t r = 0; r < count[0]; r++) {
+      nativeToFloats(kind, band.data() + static_cast<size_t>(r * width) * valueBytes,
+                     static_cast<size_t>(width), cells.data() + (height - 1 - (first + r)) * width);
+    }
+  }
+  return true;
+}
+
+// The values a dataset keeps in the file itself (compact and contiguous
+// layouts) must all be there: libhdf5 copies a compact dataset's values
+// from the size its shape gives, whatever its storage holds.
+bool storageFits(hid_t dataset, hid_t type, const std::string& path,
+                 const std::vector<hsize_t>& dims, long long fileLength, std::string& reason) {
+  H5_HANDLE creation(H5Dget_create_plist(dataset), H5Pclose);
+  if (!creation.valid()) {
+    reason = "cannot read how " + path + " is stored (" + hdf5Error() + ")";
+    return false;
+  }
+  const H5D_layout_t layout = H5Pget_layout(creation.id());
+  if (layout != H5D_COMPACT && layout != H5D_CONTIGUOUS) {
+    return true;  // chunks are read and checked one by one
+  }
+  const unsigned __int128 needed = static_cast<unsigned __int128>(dims[0]) * dims[1] *
+                                   static_cast<unsigned __int128>(H5Tget_size(type));
+  const hsize_t stored = H5Dget_storage_size(dataset);
+  const haddr_t offset = layout == H5D_CONTIGUOUS ? H5Dget_offset(dataset) : HADDR_UNDEF;
+  H5Eclear2(H5E_DEFAULT);
+  // a contiguous dataset never written has no storage and reads as its fill value
+  const bool unwritten = layout == H5D_CONTIGUOUS && stored == 0 && offset == HADDR_UNDEF;
+  const bool short_ = !unwritten && stored < needed;
+  const bool pastEnd =
+      offset != HADDR_UNDEF && fileLength >= 0 &&
+      static_cast<unsigned __int128>(offset) + needed > static_cast<unsigned __int128>(fileLength);
+  if (short_ || pastEnd) {
+    const std::string bytes = needed < (static_cast<unsigned __int128>(1) << 63)
+                                  ? std::to_string(static_cast<unsigned long long>(needed))
+                                  : std::string("more than 2^63");
+    reason = path + " (" + shapeText(dims) + ") needs " + bytes + " bytes of values, but " +
+             (short_ ? "the file keeps " + std::to_string(stored) + " for it"
+                     : "they would end past the file's " + std::to_string(fileLength) + " bytes");
+    return false;
+  }
+  return true;
+}
+
 bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::string& path,
                  LOADED_FIELD& out, std::string& reason) {
   H5_HANDLE dataset(H5Dopen2(file, path.c_str(), H5P_DEFAULT), H5Dclose);
@@ -264,6 +510,12 @@ bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
     reason = path + " holds " + name + ", not numbers";
     return false;
   }
+  std::string problem;
+  if (!layoutSound(type.id(), problem)) {
+    H5Eclear2(H5E_DEFAULT);
+    reason = path + " holds " + name + " of a broken layout (" + problem + ")";
+    return false;
+  }
   std::vector<hsize_t> dims;
   if (!shapeOf(dataset.id(), dims)) {
     reason = "cannot read the shape of " + path + " (" + hdf5Error() + ")";
@@ -275,32 +527,22 @@ bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
   const hsize_t largest = static_cast<hsize_t>(1) << 62;
   const long long height = static_cast<long long>(std::min(dims[0], largest));
   const long long width = static_cast<long long>(std::min(dims[1], largest));
-  if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
+  if (!checkFieldSize(width, height, request.bytesPerCell, reason) ||
+      !storageFits(dataset.id(), type.id(), path, dims, request.length, reason)) {
     return false;
   }
   FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
-  // HDF5 converts any integer or float type and byte order to native float.
-  if (H5Dread(dataset.id(), H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()) < 0) {
-    reason = "cannot read the values of " + path + " (" + hdf5Error() + ")";
+  if (!readValues(dataset.id(), type.id(), cells, reason)) {
+    reason = "cannot read the values of " + path + " (" + reason + ")";
     return false;
   }
-  // The dataset's first row is the top of the picture, the field's last row.
-  for (long long r = 0; r < height / 2; r++) {
-    float* top = cells.data() + r * width;
-    float* bottom = cells.data() + (height - 1 - r) * width;
-    std::swap_ranges(top, top + width, bottom);
-  }
-  const bool packed =
-      H5Aexists(dataset.id(), "scale_factor") > 0 || H5Aexists(dataset.id(), "add_offset") > 0;
-  H5Eclear2(H5E_DEFAULT);
   out.cells = std::move(cells);
   out.info = FIELD_FILE_INFO();
   out.info.format = "HDF5";
   out.info.type = name + (byteOrder.empty() ? "" : " (" + byteOrder + ")") + ", dataset " + path;
   out.info.byteOrder = byteOrder;
   out.info.order = "C order";
-  out.info.scaling =
-      packed ? "none (its scale_factor and add_offset attributes are not applied)" : "none";
+  out.info.scaling = "none";
   out.info.orientation = "first row at the top";
   out.info.picture = false;
   return true;

@@ -461,6 +461,7 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "b = open('whole.fits', 'rb').read()\n"
       "open('cut_header.fits', 'wb').write(b[:1000])\n"
       "open('cut_data.fits', 'wb').write(b[:2880 + 100])\n"
+      "open('cut_padding.fits', 'wb').write(b[:2880 + 8000 + 4])\n"
       "small = np.arange(15, dtype='int16').reshape(3, 5)\n"
       "fits.PrimaryHDU(data=small).writeto('small.fits')\n"
       "s = open('small.fits', 'rb').read()\n"
@@ -486,10 +487,18 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "c = bytearray(open('compressed.fits', 'rb').read())\n"
       "at = c.index(b'ZTILE1  =')\n"
       "c[at:at + 30] = b'ZTILE1  =                    0'\n"
-      "open('zero_tile.fits', 'wb').write(c)\n");
+      "open('zero_tile.fits', 'wb').write(c)\n"
+      "c = bytearray(open('compressed.fits', 'rb').read())\n"
+      "at = c.index(b'ZTILE2  =')\n"
+      "c[at:at + 30] = b'ZTILE1  =                    5'\n"
+      "open('twice_tile.fits', 'wb').write(c)\n");
   const std::vector<REFUSED_CASE> cases = {
       {"cut_header.fits", "a broken FITS file (cfitsio: ", 8},
       {"cut_data.fits", "the header promises an image of 50 x 40 at BITPIX -32 (8000 bytes", 8},
+      {"cut_padding.fits",
+       "(cfitsio: error reading from FITS file: Error reading data buffer from file); the file is "
+       "10884 bytes long, not a whole number of 2880-byte blocks",
+       8},
       {"lying.fits", "promises an image of 50000 x 3 at BITPIX 16", 8},
       {"table_only.fits", "it holds no image: none of its 2 HDUs is an image with cells", 8},
       {"empty.fits", "it holds no image: none of its 1 HDU is an image with cells", 8},
@@ -499,6 +508,7 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       {"four.fits", "its image has 4 axes (5 x 3 x 2 x 2), not a 2-D image", 8},
       {"tile_outside_heap.fits", "tile 1 of the compressed image lies outside its 1-byte heap", 8},
       {"zero_tile.fits", "the compressed image in HDU 2 gives ZTILE1 = 0, not a length", 8},
+      {"twice_tile.fits", "the compressed image in HDU 2 gives ZTILE1 twice", 8},
       {"small.fits", "would need", 1LL << 40},
       {"small.fits:/x", "names a part (/x) of a FITS file", 8},
   };

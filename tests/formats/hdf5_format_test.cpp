@@ -146,6 +146,63 @@ TEST(Hdf5Format, ReadsEveryIntegerAndFloatTypeInEitherByteOrder) {
   }
 }
 
+TEST(Hdf5Format, ReadsAnIntegerOfFewerBitsThanItsBytes) {
+  addScientificFormats();
+  TempDir dir;
+  // 20 significant bits in 4 big-endian bytes: libhdf5 converts it itself
+  const std::vector<double> values = {-524288, 524287, 0, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -11};
+  writeFixtures(dir,
+                "t = h5py.h5t.STD_I32BE.copy()\n"
+                "t.set_precision(20)\n"
+                "with h5py.File('bits.h5', 'w') as f:\n"
+                "    d = h5py.h5d.create(f.id, b'bits', t, h5py.h5s.create_simple((3, 5)))\n"
+                "    d.write(h5py.h5s.ALL, h5py.h5s.ALL, np.array(" +
+                    pythonList(values) +
+                    ", dtype='>i4').reshape(3, 5))\n"
+                    "with h5py.File('bits.h5', 'r') as f:\n"
+                    "    assert f['bits'].id.get_type().get_precision() == 20\n");
+  LOADED_FIELD loaded;
+  std::string error;
+  ASSERT_TRUE(readFieldFile(dir.file("bits.h5"), loaded, error)) << error;
+  expectCells(loaded, values, kWidth, kHeight, "20-bit");
+  EXPECT_EQ(loaded.info.type, "int32 (big-endian), dataset /bits");
+}
+
+TEST(Hdf5Format, ReadsLargeDatasetsBandByBand) {
+  addScientificFormats();
+  TempDir dir;
+  // Larger than one band of rows, chunked and contiguous, of either byte
+  // order: value (7 r + 3 c) mod 1000 - 500 at dataset row r, column c.
+  writeFixtures(dir,
+                "def values(h, w, dtype):\n"
+                "    r, c = np.mgrid[0:h, 0:w]\n"
+                "    return ((7 * r + 3 * c) % 1000 - 500).astype(dtype)\n"
+                "with h5py.File('large.h5', 'w') as f:\n"
+                "    f.create_dataset('chunked', data=values(3000, 1500, '>i2'), chunks=(100, 64), "
+                "compression='gzip')\n"
+                "    f['contiguous'] = values(1200, 1000, '<f8')\n");
+  struct LARGE {
+    std::string name;
+    int width;
+    int height;
+  };
+  for (const LARGE& large : {LARGE{"chunked", 1500, 3000}, LARGE{"contiguous", 1000, 1200}}) {
+    LOADED_FIELD loaded;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(dir.file("large.h5") + ":/" + large.name, loaded, error)) << error;
+    ASSERT_EQ(loaded.cells.xRes(), large.width);
+    ASSERT_EQ(loaded.cells.yRes(), large.height);
+    long long wrong = 0;
+    for (int r = 0; r < large.height; r++) {
+      for (int c = 0; c < large.width; c++) {
+        const float expected = static_cast<float>((7 * r + 3 * c) % 1000 - 500);
+        wrong += loaded.cells(c, large.height - 1 - r) == expected ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << large.name;
+  }
+}
+
 TEST(Hdf5Format, FirstRowOfTheDatasetIsTheTopOfThePicture) {
   addScientificFormats();
   TempDir dir;
@@ -204,7 +261,11 @@ TEST(Hdf5Format, ReadsTheOneTwoDimensionalDatasetInAGroupUnnamed) {
                          "    f['grp/line'] = np.arange(4.0)\n"
                          "    f['cube'] = np.zeros((2, 3, 4))\n"
                          "    f['names'] = np.array([[b'ab', b'cd'], [b'ef', b'gh']])\n"
-                         "    f['grp'].attrs['note'] = 'not a dataset'\n");
+                         "    f['grp'].attrs['note'] = 'not a dataset'\n"
+                         // hard links back up and a soft link: the dataset is still one
+                         "    f['grp/sub/up'] = f['grp']\n"
+                         "    f['grp/root'] = f['/']\n"
+                         "    f['grp/alias'] = h5py.SoftLink('/grp/sub/field')\n");
   LOADED_FIELD loaded;
   std::string error;
   ASSERT_TRUE(readFieldFile(dir.file("group.h5"), loaded, error)) << error;
@@ -302,7 +363,18 @@ TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
                          "with h5py.File('small.h5', 'w') as f:\n"
                          "    f['d'] = np.ones((3, 5))\n"
                          "b = open('several.h5', 'rb').read()\n"
-                         "open('cut.h5', 'wb').write(b[:1500])\n");
+                         "open('cut.h5', 'wb').write(b[:1500])\n"
+                         // the int32 type's bit offset and precision, patched past its bytes
+                         "with h5py.File('layout.h5', 'w') as f:\n"
+                         "    f['a'] = np.arange(15, dtype='<i4').reshape(3, 5)\n"
+                         "b = bytearray(open('layout.h5', 'rb').read())\n"
+                         "int32 = b'\\x10\\x08\\x00\\x00\\x04\\x00\\x00\\x00\\x00\\x00\\x20\\x00'\n"
+                         "assert b.count(int32) == 1\n"
+                         "at = b.index(int32) + 8\n"
+                         "b[at:at + 4] = b'\\x18\\x00\\x20\\x00'\n"
+                         "open('layout_past_end.h5', 'wb').write(b)\n"
+                         "b[at:at + 4] = b'\\x0b\\x00\\x00\\x00'\n"
+                         "open('layout_no_bits.h5', 'wb').write(b)\n");
   const std::string several = dir.file("several.h5");
   const std::vector<REFUSED_CASE> cases = {
       {"several.h5",
@@ -325,6 +397,8 @@ TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
        8},
       {"empty.h5", "it holds no 2-D dataset of numbers (the file holds no dataset)", 8},
       {"cut.h5", "a broken HDF5 file (HDF5: ", 8},
+      {"layout_past_end.h5", "/a holds int32 of a broken layout (32 bits at bit 24 of 32)", 8},
+      {"layout_no_bits.h5", "/a holds int32 of a broken layout (0 bits at bit 11 of 32)", 8},
       {"small.h5", "would need", 1LL << 40},
   };
   for (const REFUSED_CASE& c : cases) {
