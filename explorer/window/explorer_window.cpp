@@ -14,13 +14,20 @@
 #include "imgui_impl_opengl2.h"
 
 #include "EXPLORER_COMMANDS.h"
+#include "MODEL_LOADING.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
 
 namespace {
 
 EXPLORER_STATE* state = nullptr;
+// The picture loading on its thread, until the window has taken the model.
+BACKGROUND_LOAD* loading = nullptr;
+// The panes' views are still to be made for the first time.
+bool viewsPending = false;
+double loadSeconds = 0;  // what the loading took
 const unsigned kSizeCheckMilliseconds = 100;
+const unsigned kProgressMilliseconds = 20;
 // frames still to draw after the window's size changed
 int framesToSettle = 0;
 
@@ -29,6 +36,75 @@ enum class DRAG { NONE, PAN, ZOOM, PAINT, STOP_STROKE, PASS_STROKE };
 DRAG drag = DRAG::NONE;
 int dragX = 0;
 int dragY = 0;
+
+// The line that says the window is ready for keys.
+void announce() {
+  std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
+  std::fflush(stdout);
+}
+
+// Ends the process while the loading thread may still run: no destructor
+// of what it uses may run under it.
+[[noreturn]] void quitWhileLoading(int status) {
+  std::fflush(stdout);
+  std::_Exit(status);
+}
+
+// True while the model is the loading thread's. Once it has finished, the
+// window takes the model (or ends, with the message, when the file could not
+// be read), says so, and draws one more frame of progress while the first
+// views are made.
+bool stillLoading() {
+  if (loading == nullptr) {
+    return false;
+  }
+  if (!loading->finished()) {
+    return true;
+  }
+  loading->join();
+  loadSeconds = loading->seconds();
+  if (!loading->succeeded()) {
+    std::printf("%s\n", loading->error().c_str());
+    quitWhileLoading(1);
+  }
+  loading = nullptr;
+  viewsPending = true;
+  std::printf("%s\n", readLine(state->model).c_str());
+  announce();
+  return false;
+}
+
+// Redraws the progress a few times a second while the picture loads.
+void glutProgressTick(int) {
+  if (loading != nullptr) {
+    glutPostRedisplay();
+    glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
+  }
+}
+
+// A frame of the window with only the loading's progress in it.
+void drawProgress(const std::string& what, double fraction, double seconds) {
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplGLUT_NewFrame();
+  const ImVec2 size(std::min(480.0f, state->windowWidth * 0.8f), 0);
+  ImGui::SetNextWindowPos(ImVec2(state->windowWidth * 0.5f, state->windowHeight * 0.5f),
+                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(size);
+  ImGui::Begin("Loading", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings);
+  ImGui::TextWrapped("%s", what.c_str());
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof(elapsed), "%.1f s", seconds);
+  ImGui::ProgressBar(static_cast<float>(fraction), ImVec2(-1, 0), elapsed);
+  ImGui::End();
+  ImGui::Render();
+  glViewport(0, 0, state->windowWidth, state->windowHeight);
+  glClearColor(0.12f, 0.12f, 0.12f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  glutSwapBuffers();
+}
 
 void finish() {
   releasePaneTextures();
@@ -102,6 +178,21 @@ void glutSizeCheck(int) {
 
 void glutDisplay() {
   followWindowSize();
+  if (stillLoading()) {
+    const LOAD_STAGE stage = loading->stage();
+    drawProgress(describeLoadStage(stage, loading->fileName(), loading->xRes(), loading->yRes()),
+                 loadStageFraction(stage), loading->seconds());
+    return;
+  }
+  if (viewsPending) {
+    // this frame says what the next one, busy making the views, is doing
+    viewsPending = false;
+    drawProgress("Making the views of " + std::to_string(state->model.xRes()) + " x " +
+                     std::to_string(state->model.yRes()) + " cells",
+                 0.9, loadSeconds);
+    glutPostRedisplay();
+    return;
+  }
   updatePaneTextures(*state);
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();
@@ -142,6 +233,12 @@ void glutReshape(int width, int height) {
 }
 
 void glutKeyboard(unsigned char key, int x, int y) {
+  if (loading != nullptr) {
+    if (key == 'q' || key == 27) {
+      quitWhileLoading(0);
+    }
+    return;
+  }
   ImGui_ImplGLUT_KeyboardFunc(key, x, y);
   // typing into a panel field goes to the panel only
   if (!ImGui::GetIO().WantTextInput) {
@@ -173,6 +270,9 @@ bool overPanel(int x) {
 }
 
 void glutMouseClick(int button, int buttonState, int x, int y) {
+  if (loading != nullptr) {
+    return;
+  }
   ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
   if (buttonState == GLUT_UP) {
     drag = DRAG::NONE;
@@ -201,6 +301,9 @@ void glutMouseClick(int button, int buttonState, int x, int y) {
 }
 
 void glutMouseMotion(int x, int y) {
+  if (loading != nullptr) {
+    return;
+  }
   ImGui_ImplGLUT_MotionFunc(x, y);
   switch (drag) {
     case DRAG::PAINT:
@@ -234,6 +337,9 @@ void glutMouseMotion(int x, int y) {
 }
 
 void glutPassiveMotion(int x, int y) {
+  if (loading != nullptr) {
+    return;
+  }
   ImGui_ImplGLUT_MotionFunc(x, y);
   pointAt(*state, x, y);
   glutPostRedisplay();
@@ -241,8 +347,10 @@ void glutPassiveMotion(int x, int y) {
 
 }  // namespace
 
-int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
+int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
+                      BACKGROUND_LOAD* backgroundLoad) {
   state = &explorerState;
+  loading = backgroundLoad;
   int argc = 1;
   char* argv[] = {const_cast<char*>(programName), nullptr};
   glutInit(&argc, argv);
@@ -268,9 +376,11 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
   glutMotionFunc(glutMouseMotion);
   glutPassiveMotionFunc(glutPassiveMotion);
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
-
-  std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
-  std::fflush(stdout);
+  if (loading != nullptr) {
+    glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
+  } else {
+    announce();
+  }
   glutMainLoop();
   return 0;
 }

@@ -4,11 +4,17 @@
 // pane (each pixel the mean of the cells under it, no moire); its spectrum
 // peaks bright where the transform puts them (each pixel the largest value
 // under it); and zoomed in past the 16384th column, the cells themselves,
-// checked against the readout of the cell under the pointer.
+// checked against the readout of the cell under the pointer. And the
+// window open at once while its file is still being read (a pipe no one has
+// written yet), drawing the reading's progress and ending on `q`, or naming
+// the file when what comes through the pipe cannot be read.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -232,6 +238,81 @@ TEST_F(ExplorerBigField, ZoomedInBeyondTheLargestTextureShowsTheCellsThemselves)
     }
   }
   EXPECT_EQ(checked, 25);
+}
+
+// The explorer started on a pipe: its reading waits for a writer.
+class ExplorerLoading : public harness::WindowSuite {
+ protected:
+  void SetUp() override {
+    harness::WindowSuite::SetUp();
+    pipe = folder.file("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
+    ASSERT_TRUE(frames->ok());
+    auto environment = frames->environment();
+    environment.emplace_back("DISPLAY", server->display());
+    app = std::make_unique<harness::ChildProcess>(kProgram, std::vector<std::string>{"pipe.png"},
+                                                  folder.path(), environment);
+    ASSERT_TRUE(app->started());
+    window = x->waitForWindow("Field Explorer", kStart);
+    ASSERT_NE(window, 0u) << "no window while the file is read";
+  }
+
+  // Pixels of the window's middle that are not its background: the box
+  // with the progress bar.
+  int progressPixels() {
+    const harness::Image image = x->grab(window);
+    int drawn = 0;
+    for (int y = image.height / 2 - 30; y < image.height / 2 + 30; y++)
+      for (int px = image.width / 2 - 200; px < image.width / 2 + 200; px++) {
+        if (px < 0 || y < 0 || px >= image.width || y >= image.height)
+          continue;
+        const uint8_t* p = image.pixel(px, y);
+        drawn += !(p[0] == 31 && p[1] == 31 && p[2] == 31);
+      }
+    return drawn;
+  }
+
+  bool printedAny(const std::string& part) {
+    for (const std::string& line : app->lines())
+      if (line.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  std::string pipe;
+  std::unique_ptr<harness::ChildProcess> app;
+  unsigned long window = 0;
+};
+
+TEST_F(ExplorerLoading, WindowOpensAtOnceShowingTheReadingAndEndsOnQ) {
+  ASSERT_TRUE(harness::waitUntil([&] { return progressPixels() > 2000; }, kWait))
+      << "no progress drawn";
+  // the window keeps drawing (the elapsed time) while the reading waits
+  ASSERT_TRUE(frames->waitForFrames(5, kWait)) << "no frames while loading";
+  EXPECT_FALSE(printedAny(" Read ")) << "the file cannot have been read yet";
+  EXPECT_FALSE(printedAny(" Field Explorer: "));
+  x->focus(window);
+  ASSERT_TRUE(x->typeCharacter('q'));
+  ASSERT_TRUE(app->waitForExit(kWait)) << "q did not end the loading window";
+  EXPECT_TRUE(app->exitedNormally());
+  EXPECT_EQ(app->exitStatus(), 0);
+}
+
+TEST_F(ExplorerLoading, WhatCannotBeReadEndsTheWindowNamingTheFile) {
+  ASSERT_TRUE(harness::waitUntil([&] { return progressPixels() > 2000; }, kWait))
+      << "no progress drawn";
+  {
+    // a pipe cannot be sought in: the reader refuses it once it has its bytes
+    std::ofstream writer(pipe, std::ios::binary);
+    const std::vector<unsigned char> bytes = pngPicture(5, 3, 8, 0, std::vector<unsigned>(15, 9));
+    writer.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  ASSERT_TRUE(app->waitForLineContaining(" Cannot read pipe.png: ", kWait));
+  ASSERT_TRUE(app->waitForExit(kWait));
+  EXPECT_TRUE(app->exitedNormally());
+  EXPECT_EQ(app->exitStatus(), 1);
+  EXPECT_FALSE(printedAny(" Field Explorer: "));
 }
 
 }  // namespace
