@@ -9,7 +9,9 @@ double loadStageFraction(LOAD_STAGE stage) {
     case LOAD_STAGE::READING:
       return 0;
     case LOAD_STAGE::TRANSFORMING:
-      return 0.5;
+      return 0.4;
+    case LOAD_STAGE::MAKING_VIEWS:
+      return 0.75;
     case LOAD_STAGE::DONE:
       return 1;
   }
@@ -22,6 +24,9 @@ std::string describeLoadStage(LOAD_STAGE stage, const std::string& fileName, int
       return "Reading " + fileName;
     case LOAD_STAGE::TRANSFORMING:
       return "Transforming " + std::to_string(xRes) + " x " + std::to_string(yRes) + " cells";
+    case LOAD_STAGE::MAKING_VIEWS:
+      return "Making the views of " + std::to_string(xRes) + " x " + std::to_string(yRes) +
+             " cells";
     case LOAD_STAGE::DONE:
       return "Read " + fileName;
   }
@@ -51,8 +56,11 @@ bool loadExplorerModel(EXPLORER_MODEL& model, const std::string& fileName,
 }
 
 BACKGROUND_LOAD::BACKGROUND_LOAD(EXPLORER_MODEL& model, const std::string& fileName,
-                                 const EXPLORER_OPTIONS& options)
-    : _fileName(fileName), _options(options), _start(std::chrono::steady_clock::now()) {
+                                 const EXPLORER_OPTIONS& options, std::function<void()> makeViews)
+    : _fileName(fileName),
+      _options(options),
+      _makeViews(std::move(makeViews)),
+      _start(std::chrono::steady_clock::now()) {
   _thread = std::thread([this, &model] {
     std::string error;
     const bool ok = loadExplorerModel(model, _fileName, _options, error,
@@ -61,6 +69,10 @@ BACKGROUND_LOAD::BACKGROUND_LOAD(EXPLORER_MODEL& model, const std::string& fileN
                                         _yRes = yRes;
                                         _stage = stage;
                                       });
+    if (ok && _makeViews) {
+      _stage = LOAD_STAGE::MAKING_VIEWS;
+      _makeViews();
+    }
     _succeeded = ok;
     _error = error;
     _stage = LOAD_STAGE::DONE;  // publishes the model and the result

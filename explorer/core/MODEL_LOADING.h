@@ -2,8 +2,9 @@
 // line asks (mask, filter, analysis), in stages a progress display can
 // follow: the file read, then its first transform. loadExplorerModel does
 // it on the calling thread; BACKGROUND_LOAD on a thread of its own, so that
-// a window can open at once and show the stage while a big file loads. The
-// model belongs to the loading thread until finished() says it is done.
+// a window can open at once and show the stage while a big file loads, and
+// then makes there what the window shows first (its views). The model
+// belongs to the loading thread until finished() says it is done.
 #ifndef MODEL_LOADING_H
 #define MODEL_LOADING_H
 
@@ -16,11 +17,11 @@
 #include "EXPLORER_MODEL.h"
 #include "EXPLORER_OPTIONS.h"
 
-enum class LOAD_STAGE { READING, TRANSFORMING, DONE };
+enum class LOAD_STAGE { READING, TRANSFORMING, MAKING_VIEWS, DONE };
 
 // The share of the work done when a stage begins, for a progress bar (the
-// transform of a big field takes about as long as its reading), and what
-// the stage is doing, in words.
+// transform of a big field takes about as long as its reading, its views a
+// little less), and what the stage is doing, in words.
 double loadStageFraction(LOAD_STAGE stage);
 std::string describeLoadStage(LOAD_STAGE stage, const std::string& fileName, int xRes, int yRes);
 
@@ -37,8 +38,9 @@ std::string readLine(const EXPLORER_MODEL& model);
 class BACKGROUND_LOAD {
  public:
   // Starts loading at once; `model` must not be touched until finished().
+  // Once it has loaded, `makeViews` runs on the same thread.
   BACKGROUND_LOAD(EXPLORER_MODEL& model, const std::string& fileName,
-                  const EXPLORER_OPTIONS& options);
+                  const EXPLORER_OPTIONS& options, std::function<void()> makeViews);
   ~BACKGROUND_LOAD();  // waits for the thread
   BACKGROUND_LOAD(const BACKGROUND_LOAD&) = delete;
   BACKGROUND_LOAD& operator=(const BACKGROUND_LOAD&) = delete;
@@ -58,6 +60,7 @@ class BACKGROUND_LOAD {
  private:
   std::string _fileName;
   EXPLORER_OPTIONS _options;
+  std::function<void()> _makeViews;
   std::atomic<LOAD_STAGE> _stage{LOAD_STAGE::READING};
   std::atomic<int> _xRes{0};
   std::atomic<int> _yRes{0};

@@ -17,28 +17,37 @@ struct PANE {
   COLORMAP map = COLORMAP::GREY;
   bool made = false;
   VIEW_PYRAMID pyramid;
-  FIELD_2D values;  // the view as computed, before the pyramid takes it
+  FIELD_2D values;   // the view as computed, before the pyramid takes it
+  CELL_BOX changed;  // level-0 cells changed since the tiles were last told
   PANE_TILES tiles;
 };
 
 PANE panes[2];
 
-// Remakes the pane's pyramid when its view changed, then brings the tiles
-// the pane shows up to date: an edit colours and uploads only the tiles
-// over the cells it changed (a painted stroke touches a few rows of the
-// picture), and panning only the tiles that come on screen.
-bool update(PANE& pane, EXPLORER_STATE& state, int index, VIEW view, VIEW_RANGE& range) {
-  const COLORMAP map = mapForView(view, state.mapGiven, state.map);
+// Remakes the pane's pyramid when its view changed; the box of cells that
+// changed waits for the tiles (an edit colours and uploads only the tiles
+// over the cells it changed: a painted stroke touches a few rows of the
+// picture).
+bool updateView(PANE& pane, EXPLORER_STATE& state, VIEW view, VIEW_RANGE& range) {
   const EXPLORER_MODEL::VIEW_STAMP stamp = state.model.viewStamp(view);
-  bool remade = false;
-  if (!pane.made || pane.stamp != stamp || pane.view != view) {
-    state.model.computeView(view, pane.values, range);
-    pane.tiles.invalidate(pane.pyramid.replace(pane.values, poolingOfView(view)));
-    pane.stamp = stamp;
-    pane.view = view;
-    pane.made = true;
-    remade = true;
+  if (pane.made && pane.stamp == stamp && pane.view == view) {
+    return false;
   }
+  state.model.computeView(view, pane.values, range);
+  pane.changed = pane.changed.joined(pane.pyramid.replace(pane.values, poolingOfView(view)));
+  pane.stamp = stamp;
+  pane.view = view;
+  pane.made = true;
+  return true;
+}
+
+// Brings the tiles the pane shows up to date: panning uploads only the
+// tiles that come on screen.
+bool updateTiles(PANE& pane, EXPLORER_STATE& state, int index) {
+  const COLORMAP map = mapForView(pane.view, state.mapGiven, state.map);
+  bool remade = false;
+  pane.tiles.invalidate(pane.changed);
+  pane.changed = CELL_BOX();
   if (pane.map != map) {
     pane.tiles.invalidateAll();
     pane.map = map;
@@ -59,10 +68,18 @@ void drawPane(const PANE& pane, const EXPLORER_STATE& state, int index) {
 
 }  // namespace
 
-bool updatePaneTextures(EXPLORER_STATE& state) {
-  const bool space = update(panes[0], state, 0, state.spaceView, state.spaceRange);
-  const bool spectrum = update(panes[1], state, 1, state.spectrumView, state.spectrumRange);
+bool updatePaneViews(EXPLORER_STATE& state) {
+  const bool space = updateView(panes[0], state, state.spaceView, state.spaceRange);
+  const bool spectrum = updateView(panes[1], state, state.spectrumView, state.spectrumRange);
   return space || spectrum;
+}
+
+bool updatePaneTextures(EXPLORER_STATE& state) {
+  bool remade = updatePaneViews(state);
+  for (int index = 0; index < 2; index++) {
+    remade = updateTiles(panes[index], state, index) || remade;
+  }
+  return remade;
 }
 
 void drawPanes(const EXPLORER_STATE& state) {

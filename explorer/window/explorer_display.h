@@ -6,8 +6,12 @@
 
 #include "EXPLORER_STATE.h"
 
-// Brings both panes' textures up to date; call with the GL context current.
+// Brings both panes' views (their pyramids) up to date, without GL: what
+// updatePaneTextures does first, which a loading thread can do beforehand.
 // True when a pane was remade.
+bool updatePaneViews(EXPLORER_STATE& state);
+// Brings both panes' views and the textures on screen up to date; call
+// with the GL context current. True when a pane was remade.
 bool updatePaneTextures(EXPLORER_STATE& state);
 // Draws both panes into the current viewport (the whole window).
 void drawPanes(const EXPLORER_STATE& state);

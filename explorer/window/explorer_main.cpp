@@ -14,6 +14,7 @@
 #include "EXPLORER_STATE.h"
 #include "MODEL_LOADING.h"
 #include "SAVED_VIEWS.h"
+#include "explorer_display.h"
 #include "explorer_window.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   state.map = options.colormap;
   if (!options.headless() && displayReachable()) {
     // the window opens at once and shows the loading's progress
-    BACKGROUND_LOAD loading(state.model, file, options);
+    BACKGROUND_LOAD loading(state.model, file, options, [] { updatePaneViews(state); });
     return runExplorerWindow(state, argc > 0 ? argv[0] : "fieldexplorer", &loading);
   }
 

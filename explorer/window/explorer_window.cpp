@@ -23,9 +23,6 @@ namespace {
 EXPLORER_STATE* state = nullptr;
 // The picture loading on its thread, until the window has taken the model.
 BACKGROUND_LOAD* loading = nullptr;
-// The panes' views are still to be made for the first time.
-bool viewsPending = false;
-double loadSeconds = 0;  // what the loading took
 const unsigned kSizeCheckMilliseconds = 100;
 const unsigned kProgressMilliseconds = 20;
 // frames still to draw after the window's size changed
@@ -52,8 +49,7 @@ void announce() {
 
 // True while the model is the loading thread's. Once it has finished, the
 // window takes the model (or ends, with the message, when the file could not
-// be read), says so, and draws one more frame of progress while the first
-// views are made.
+// be read) and says so.
 bool stillLoading() {
   if (loading == nullptr) {
     return false;
@@ -62,13 +58,11 @@ bool stillLoading() {
     return true;
   }
   loading->join();
-  loadSeconds = loading->seconds();
   if (!loading->succeeded()) {
     std::printf("%s\n", loading->error().c_str());
     quitWhileLoading(1);
   }
   loading = nullptr;
-  viewsPending = true;
   std::printf("%s\n", readLine(state->model).c_str());
   announce();
   return false;
@@ -182,15 +176,6 @@ void glutDisplay() {
     const LOAD_STAGE stage = loading->stage();
     drawProgress(describeLoadStage(stage, loading->fileName(), loading->xRes(), loading->yRes()),
                  loadStageFraction(stage), loading->seconds());
-    return;
-  }
-  if (viewsPending) {
-    // this frame says what the next one, busy making the views, is doing
-    viewsPending = false;
-    drawProgress("Making the views of " + std::to_string(state->model.xRes()) + " x " +
-                     std::to_string(state->model.yRes()) + " cells",
-                 0.9, loadSeconds);
-    glutPostRedisplay();
     return;
   }
   updatePaneTextures(*state);
