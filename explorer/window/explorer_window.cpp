@@ -68,6 +68,14 @@ bool stillLoading() {
   return false;
 }
 
+// Closing the window while the picture loads ends the process at once,
+// before GLUT's exit would take apart what the loading uses.
+void glutClose() {
+  if (loading != nullptr) {
+    quitWhileLoading(0);
+  }
+}
+
 // Redraws the progress a few times a second while the picture loads.
 void glutProgressTick(int) {
   if (loading != nullptr) {
@@ -361,6 +369,7 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
   glutMotionFunc(glutMouseMotion);
   glutPassiveMotionFunc(glutPassiveMotion);
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
+  glutCloseFunc(glutClose);
   if (loading != nullptr) {
     glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
   } else {
