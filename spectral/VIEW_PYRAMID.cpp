@@ -65,39 +65,95 @@ float pooledValue(POOLING pooling, const float* cells, int count) {
   return nan;
 }
 
+namespace {
+
+// One pooling's two and four cell cases, inlined into the loops below.
+template <POOLING P>
+inline float pooled2(float a, float b) {
+  const float cells[2] = {a, b};
+  return pooledValue(P, cells, 2);
+}
+
+template <>
+inline float pooled2<POOLING::MEAN>(float a, float b) {
+  if (std::isnan(a)) {
+    return b;  // b, or NaN when both are
+  }
+  return std::isnan(b) ? a : 0.5f * (a + b);
+}
+
+template <>
+inline float pooled2<POOLING::LARGEST>(float a, float b) {
+  // a NaN never wins: fmax gives the other
+  return std::fmax(a, b);
+}
+
+template <POOLING P>
+inline float pooled4(float a, float b, float c, float d) {
+  const float cells[4] = {a, b, c, d};
+  return pooledValue(P, cells, 4);
+}
+
+template <>
+inline float pooled4<POOLING::LARGEST>(float a, float b, float c, float d) {
+  return std::fmax(std::fmax(a, b), std::fmax(c, d));
+}
+
+template <POOLING P>
+void poolRows(const FIELD_2D& fine, const CELL_BOX& box, FIELD_2D& coarse, int first, int end) {
+  const int fw = fine.xRes();
+  const int fh = fine.yRes();
+  const int cw = coarse.xRes();
+  for (int y = first; y < end; y++) {
+    const float* below = fine.data() + static_cast<long long>(2 * y) * fw;
+    const float* above = below + fw;
+    const bool twoRows = 2 * y + 1 < fh;
+    float* out = coarse.data() + static_cast<long long>(y) * cw;
+    // the cells with two columns under them, then the last one of an odd width
+    const int paired = std::min(box.x1, fw / 2);
+    if (twoRows) {
+      for (int x = box.x0; x < paired; x++) {
+        out[x] = pooled4<P>(below[2 * x], below[2 * x + 1], above[2 * x], above[2 * x + 1]);
+      }
+    } else {
+      for (int x = box.x0; x < paired; x++) {
+        out[x] = pooled2<P>(below[2 * x], below[2 * x + 1]);
+      }
+    }
+    for (int x = std::max(box.x0, paired); x < box.x1; x++) {
+      out[x] = twoRows ? pooled2<P>(below[2 * x], above[2 * x]) : below[2 * x];
+    }
+  }
+}
+
+}  // namespace
+
 void poolLevel(const FIELD_2D& fine, POOLING pooling, const CELL_BOX& box, FIELD_2D& coarse) {
   assert(coarse.xRes() == (fine.xRes() + 1) / 2 && coarse.yRes() == (fine.yRes() + 1) / 2);
   const CELL_BOX inside = box.intersected({0, 0, coarse.xRes(), coarse.yRes()});
   if (inside.empty()) {
     return;
   }
-  const int fw = fine.xRes();
-  const int fh = fine.yRes();
-  const int cw = coarse.xRes();
-  PARALLEL_ROWS::shared().run(inside.y1 - inside.y0, [&](int first, int end) {
-    float cells[4];
-    for (int y = inside.y0 + first; y < inside.y0 + end; y++) {
-      const float* below = fine.data() + static_cast<long long>(2 * y) * fw;
-      const bool twoRows = 2 * y + 1 < fh;
-      float* out = coarse.data() + static_cast<long long>(y) * cw;
-      for (int x = inside.x0; x < inside.x1; x++) {
-        const int fx = 2 * x;
-        const bool twoColumns = fx + 1 < fw;
-        int count = 0;
-        cells[count++] = below[fx];
-        if (twoColumns) {
-          cells[count++] = below[fx + 1];
-        }
-        if (twoRows) {
-          cells[count++] = below[fw + fx];
-          if (twoColumns) {
-            cells[count++] = below[fw + fx + 1];
-          }
-        }
-        out[x] = pooledValue(pooling, cells, count);
-      }
+  const auto rows = [&](int first, int end) {
+    switch (pooling) {
+      case POOLING::MEAN:
+        poolRows<POOLING::MEAN>(fine, inside, coarse, first, end);
+        return;
+      case POOLING::LARGEST:
+        poolRows<POOLING::LARGEST>(fine, inside, coarse, first, end);
+        return;
+      case POOLING::FARTHEST:
+        poolRows<POOLING::FARTHEST>(fine, inside, coarse, first, end);
+        return;
     }
-  });
+  };
+  const long long cells = static_cast<long long>(inside.x1 - inside.x0) * (inside.y1 - inside.y0);
+  if (cells < 65536) {
+    rows(inside.y0, inside.y1);  // a stroke's few cells, or a small level: not worth the pool
+    return;
+  }
+  PARALLEL_ROWS::shared().run(
+      inside.y1 - inside.y0, [&](int first, int end) { rows(inside.y0 + first, inside.y0 + end); });
 }
 
 CELL_BOX differingBox(const FIELD_2D& a, const FIELD_2D& b) {
