@@ -34,6 +34,19 @@ DRAG drag = DRAG::NONE;
 int dragX = 0;
 int dragY = 0;
 
+// A button pressed while the picture loaded and not let go since: the drag
+// it began goes on once the model is the window's.
+struct HELD_BUTTON {
+  bool held = false;
+  int button = 0;
+  int x = 0;
+  int y = 0;
+  int modifiers = 0;
+};
+HELD_BUTTON heldWhileLoading;
+
+void pressButton(int button, int x, int y, int modifiers);
+
 // The line that says the window is ready for keys.
 void announce() {
   std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
@@ -65,6 +78,10 @@ bool stillLoading() {
   loading = nullptr;
   std::printf("%s\n", readLine(state->model).c_str());
   announce();
+  if (heldWhileLoading.held) {
+    const HELD_BUTTON& held = heldWhileLoading;
+    pressButton(held.button, held.x, held.y, held.modifiers);
+  }
   return false;
 }
 
@@ -262,15 +279,10 @@ bool overPanel(int x) {
   return state->panelShown && x < kPanelWidth;
 }
 
-void glutMouseClick(int button, int buttonState, int x, int y) {
-  if (loading != nullptr) {
-    return;
-  }
-  ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
-  if (buttonState == GLUT_UP) {
-    drag = DRAG::NONE;
-  } else if (!overPanel(x) && !ImGui::GetIO().WantCaptureMouse) {
-    const int modifiers = glutGetModifiers();
+// Begins what a press of `button` at (x, y) does with these modifier keys.
+void pressButton(int button, int x, int y, int modifiers) {
+  ImGui_ImplGLUT_MouseFunc(button, GLUT_DOWN, x, y);
+  if (!overPanel(x) && !ImGui::GetIO().WantCaptureMouse) {
     dragX = x;
     dragY = y;
     if (button == GLUT_LEFT_BUTTON && (modifiers & GLUT_ACTIVE_SHIFT)) {
@@ -289,6 +301,22 @@ void glutMouseClick(int button, int buttonState, int x, int y) {
       drag = DRAG::ZOOM;
     }
   }
+  pointAt(*state, x, y);
+  glutPostRedisplay();
+}
+
+void glutMouseClick(int button, int buttonState, int x, int y) {
+  if (loading != nullptr) {
+    // kept for when the model is the window's
+    heldWhileLoading = {buttonState == GLUT_DOWN, button, x, y, glutGetModifiers()};
+    return;
+  }
+  if (buttonState == GLUT_DOWN) {
+    pressButton(button, x, y, glutGetModifiers());
+    return;
+  }
+  ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
+  drag = DRAG::NONE;
   pointAt(*state, x, y);
   glutPostRedisplay();
 }
