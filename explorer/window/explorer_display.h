@@ -1,6 +1,8 @@
 // Drawing the explorer's panes: each pane's view is computed from the model
-// when it or its settings changed, coloured through its map and uploaded as
-// a texture, then drawn with square cells as the camera says.
+// when it or its settings changed and kept with its levels of detail
+// (VIEW_PYRAMID.h, pooled as VIEW_POOLING.h says); the tiles of the level the
+// zoom needs that lie on screen are coloured through the view's map and
+// uploaded (PANE_TILES), then drawn with square cells as the camera says.
 #ifndef EXPLORER_DISPLAY_H
 #define EXPLORER_DISPLAY_H
 

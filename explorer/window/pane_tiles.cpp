@@ -86,10 +86,13 @@ void PANE_TILES::prepare(const VIEW_PYRAMID& pyramid, COLORMAP map, const PANE_R
   cellUnderPixel(pane, w, h, camera, pane.x, pane.y, left, top);
   cellUnderPixel(pane, w, h, camera, pane.x + pane.width - 1, pane.y + pane.height - 1, right,
                  bottom);
-  const CELL_BOX onScreen = CELL_BOX{static_cast<int>(std::max(0.0, std::floor(left - 1))),
-                                     static_cast<int>(std::max(0.0, std::floor(bottom - 1))),
-                                     static_cast<int>(std::min<double>(w, std::ceil(right + 1))),
-                                     static_cast<int>(std::min<double>(h, std::ceil(top + 1)))};
+  // clamped before the casts: a pan far off the field gives any number
+  const auto within = [](double v, int n) {
+    return static_cast<int>(std::max(0.0, std::min<double>(n, v)));
+  };
+  const CELL_BOX onScreen =
+      CELL_BOX{within(std::floor(left - 1), w), within(std::floor(bottom - 1), h),
+               within(std::ceil(right + 1), w), within(std::ceil(top + 1), h)};
   if (onScreen.empty()) {
     return;
   }
