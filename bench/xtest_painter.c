@@ -8,7 +8,8 @@
  * line after each pass so that every move paints cells not yet painted. Ends
  * (releasing button and key) on SIGTERM or when the window is gone. Starts
  * 0.3 s after the window is mapped, once it has drawn. Prints
- * "painting" once the button is down. */
+ * "painting" once the button is down. With FV_PAINT_PAN=1 it holds no shift:
+ * the explorer pans its panes instead of painting. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
   signal(SIGINT, stop);
   const char* rateText = getenv("FV_PAINT_RATE");
   const long rate = rateText != NULL && atol(rateText) > 0 ? atol(rateText) : 1000;
+  const char* panText = getenv("FV_PAINT_PAN");
+  const int pan = panText != NULL && strcmp(panText, "1") == 0;
 
   Window window = 0;
   for (int tries = 0; window == 0 && tries < 6000 && !stopping; tries++) {
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
 
   const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
   XTestFakeMotionEvent(display, DefaultScreen(display), left, top, CurrentTime);
-  XTestFakeKeyEvent(display, shift, True, CurrentTime);
+  if (!pan)
+    XTestFakeKeyEvent(display, shift, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XFlush(display);
   printf("painting\n");
@@ -151,7 +155,8 @@ int main(int argc, char** argv) {
     nap(1000000000L / rate);
   }
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  XTestFakeKeyEvent(display, shift, False, CurrentTime);
+  if (!pan)
+    XTestFakeKeyEvent(display, shift, False, CurrentTime);
   XSync(display, False);
   XCloseDisplay(display);
   return 0;

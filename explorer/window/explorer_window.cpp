@@ -15,15 +15,21 @@
 #include "imgui_impl_opengl2.h"
 
 #include "EXPLORER_COMMANDS.h"
+#include "FILE_SUMMARY.h"
+#include "MODEL_LOADING.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
 
 namespace {
 
 EXPLORER_STATE* state = nullptr;
+// The picture loading on its thread, until the window has taken the model.
+BACKGROUND_LOAD* loading = nullptr;
 const unsigned kSizeCheckMilliseconds = 100;
 // --live: how often the stream is looked at for a new frame
 const unsigned kLivePollMilliseconds = 5;
+// how often the loading's progress is looked at
+const unsigned kProgressMilliseconds = 20;
 // frames still to draw after the window's size changed
 int framesToSettle = 0;
 
@@ -32,6 +38,97 @@ enum class DRAG { NONE, PAN, ZOOM, PAINT, STOP_STROKE, PASS_STROKE };
 DRAG drag = DRAG::NONE;
 int dragX = 0;
 int dragY = 0;
+
+// A button pressed while the picture loaded and not let go since: the drag
+// it began goes on once the model is the window's.
+struct HELD_BUTTON {
+  bool held = false;
+  int button = 0;
+  int x = 0;
+  int y = 0;
+  int modifiers = 0;
+};
+HELD_BUTTON heldWhileLoading;
+
+void pressButton(int button, int x, int y, int modifiers);
+
+// The line that says the window is ready for keys.
+void announce() {
+  std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
+  std::fflush(stdout);
+}
+
+// Ends the process while the loading thread may still run: no destructor
+// of what it uses may run under it.
+[[noreturn]] void quitWhileLoading(int status) {
+  std::fflush(stdout);
+  std::_Exit(status);
+}
+
+// True while the model is the loading thread's. Once it has finished, the
+// window takes the model (or ends, with the message, when the file could not
+// be read) and says so.
+bool stillLoading() {
+  if (loading == nullptr) {
+    return false;
+  }
+  if (!loading->finished()) {
+    return true;
+  }
+  loading->join();
+  if (!loading->succeeded()) {
+    std::printf("%s\n", loading->error().c_str());
+    quitWhileLoading(1);
+  }
+  loading = nullptr;
+  std::printf("%s\n", describeRead(state->model.fileName(), state->model).c_str());
+  announce();
+  if (heldWhileLoading.held) {
+    const HELD_BUTTON& held = heldWhileLoading;
+    pressButton(held.button, held.x, held.y, held.modifiers);
+  }
+  return false;
+}
+
+// Closing the window while the picture loads ends the process at once,
+// before GLUT's exit would take apart what the loading uses.
+void glutClose() {
+  if (loading != nullptr) {
+    quitWhileLoading(0);
+  }
+}
+
+// Redraws the progress a few times a second while the picture loads.
+void glutProgressTick(int) {
+  if (loading != nullptr) {
+    glutPostRedisplay();
+    glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
+  }
+}
+
+// A frame of the window with only the loading's progress in it.
+void drawProgress(const std::string& what, double fraction, double seconds) {
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplGLUT_NewFrame();
+  const ImVec2 size(std::min(480.0f, state->windowWidth * 0.8f), 0);
+  ImGui::SetNextWindowPos(ImVec2(state->windowWidth * 0.5f, state->windowHeight * 0.5f),
+                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(size);
+  ImGui::Begin("Loading", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings);
+  ImGui::TextWrapped("%s", what.c_str());
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof(elapsed), "%.1f s", seconds);
+  ImGui::ProgressBar(static_cast<float>(fraction), ImVec2(-1, 0), elapsed);
+  ImGui::End();
+  ImGui::Render();
+  glViewport(0, 0, state->windowWidth, state->windowHeight);
+  glClearColor(0.12f, 0.12f, 0.12f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  glutSwapBuffers();
+}
 
 void finish() {
   releasePaneTextures();
@@ -119,6 +216,12 @@ void glutLivePoll(int) {
 
 void glutDisplay() {
   followWindowSize();
+  if (stillLoading()) {
+    const LOAD_STAGE stage = loading->stage();
+    drawProgress(describeLoadStage(stage, loading->fileName(), loading->xRes(), loading->yRes()),
+                 loadStageFraction(stage), loading->seconds());
+    return;
+  }
   updatePaneTextures(*state);
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();
@@ -159,6 +262,12 @@ void glutReshape(int width, int height) {
 }
 
 void glutKeyboard(unsigned char key, int x, int y) {
+  if (loading != nullptr) {
+    if (key == 'q' || key == 27) {
+      quitWhileLoading(0);
+    }
+    return;
+  }
   ImGui_ImplGLUT_KeyboardFunc(key, x, y);
   // typing into a panel field goes to the panel only
   if (!ImGui::GetIO().WantTextInput) {
@@ -189,12 +298,10 @@ bool overPanel(int x) {
   return state->panelShown && x < kPanelWidth;
 }
 
-void glutMouseClick(int button, int buttonState, int x, int y) {
-  ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
-  if (buttonState == GLUT_UP) {
-    drag = DRAG::NONE;
-  } else if (!overPanel(x) && !ImGui::GetIO().WantCaptureMouse) {
-    const int modifiers = glutGetModifiers();
+// Begins what a press of `button` at (x, y) does with these modifier keys.
+void pressButton(int button, int x, int y, int modifiers) {
+  ImGui_ImplGLUT_MouseFunc(button, GLUT_DOWN, x, y);
+  if (!overPanel(x) && !ImGui::GetIO().WantCaptureMouse) {
     dragX = x;
     dragY = y;
     if (button == GLUT_LEFT_BUTTON && (modifiers & GLUT_ACTIVE_SHIFT)) {
@@ -217,7 +324,26 @@ void glutMouseClick(int button, int buttonState, int x, int y) {
   glutPostRedisplay();
 }
 
+void glutMouseClick(int button, int buttonState, int x, int y) {
+  if (loading != nullptr) {
+    // kept for when the model is the window's
+    heldWhileLoading = {buttonState == GLUT_DOWN, button, x, y, glutGetModifiers()};
+    return;
+  }
+  if (buttonState == GLUT_DOWN) {
+    pressButton(button, x, y, glutGetModifiers());
+    return;
+  }
+  ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
+  drag = DRAG::NONE;
+  pointAt(*state, x, y);
+  glutPostRedisplay();
+}
+
 void glutMouseMotion(int x, int y) {
+  if (loading != nullptr) {
+    return;
+  }
   ImGui_ImplGLUT_MotionFunc(x, y);
   switch (drag) {
     case DRAG::PAINT:
@@ -251,6 +377,9 @@ void glutMouseMotion(int x, int y) {
 }
 
 void glutPassiveMotion(int x, int y) {
+  if (loading != nullptr) {
+    return;
+  }
   ImGui_ImplGLUT_MotionFunc(x, y);
   pointAt(*state, x, y);
   glutPostRedisplay();
@@ -258,8 +387,10 @@ void glutPassiveMotion(int x, int y) {
 
 }  // namespace
 
-int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
+int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
+                      BACKGROUND_LOAD* backgroundLoad) {
   state = &explorerState;
+  loading = backgroundLoad;
   int argc = 1;
   char* argv[] = {const_cast<char*>(programName), nullptr};
   glutInit(&argc, argv);
@@ -285,12 +416,15 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
   glutMotionFunc(glutMouseMotion);
   glutPassiveMotionFunc(glutPassiveMotion);
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
+  glutCloseFunc(glutClose);
   if (state->live.active()) {
     glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
   }
-
-  std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
-  std::fflush(stdout);
+  if (loading != nullptr) {
+    glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
+  } else {
+    announce();
+  }
   glutMainLoop();
   return 0;
 }

@@ -336,6 +336,30 @@ TEST(CommandLine, HelpAndVersionExitZeroAndSayWhatTheyShould) {
   EXPECT_TRUE(folder.entries().empty());
 }
 
+// On a terminal (util-linux's script gives the run one) a headless run says
+// each stage of its work on standard error; with standard error a file, as
+// in every other test here, it says nothing of them.
+TEST(CommandLine, StagesAreSaidOnATerminalOnly) {
+  TempDir folder;
+  writeBytes(folder.file("small.png"), pngPicture(6, 4, 8, 0, std::vector<unsigned>(24, 77)));
+  const std::string command = std::string(kProgram) + " --save magnitude=m.png small.png";
+  const RUN_RESULT onTerminal =
+      runProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, folder.path(), {});
+  ASSERT_TRUE(onTerminal.exited && onTerminal.status == 0) << describe(onTerminal);
+  size_t at = 0;
+  for (const char* stage : {" Reading small.png ...", " Transforming 6 x 4 cells ...",
+                            " Read small.png: ", " Writing the views ...", " Wrote m.png"}) {
+    const size_t found = onTerminal.out.find(stage, at);
+    ASSERT_NE(found, std::string::npos) << "not said in order: " << stage << "\n"
+                                        << describe(onTerminal);
+    at = found;
+  }
+  const RUN_RESULT toFile = explorer({"--save", "magnitude=m2.png", "small.png"}, folder.path());
+  ASSERT_TRUE(toFile.exited && toFile.status == 0) << describe(toFile);
+  EXPECT_EQ(toFile.err, "");
+  EXPECT_EQ(toFile.all().find("Transforming"), std::string::npos) << describe(toFile);
+}
+
 struct USAGE_ERROR {
   const char* name;
   std::vector<std::string> arguments;

@@ -1,0 +1,94 @@
+#include "MODEL_LOADING.h"
+
+#include <utility>
+
+#include "SCIENTIFIC_FORMATS.h"
+
+double loadStageFraction(LOAD_STAGE stage) {
+  switch (stage) {
+    case LOAD_STAGE::READING:
+      return 0;
+    case LOAD_STAGE::TRANSFORMING:
+      return 0.4;
+    case LOAD_STAGE::MAKING_VIEWS:
+      return 0.75;
+    case LOAD_STAGE::DONE:
+      return 1;
+  }
+  return 1;
+}
+
+std::string describeLoadStage(LOAD_STAGE stage, const std::string& fileName, int xRes, int yRes) {
+  switch (stage) {
+    case LOAD_STAGE::READING:
+      return "Reading " + fileName;
+    case LOAD_STAGE::TRANSFORMING:
+      return "Transforming " + std::to_string(xRes) + " x " + std::to_string(yRes) + " cells";
+    case LOAD_STAGE::MAKING_VIEWS:
+      return "Making the views of " + std::to_string(xRes) + " x " + std::to_string(yRes) +
+             " cells";
+    case LOAD_STAGE::DONE:
+      return "Read " + fileName;
+  }
+  return "";
+}
+
+bool loadExplorerModel(EXPLORER_MODEL& model, const std::string& fileName,
+                       const EXPLORER_OPTIONS& options, std::string& error,
+                       const std::function<void(LOAD_STAGE, int, int)>& stageBegins) {
+  // what EXPLORER_MODEL::load does, with the stages told apart
+  addScientificFormats();
+  stageBegins(LOAD_STAGE::READING, 0, 0);
+  LOADED_FIELD picture;
+  FIELD_READ_OPTIONS readOptions;
+  readOptions.bytesPerCell = kExplorerBytesPerCell;
+  if (!readFieldFile(fileName, picture, error, readOptions)) {
+    return false;
+  }
+  stageBegins(LOAD_STAGE::TRANSFORMING, picture.cells.xRes(), picture.cells.yRes());
+  model.adopt(std::move(picture), fileName);
+  if (!options.maskFile.empty() && !model.loadMask(options.maskFile, error)) {
+    return false;
+  }
+  model.setFilter(options.filter);
+  model.setAnalysis(options.analysis);
+  return true;
+}
+
+BACKGROUND_LOAD::BACKGROUND_LOAD(EXPLORER_MODEL& model, const std::string& fileName,
+                                 const EXPLORER_OPTIONS& options, std::function<void()> makeViews)
+    : _fileName(fileName),
+      _options(options),
+      _makeViews(std::move(makeViews)),
+      _start(std::chrono::steady_clock::now()) {
+  _thread = std::thread([this, &model] {
+    std::string error;
+    const bool ok = loadExplorerModel(model, _fileName, _options, error,
+                                      [this](LOAD_STAGE stage, int xRes, int yRes) {
+                                        _xRes = xRes;
+                                        _yRes = yRes;
+                                        _stage = stage;
+                                      });
+    if (ok && _makeViews) {
+      _stage = LOAD_STAGE::MAKING_VIEWS;
+      _makeViews();
+    }
+    _succeeded = ok;
+    _error = error;
+    _stage = LOAD_STAGE::DONE;  // publishes the model and the result
+  });
+}
+
+BACKGROUND_LOAD::~BACKGROUND_LOAD() {
+  join();
+}
+
+void BACKGROUND_LOAD::join() {
+  if (_thread.joinable()) {
+    _thread.join();
+  }
+}
+
+double BACKGROUND_LOAD::seconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+}

@@ -1,0 +1,240 @@
+#include "VIEW_PYRAMID.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "PARALLEL_ROWS.h"
+
+CELL_BOX CELL_BOX::joined(const CELL_BOX& other) const {
+  if (empty()) {
+    return other;
+  }
+  if (other.empty()) {
+    return *this;
+  }
+  return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1),
+          std::max(y1, other.y1)};
+}
+
+CELL_BOX CELL_BOX::intersected(const CELL_BOX& other) const {
+  return {std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1),
+          std::min(y1, other.y1)};
+}
+
+float pooledValue(POOLING pooling, const float* cells, int count) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  switch (pooling) {
+    case POOLING::MEAN: {
+      float sum = 0;
+      int used = 0;
+      for (int i = 0; i < count; i++) {
+        if (!std::isnan(cells[i])) {
+          sum += cells[i];
+          used++;
+        }
+      }
+      return used > 0 ? sum / used : nan;
+    }
+    case POOLING::LARGEST: {
+      float largest = nan;
+      for (int i = 0; i < count; i++) {
+        // a NaN never wins a comparison, and any number beats a NaN start
+        if (cells[i] > largest || std::isnan(largest)) {
+          largest = cells[i];
+        }
+      }
+      return largest;
+    }
+    case POOLING::FARTHEST: {
+      float farthest = nan;
+      float distance = -1;
+      for (int i = 0; i < count; i++) {
+        const float d = std::fabs(cells[i] - 0.5f);
+        if (d > distance) {  // false for NaN
+          distance = d;
+          farthest = cells[i];
+        }
+      }
+      return farthest;
+    }
+  }
+  return nan;
+}
+
+namespace {
+
+// One pooling's two and four cell cases, inlined into the loops below.
+template <POOLING P>
+inline float pooled2(float a, float b) {
+  const float cells[2] = {a, b};
+  return pooledValue(P, cells, 2);
+}
+
+template <>
+inline float pooled2<POOLING::MEAN>(float a, float b) {
+  if (std::isnan(a)) {
+    return b;  // b, or NaN when both are
+  }
+  return std::isnan(b) ? a : 0.5f * (a + b);
+}
+
+template <>
+inline float pooled2<POOLING::LARGEST>(float a, float b) {
+  // a NaN never wins: fmax gives the other
+  return std::fmax(a, b);
+}
+
+template <POOLING P>
+inline float pooled4(float a, float b, float c, float d) {
+  const float cells[4] = {a, b, c, d};
+  return pooledValue(P, cells, 4);
+}
+
+template <>
+inline float pooled4<POOLING::LARGEST>(float a, float b, float c, float d) {
+  return std::fmax(std::fmax(a, b), std::fmax(c, d));
+}
+
+template <POOLING P>
+void poolRows(const FIELD_2D& fine, const CELL_BOX& box, FIELD_2D& coarse, int first, int end) {
+  const int fw = fine.xRes();
+  const int fh = fine.yRes();
+  const int cw = coarse.xRes();
+  for (int y = first; y < end; y++) {
+    const float* below = fine.data() + static_cast<long long>(2 * y) * fw;
+    const float* above = below + fw;
+    const bool twoRows = 2 * y + 1 < fh;
+    float* out = coarse.data() + static_cast<long long>(y) * cw;
+    // the cells with two columns under them, then the last one of an odd width
+    const int paired = std::min(box.x1, fw / 2);
+    if (twoRows) {
+      for (int x = box.x0; x < paired; x++) {
+        out[x] = pooled4<P>(below[2 * x], below[2 * x + 1], above[2 * x], above[2 * x + 1]);
+      }
+    } else {
+      for (int x = box.x0; x < paired; x++) {
+        out[x] = pooled2<P>(below[2 * x], below[2 * x + 1]);
+      }
+    }
+    for (int x = std::max(box.x0, paired); x < box.x1; x++) {
+      out[x] = twoRows ? pooled2<P>(below[2 * x], above[2 * x]) : below[2 * x];
+    }
+  }
+}
+
+}  // namespace
+
+void poolLevel(const FIELD_2D& fine, POOLING pooling, const CELL_BOX& box, FIELD_2D& coarse) {
+  assert(coarse.xRes() == (fine.xRes() + 1) / 2 && coarse.yRes() == (fine.yRes() + 1) / 2);
+  const CELL_BOX inside = box.intersected({0, 0, coarse.xRes(), coarse.yRes()});
+  if (inside.empty()) {
+    return;
+  }
+  const auto rows = [&](int first, int end) {
+    switch (pooling) {
+      case POOLING::MEAN:
+        poolRows<POOLING::MEAN>(fine, inside, coarse, first, end);
+        return;
+      case POOLING::LARGEST:
+        poolRows<POOLING::LARGEST>(fine, inside, coarse, first, end);
+        return;
+      case POOLING::FARTHEST:
+        poolRows<POOLING::FARTHEST>(fine, inside, coarse, first, end);
+        return;
+    }
+  };
+  const long long cells = static_cast<long long>(inside.x1 - inside.x0) * (inside.y1 - inside.y0);
+  if (cells < 65536) {
+    rows(inside.y0, inside.y1);  // a stroke's few cells, or a small level: not worth the pool
+    return;
+  }
+  PARALLEL_ROWS::shared().run(
+      inside.y1 - inside.y0, [&](int first, int end) { rows(inside.y0 + first, inside.y0 + end); });
+}
+
+CELL_BOX differingBox(const FIELD_2D& a, const FIELD_2D& b) {
+  assert(a.xRes() == b.xRes() && a.yRes() == b.yRes());
+  const int w = a.xRes();
+  std::mutex mutex;
+  CELL_BOX box;
+  PARALLEL_ROWS::shared().run(a.yRes(), [&](int first, int end) {
+    CELL_BOX band;
+    for (int y = first; y < end; y++) {
+      const float* ra = a.data() + static_cast<long long>(y) * w;
+      const float* rb = b.data() + static_cast<long long>(y) * w;
+      if (std::memcmp(ra, rb, sizeof(float) * w) == 0) {
+        continue;
+      }
+      // the ends of the differing run, found from both sides: a row that
+      // changed everywhere costs two comparisons
+      int left = 0;
+      while (std::memcmp(ra + left, rb + left, sizeof(float)) == 0) {
+        left++;
+      }
+      int right = w - 1;
+      while (std::memcmp(ra + right, rb + right, sizeof(float)) == 0) {
+        right--;
+      }
+      band = band.joined({left, y, right + 1, y + 1});
+    }
+    if (!band.empty()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      box = box.joined(band);
+    }
+  });
+  return box;
+}
+
+CELL_BOX boxAtLevel(const CELL_BOX& box, int level) {
+  if (box.empty()) {
+    return CELL_BOX();
+  }
+  // cell c of level L pools cells [c 2^L, (c + 1) 2^L) of level 0
+  return {box.x0 >> level, box.y0 >> level, ((box.x1 - 1) >> level) + 1,
+          ((box.y1 - 1) >> level) + 1};
+}
+
+CELL_BOX VIEW_PYRAMID::replace(FIELD_2D& values, POOLING pooling) {
+  const bool same = !_levels.empty() && _pooling == pooling && _levels[0].xRes() == values.xRes() &&
+                    _levels[0].yRes() == values.yRes();
+  const CELL_BOX whole = {0, 0, values.xRes(), values.yRes()};
+  if (!same) {
+    _pooling = pooling;
+    _levels.clear();
+    _levels.emplace_back();
+    std::swap(_levels[0], values);
+    int w = whole.x1, h = whole.y1;
+    while (w > 1 || h > 1) {
+      w = (w + 1) / 2;
+      h = (h + 1) / 2;
+      _levels.emplace_back(w, h);
+    }
+    poolFrom(whole);
+    return whole;
+  }
+  const CELL_BOX changed = differingBox(_levels[0], values);
+  std::swap(_levels[0], values);
+  poolFrom(changed);
+  return changed;
+}
+
+void VIEW_PYRAMID::poolFrom(const CELL_BOX& changed) {
+  for (int i = 1; i < levels(); i++) {
+    poolLevel(_levels[i - 1], _pooling, boxAtLevel(changed, i), _levels[i]);
+  }
+}
+
+int levelOfDetail(double cellsPerPixel, int levels, bool everyCellShown) {
+  if (levels <= 1 || !(cellsPerPixel > 1)) {
+    return 0;
+  }
+  // a little slack, so that an exact power of two is not lost to rounding
+  const double exponent = std::log2(cellsPerPixel);
+  const int level = everyCellShown ? static_cast<int>(std::ceil(exponent - 1e-9))
+                                   : static_cast<int>(std::floor(exponent + 1e-9));
+  return std::max(0, std::min(levels - 1, level));
+}

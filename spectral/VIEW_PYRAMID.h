@@ -1,0 +1,77 @@
+// VIEW_PYRAMID: a view's values (level 0, as the explorer's views give them:
+// in [0, 1], NaN for a missing cell) with coarser levels of detail kept as
+// data, each made by pooling 2 x 2 cells of the level below (a level of odd
+// size pools the one or two cells its last column or row has). A window
+// showing a large field zoomed out draws a coarse level: each screen pixel
+// then shows the pooled cells under it instead of one cell the sampler
+// picked. The pooling skips NaN cells; a pooled cell of NaN cells only is
+// NaN. After an edit only the pooled cells over the changed box are made
+// again. The passes run over the cores (PARALLEL_ROWS).
+#ifndef VIEW_PYRAMID_H
+#define VIEW_PYRAMID_H
+
+#include <vector>
+
+#include "FIELD_2D.h"
+
+enum class POOLING {
+  MEAN,      // the mean of the cells: a picture zoomed out shows no moire
+  LARGEST,   // the largest cell: an isolated peak stays visible
+  FARTHEST,  // the cell farthest from 0.5, the zero of a signed view
+};
+
+// A box of cells [x0, x1) x [y0, y1); empty when x1 <= x0 or y1 <= y0.
+struct CELL_BOX {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  // The smallest box holding both.
+  CELL_BOX joined(const CELL_BOX& other) const;
+  CELL_BOX intersected(const CELL_BOX& other) const;
+};
+
+// The pooled value of the cells given (NaN ones skipped; NaN when all are).
+float pooledValue(POOLING pooling, const float* cells, int count);
+
+// Pools the cells of `fine` into cells `box` of `coarse` (whose size is
+// fine's halved, rounded up).
+void poolLevel(const FIELD_2D& fine, POOLING pooling, const CELL_BOX& box, FIELD_2D& coarse);
+
+// The box of cells whose bits differ between two fields of the same size
+// (a NaN equals itself).
+CELL_BOX differingBox(const FIELD_2D& a, const FIELD_2D& b);
+
+// The cells of level `level` that pool cells of `box` at level 0.
+CELL_BOX boxAtLevel(const CELL_BOX& box, int level);
+
+class VIEW_PYRAMID {
+ public:
+  // Takes `values` as level 0 and pools it anew: every level when the size
+  // or the pooling changed, else only over the cells that differ from the
+  // level 0 it replaces. `values` gets the old level 0 back (to be filled
+  // again next time without allocating). Returns the box of level-0 cells
+  // that changed (the whole field when everything was made anew).
+  CELL_BOX replace(FIELD_2D& values, POOLING pooling);
+
+  // Level 0 has the field's size; each next one half of it, rounded up,
+  // down to 1 x 1.
+  int levels() const { return static_cast<int>(_levels.size()); }
+  const FIELD_2D& level(int index) const { return _levels[index]; }
+  POOLING pooling() const { return _pooling; }
+  int xRes() const { return _levels.empty() ? 0 : _levels[0].xRes(); }
+  int yRes() const { return _levels.empty() ? 0 : _levels[0].yRes(); }
+
+ private:
+  void poolFrom(const CELL_BOX& changed);
+  std::vector<FIELD_2D> _levels;
+  POOLING _pooling = POOLING::MEAN;
+};
+
+// The level to draw with `cellsPerPixel` level-0 cells across a screen
+// pixel, out of `levels`. With `everyCellShown` false (mean views): the
+// coarsest level that still gives at least one of its cells per pixel, so
+// that the sampler never picks one cell out of many. With it true (largest
+// views): the finest level whose cells are at least a pixel wide, so that
+// every pooled cell covers a pixel's centre and none is skipped.
+int levelOfDetail(double cellsPerPixel, int levels, bool everyCellShown);
+
+#endif
