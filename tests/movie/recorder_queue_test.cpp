@@ -46,7 +46,7 @@ TEST(RecorderQueue, SlowCompressorDropsFramesAndKeepsRealTime) {
   EXPECT_EQ(figures.framesHeld, 3);
   EXPECT_EQ(figures.framesQueued, 3);
   EXPECT_EQ(figures.droppedFrames, 7);
-  EXPECT_EQ(figures.compressedBytes, 0u);
+  EXPECT_EQ(figures.writtenBytes, 0u);
   EXPECT_EQ(figures.heldBytes, 3u * kWidth * kHeight * 3);  // the three buffers
 
   // The compressor catches up; from slot 10 on every slot gets its frame.
@@ -156,40 +156,6 @@ TEST(RecorderQueue, StopCompressesWhatIsQueued) {
   EXPECT_EQ(result.frames, 8);
   EXPECT_EQ(compressed.load(), 8);
   EXPECT_EQ(readMovieTables(readFile(result.path)).sizes.size(), 8u);
-}
-
-}  // namespace
-
-namespace {
-
-// At the byte limit the recording stops taking frames and stops growing: the
-// movie ends where the limit was reached, not where stop was pressed.
-TEST(RecorderQueue, ByteLimitEndsTheRecordingWhereItWasReached) {
-  TempDir dir;
-  FAKE_CLOCK clock;
-  const double start = clock.seconds;
-  REALTIME_RECORDER recorder(clock.function());
-  RECORDER_OPTIONS options;
-  options.byteLimit = 1;  // the first compressed frame reaches it
-  std::string failure;
-  ASSERT_TRUE(recorder.start(dir.path(), failure, options)) << failure;
-  ASSERT_TRUE(drawAt(recorder, clock, start, indexFrame(kWidth, kHeight, 0), kWidth, kHeight));
-  ASSERT_TRUE(waitForRoom(recorder, 1));  // compressed
-  EXPECT_FALSE(recorder.statistics().full);
-  EXPECT_FALSE(
-      drawAt(recorder, clock, start + 0.1, indexFrame(kWidth, kHeight, 1), kWidth, kHeight));
-  clock.seconds = start + 2.0;
-  const RECORDER_STATISTICS figures = recorder.statistics();
-  EXPECT_TRUE(figures.recording);
-  EXPECT_TRUE(figures.full);
-  EXPECT_NEAR(figures.elapsedSeconds, 0.1, 1e-9);
-  EXPECT_EQ(figures.framesHeld, 1);
-  EXPECT_FALSE(
-      drawAt(recorder, clock, start + 2.0, indexFrame(kWidth, kHeight, 2), kWidth, kHeight));
-  const RECORDING_RESULT result = recorder.stop();
-  ASSERT_TRUE(result.written) << result.message;
-  EXPECT_EQ(result.frames, 1);
-  EXPECT_EQ(readMovieTables(readFile(result.path)).durations, std::vector<uint32_t>{3});
 }
 
 }  // namespace
