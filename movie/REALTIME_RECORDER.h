@@ -58,7 +58,7 @@ double monotonicSeconds();
 
 struct RECORDER_OPTIONS {
   int quality = 85;       // JPEG quality, 1 to 100
-  int queueCapacity = 4;  // frame buffers: frames waiting for or in compression
+  int queueCapacity = 4;  // frame buffers: frames waiting for compression or for the file
   int workers = 2;        // compressor threads
   // Free bytes the recording leaves on the disk of its folder: it does not
   // start with less, and stops taking frames when the free space falls to it.

@@ -6,7 +6,9 @@
 // form (16 bytes of head, any length) with the JPEG samples appended as they
 // come, then, on finish, the "moov" tree, a sync, and a link to the final
 // name (which fails rather than replace). On any failure, or when discarded,
-// the temporary file is removed and nothing is left behind.
+// the temporary file is removed and nothing is left behind. Only a process
+// that ends without either (killed, crashed) leaves its temporary file, which
+// lacks "moov" and so plays nowhere.
 //
 // Only the sample tables stay in memory: 12 bytes a sample (its offset and
 // size). After each sample the free space of the file's disk is read; when it
