@@ -234,7 +234,7 @@ RECORDER_STATISTICS REALTIME_RECORDER::statistics() const {
   const double time = now();
   figures.recording = true;
   figures.full = _full;
-  figures.fileFailed = _fileFailed;
+  figures.fileFailed = _fileFailed || _file->failed();  // at once, not at the next frame
   figures.elapsedSeconds = time - _startTime;
   figures.framesHeld = static_cast<int64_t>(_takenSlots.size());
   figures.droppedFrames = _pacer.dropped(time);

@@ -105,6 +105,44 @@ TEST(RecorderDisk, DiskFullDuringTheWriteLeavesNoFileAndTheEarlierOneUntouched) 
   EXPECT_EQ(after.path, disk.file("recording_2.mov"));
 }
 
+// A write that fails while recording (the disk full, its free space not
+// watched): the temporary file goes at once, no more frames are taken, the
+// panel's figures say so, and stop says why.
+TEST(RecorderDisk, AWriteThatFailsWhileRecordingEndsItAtOnce) {
+  SmallDisk disk;
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no small disk to fill: " << disk.problem();
+  }
+  FAKE_CLOCK clock;
+  const double start = clock.seconds;
+  REALTIME_RECORDER recorder(clock.function());
+  std::string failure;
+  ASSERT_TRUE(recorder.start(disk.path(), failure, unwatchedDisk())) << failure;
+  // Noise of 320 x 240, some 200 KB a frame: larger than the stream's buffer,
+  // so each goes to the disk as it is written, and the second cannot fit.
+  int k = 0;
+  for (; k < 20 && !recorder.statistics().fileFailed; ++k) {
+    ASSERT_TRUE(waitForRoom(recorder, 1));
+    drawAt(recorder, clock, start + k / 30.0,
+           makeNoiseFrame(320, 240, static_cast<unsigned>(k + 1)), 320, 240);
+    ASSERT_TRUE(waitForRoom(recorder, 1));
+  }
+  const RECORDER_STATISTICS figures = recorder.statistics();
+  ASSERT_TRUE(figures.fileFailed) << "the disk never filled in " << k << " frames";
+  EXPECT_FALSE(figures.full);
+  EXPECT_TRUE(figures.recording);
+  EXPECT_EQ(disk.entries(), std::vector<std::string>{});  // gone before the stop
+  clock.seconds += 1.0;
+  EXPECT_FALSE(recorder.frameDue());
+  const RECORDING_RESULT result = recorder.stop();
+  EXPECT_FALSE(result.written);
+  EXPECT_EQ(result.message.find("Recording not written to " + disk.path() + ": could not write: "),
+            0u)
+      << result.message;
+  EXPECT_NE(result.message.find(std::strerror(ENOSPC)), std::string::npos) << result.message;
+  EXPECT_EQ(disk.entries(), std::vector<std::string>{});
+}
+
 // The file fills the disk while recording: when its free space falls to the
 // reserve no more frames are taken, the clock of the movie stops there, and
 // the movie is written whole and says why it ended.

@@ -194,9 +194,9 @@ TEST_P(RecorderFileOffsets, FfprobeFfmpegAndGstreamerReadIt) {
 
   // Every frame through GStreamer's demuxer and decoder: the sink tells of
   // each buffer it gets.
-  const std::string gst = runCommand(gstreamer + " filesrc location=" + path +
-                                         " ! qtdemux ! jpegdec ! fakesink silent=false -v",
-                                     status);
+  const std::string gst = runCommand(
+      gstreamer + " filesrc location=" + path + " ! qtdemux ! jpegdec ! fakesink silent=false -v",
+      status);
   EXPECT_EQ(status, 0) << gst;
   EXPECT_EQ(countOf(gst, "last-message = chain"), 50) << gst;
 }

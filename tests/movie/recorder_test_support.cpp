@@ -223,7 +223,8 @@ MOVIE_TABLES readMovieTables(const BYTES& file) {
     return tables;
   }
   for (uint32_t c = 0; c < chunks; ++c) {
-    tables.offsets.push_back(readBig(file, offsets->offset + 16 + width * c, static_cast<int>(width)));
+    tables.offsets.push_back(
+        readBig(file, offsets->offset + 16 + width * c, static_cast<int>(width)));
   }
   return tables;
 }
