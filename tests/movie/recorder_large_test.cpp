@@ -10,6 +10,7 @@
 // the end cleanly and GStreamer's demuxer and decoder pass every frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -65,10 +66,16 @@ TEST(RecorderLarge, DISABLED_PastFourGiBWithSixtyFourBitOffsets) {
     ASSERT_TRUE(drawAt(recorder, clock, start + k / 30.0, frame, kSide, kSide)) << "frame " << k;
   }
   clock.seconds = start + frames / 30.0;
+  const RECORDER_STATISTICS figures = recorder.statistics();
+  const auto stopBegins = std::chrono::steady_clock::now();
   const RECORDING_RESULT result = recorder.stop();
+  const double stopSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - stopBegins).count();
   ASSERT_TRUE(result.written) << result.message;
   EXPECT_EQ(result.frames, frames);
-  std::printf(" %s: %d frames of %zu bytes\n", result.message.c_str(), frames, jpeg.size());
+  std::printf(" %s\n %d frames of %zu bytes; %.1f MB held at the end; stop took %.2f s\n",
+              result.message.c_str(), frames, jpeg.size(), figures.heldBytes / 1048576.0,
+              stopSeconds);
 
   // mdat's 64-bit size, then moov read on its own.
   const BYTES head = readPart(result.path, 0, 16);
