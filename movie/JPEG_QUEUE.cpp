@@ -46,14 +46,16 @@ bool compressJpegToMemory(const unsigned char* rgb, int width, int height, int q
 }
 
 JPEG_QUEUE::JPEG_QUEUE(int width, int height, int quality, int capacity, int workers,
-                       JPEG_COMPRESSOR compressor)
+                       JPEG_COMPRESSOR compressor, JPEG_SINK sink)
     : _width(width),
       _height(height),
       _quality(quality),
       _capacity(capacity),
       _frameBytes(static_cast<size_t>(width) * static_cast<size_t>(height) * 3),
-      _compressor(compressor ? std::move(compressor) : JPEG_COMPRESSOR(compressJpegToMemory)) {
+      _compressor(compressor ? std::move(compressor) : JPEG_COMPRESSOR(compressJpegToMemory)),
+      _sink(std::move(sink)) {
   assert(width > 0 && height > 0 && capacity > 0 && workers > 0);
+  assert(_sink);
   _buffers.reserve(static_cast<size_t>(capacity));
   _free.reserve(static_cast<size_t>(capacity));
   _jobs.reserve(static_cast<size_t>(capacity));
@@ -89,14 +91,11 @@ bool JPEG_QUEUE::hasRoom() const {
   return !_free.empty() || static_cast<int>(_buffers.size()) < _capacity;
 }
 
-void JPEG_QUEUE::submit(unsigned char* buffer, size_t index) {
+void JPEG_QUEUE::submit(unsigned char* buffer) {
   {
     std::lock_guard<std::mutex> lock(_mutex);
     assert(!_stopping);
-    assert(index >= _samples.size());
-    // Sized here, on the producer's side, so that workers only fill slots.
-    _samples.resize(index + 1);
-    _jobs.push_back(JOB{buffer, index});
+    _jobs.push_back(JOB{buffer, _submitted++});
   }
   _jobReady.notify_one();
 }
@@ -112,20 +111,40 @@ void JPEG_QUEUE::work() {
     _jobs.erase(_jobs.begin());
     lock.unlock();
 
-    std::vector<unsigned char> jpeg;
-    std::string failure;
-    const bool done = _compressor(job.buffer, _width, _height, _quality, jpeg, failure);
+    COMPRESSED sample{job.buffer, {}, {}};
+    if (!_compressor(job.buffer, _width, _height, _quality, sample.jpeg, sample.failure)) {
+      sample.jpeg.clear();
+      if (sample.failure.empty()) {
+        sample.failure = "a frame could not be compressed";
+      }
+    }
 
     lock.lock();
-    _free.push_back(job.buffer);
-    if (done) {
-      _compressedBytes += jpeg.size();
-      _samples[job.index] = std::move(jpeg);
-    } else if (_firstFailure.empty()) {
-      _firstFailure = failure.empty() ? "a frame could not be compressed" : failure;
+    _waitingBytes += sample.jpeg.size();
+    _compressed.emplace(job.index, std::move(sample));
+    if (!_handing) {
+      handOn(lock);
     }
-    ++_compressedFrames;
   }
+}
+
+void JPEG_QUEUE::handOn(std::unique_lock<std::mutex>& lock) {
+  _handing = true;
+  // A sample that arrives while the sink writes is taken by this loop too:
+  // its worker saw _handing and left it here.
+  while (!_compressed.empty() && _compressed.begin()->first == _nextToHand) {
+    COMPRESSED sample = std::move(_compressed.begin()->second);
+    _compressed.erase(_compressed.begin());
+    lock.unlock();
+    _sink(_nextToHand, sample.jpeg, sample.failure);
+    lock.lock();
+    _free.push_back(sample.buffer);
+    _waitingBytes -= sample.jpeg.size();
+    _handedBytes += sample.jpeg.size();
+    ++_handedFrames;
+    ++_nextToHand;
+  }
+  _handing = false;
 }
 
 void JPEG_QUEUE::finish() {
@@ -138,15 +157,5 @@ void JPEG_QUEUE::finish() {
     worker.join();
   }
   _workers.clear();
-}
-
-std::vector<std::vector<unsigned char>> JPEG_QUEUE::takeSamples() {
-  std::lock_guard<std::mutex> lock(_mutex);
-  assert(_workers.empty());
-  return std::move(_samples);
-}
-
-std::string JPEG_QUEUE::firstFailure() const {
-  std::lock_guard<std::mutex> lock(_mutex);
-  return _firstFailure;
+  assert(_compressed.empty());
 }

@@ -4,6 +4,18 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+
+// `value` big-endian in `count` bytes.
+void bigEndian(uint64_t value, unsigned char* bytes, int count) {
+  for (int k = count - 1; k >= 0; --k) {
+    bytes[k] = static_cast<unsigned char>(value);
+    value >>= 8;
+  }
+}
+
+}  // namespace
+
 void WRITE_STATUS::note(const char* what, int errorNumber) {
   if (failed()) {
     return;
@@ -19,12 +31,20 @@ void WRITE_STATUS::note(const std::string& what) {
   }
 }
 
-QUICKTIME_ATOM::QUICKTIME_ATOM(FILE* file, const char type[4], WRITE_STATUS& status)
-    : _file(file), _start(std::ftell(file)), _size{0, 0, 0, 0}, _status(status) {
+QUICKTIME_ATOM::QUICKTIME_ATOM(FILE* file, const char type[4], WRITE_STATUS& status, ATOM_SIZE form)
+    : _file(file), _form(form), _start(ftello(file)), _status(status) {
+  std::memcpy(_type, type, 4);
   if (_start < 0) {
     _status.note("could not tell the position", errno);
   }
-  if (std::fwrite(_size, 1, 4, _file) != 4 || std::fwrite(type, 1, 4, _file) != 4) {
+  // The large form's size field says 1: the real size follows the type.
+  unsigned char head[16] = {0};
+  if (_form == ATOM_SIZE::kLarge) {
+    head[3] = 1;
+  }
+  std::memcpy(head + 4, type, 4);
+  const size_t bytes = static_cast<size_t>(headBytes(_form));
+  if (std::fwrite(head, 1, bytes, _file) != bytes) {
     _status.note("could not write", errno);
   }
 }
@@ -38,25 +58,33 @@ QUICKTIME_ATOM::~QUICKTIME_ATOM() {
   if (_start < 0) {
     return;
   }
-  const long end = std::ftell(_file);
+  const off_t end = ftello(_file);
   if (end < 0) {
     _status.note("could not tell the position", errno);
     return;
   }
-  const unsigned long size = static_cast<unsigned long>(end - _start) & 0xFFFFFFFFul;
-  _size[0] = static_cast<unsigned char>(size >> 24);
-  _size[1] = static_cast<unsigned char>(size >> 16);
-  _size[2] = static_cast<unsigned char>(size >> 8);
-  _size[3] = static_cast<unsigned char>(size);
-  if (std::fseek(_file, _start, SEEK_SET) != 0) {
+  const uint64_t size = static_cast<uint64_t>(end - _start);
+  unsigned char field[8];
+  off_t at = _start;
+  int width = 4;
+  if (_form == ATOM_SIZE::kLarge) {
+    at += 8;
+    width = 8;
+  } else if (size > 0xFFFFFFFFull) {
+    _status.note("the " + std::string(_type, 4) +
+                 " atom passes 4 GiB, more than its size field holds");
+    return;
+  }
+  bigEndian(size, field, width);
+  if (fseeko(_file, at, SEEK_SET) != 0) {
     // A seek first flushes the buffer; a full disk fails it there.
     _status.note(std::ferror(_file) ? "could not write" : "could not seek", errno);
     return;
   }
-  if (std::fwrite(_size, 1, 4, _file) != 4) {
+  if (std::fwrite(field, 1, static_cast<size_t>(width), _file) != static_cast<size_t>(width)) {
     _status.note("could not write", errno);
   }
-  if (std::fseek(_file, 0, SEEK_END) != 0) {
+  if (fseeko(_file, 0, SEEK_END) != 0) {
     _status.note(std::ferror(_file) ? "could not write" : "could not seek", errno);
   }
 }

@@ -35,6 +35,11 @@ void write32(FILE* file, uint32_t value) {
   writeBytes(file, bytes, 4);
 }
 
+void write64(FILE* file, uint64_t value) {
+  write32(file, static_cast<uint32_t>(value >> 32));
+  write32(file, static_cast<uint32_t>(value));
+}
+
 void write16(FILE* file, uint16_t value) {
   const unsigned char bytes[2] = {static_cast<unsigned char>(value >> 8),
                                   static_cast<unsigned char>(value)};
@@ -64,6 +69,11 @@ std::vector<TIME_TO_SAMPLE> timeToSampleOf(const std::vector<uint32_t>& duration
 
 void writeMovieAtom(FILE* file, const MOVIE_TRACK& track, WRITE_STATUS& status) {
   assert(track.chunkOffsets.size() == track.sampleSizes.size());
+  assert(track.wideOffsetsFrom <= MOVIE_TRACK::kWideOffsetsNeeded);
+  bool wideOffsets = false;
+  for (uint64_t offset : track.chunkOffsets) {
+    wideOffsets = wideOffsets || offset >= track.wideOffsetsFrom;
+  }
   const uint32_t frames = static_cast<uint32_t>(track.sampleSizes.size());
   uint32_t duration = 0;
   for (const TIME_TO_SAMPLE& entry : track.timeToSample) {
@@ -228,12 +238,19 @@ void writeMovieAtom(FILE* file, const MOVIE_TRACK& track, WRITE_STATUS& status) 
                 write32(file, size);
               }
             }
-            {
+            if (wideOffsets) {
+              QUICKTIME_ATOM co64(file, "co64", status);
+              write32(file, 0);  // version and flags
+              write32(file, frames);
+              for (uint64_t offset : track.chunkOffsets) {
+                write64(file, offset);
+              }
+            } else {
               QUICKTIME_ATOM stco(file, "stco", status);
               write32(file, 0);  // version and flags
               write32(file, frames);
-              for (uint32_t offset : track.chunkOffsets) {
-                write32(file, offset);
+              for (uint64_t offset : track.chunkOffsets) {
+                write32(file, static_cast<uint32_t>(offset));
               }
             }
           }

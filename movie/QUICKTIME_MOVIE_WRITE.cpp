@@ -124,7 +124,7 @@ bool QUICKTIME_MOVIE::writeContents(FILE* file, WRITE_STATUS& status) {
     status.note("could not tell the position", errno);
     return false;
   }
-  std::vector<uint32_t> chunkOffsets;
+  std::vector<uint64_t> chunkOffsets;
   std::vector<uint32_t> sampleSizes;
   chunkOffsets.reserve(static_cast<size_t>(n));
   sampleSizes.reserve(static_cast<size_t>(n));
@@ -137,7 +137,7 @@ bool QUICKTIME_MOVIE::writeContents(FILE* file, WRITE_STATUS& status) {
         status.note("could not tell the position", errno);
         break;
       }
-      chunkOffsets.push_back(static_cast<uint32_t>(start - fileStart));
+      chunkOffsets.push_back(static_cast<uint64_t>(start - fileStart));
       std::string failure;
       if (!compressJpegFrame(file, &_rows[static_cast<size_t>(k) * static_cast<size_t>(H)], W, H,
                              kJpegQuality, failure)) {

@@ -1,5 +1,7 @@
 // REALTIME_RECORDER: records a window as a movie that plays at the speed it
-// was recorded, holding only compressed frames while it runs.
+// was recorded, of any length: frames are compressed and written to the
+// movie's file while it runs, so that memory held stays flat (a few frame
+// buffers, and 20 bytes a frame for the sample tables).
 //
 // Time is cut into slots of 1/30 s from start(). After drawing a frame the
 // program asks frameDue(); it says yes at most once per slot, and only while
@@ -11,6 +13,12 @@
 // so; no frame is stored twice). When the compressors fall behind and all
 // buffers are busy, the frame due is not taken ("dropped", counted) and the
 // previous one lasts a slot longer: the movie stays in real time.
+//
+// The recording stops taking frames (and its length stops growing) only when
+// the disk's free space falls to the reserve, which leaves room to finish the
+// movie; stop() then writes it and says so. A file that cannot be written (a
+// disk full despite the reserve, a failing disk) ends the taking of frames
+// too, and stop() reports why and leaves no file.
 //
 // The first frame fixes the movie's size. A frame of another size (a resized
 // window) is scaled, proportions kept, to fit that size, centred on black,
@@ -41,6 +49,7 @@
 
 #include "FRAME_PACER.h"
 #include "JPEG_QUEUE.h"
+#include "RECORDING_FILE.h"
 
 // Seconds on a monotonic clock; tests give a clock of their own.
 using RECORDER_CLOCK = std::function<double()>;
@@ -49,25 +58,33 @@ double monotonicSeconds();
 
 struct RECORDER_OPTIONS {
   int quality = 85;       // JPEG quality, 1 to 100
-  int queueCapacity = 4;  // frame buffers: frames waiting for or in compression
+  int queueCapacity = 4;  // frame buffers: frames waiting for compression or for the file
   int workers = 2;        // compressor threads
-  // Compressed bytes at which the recording stops taking frames (and its
-  // length stops growing): the file's 32-bit offsets end at 4 GiB.
-  uint64_t byteLimit = 3500000000ull;
+  // Free bytes the recording leaves on the disk of its folder: it does not
+  // start with less, and stops taking frames when the free space falls to it.
+  // 0: the free space is not watched (the writes end when the disk is full).
+  uint64_t diskReserve = 256ull << 20;
+  // Chunk offsets from this one on make the movie's table 64-bit ("co64");
+  // tests lower it to try that table without writing 4 GiB.
+  uint64_t wideOffsetsFrom = 1ull << 32;
   JPEG_COMPRESSOR compressor;  // empty: libjpeg (compressJpegToMemory)
 };
 
 // For the panel; all figures are of the recording running, or zero.
 struct RECORDER_STATISTICS {
   bool recording = false;
-  bool full = false;             // byteLimit reached: no more frames are taken
-  double elapsedSeconds = 0.0;   // since start (frozen when full)
-  int64_t framesHeld = 0;        // frames taken, compressed or still queued
-  int64_t framesQueued = 0;      // of those, not yet compressed
-  uint64_t compressedBytes = 0;  // JPEG bytes held
-  uint64_t heldBytes = 0;        // compressedBytes plus the frame buffers
-  int64_t droppedFrames = 0;     // due frames not taken because the queue was full
-  int width = 0, height = 0;     // the movie's frame size, once a frame was taken
+  bool full = false;            // the disk's reserve reached: no more frames are taken
+  bool fileFailed = false;      // the file could not be written: no more frames are taken
+  double elapsedSeconds = 0.0;  // since start (frozen when full)
+  int64_t framesHeld = 0;       // frames taken, written or still queued
+  int64_t framesQueued = 0;     // of those, not yet compressed and written
+  uint64_t writtenBytes = 0;    // JPEG bytes written to the file
+  // Memory held for frames: the frame buffers and the compressed frames
+  // waiting for an earlier one to be written (the sample tables, 20 bytes a
+  // frame, apart).
+  uint64_t heldBytes = 0;
+  int64_t droppedFrames = 0;  // due frames not taken because the queue was full
+  int width = 0, height = 0;  // the movie's frame size, once a frame was taken
 };
 
 struct RECORDING_RESULT {
@@ -87,9 +104,10 @@ class REALTIME_RECORDER {
   REALTIME_RECORDER(const REALTIME_RECORDER&) = delete;
   REALTIME_RECORDER& operator=(const REALTIME_RECORDER&) = delete;
 
-  // Begins a recording whose file goes into `folder` (e.g. "."). False, with
-  // `failure` saying why, when already recording or the folder is not a
-  // writable folder.
+  // Begins a recording whose file goes into `folder` (e.g. "."): its
+  // temporary file is made there now. False, with `failure` saying why, when
+  // already recording, the folder is not a writable folder, or its disk has
+  // less free space than the reserve.
   bool start(const std::string& folder, std::string& failure,
              const RECORDER_OPTIONS& options = RECORDER_OPTIONS());
   bool recording() const { return _recording; }
@@ -104,14 +122,14 @@ class REALTIME_RECORDER {
   // (nothing is taken then).
   bool addFrame(const unsigned char* topRow, int width, int height, std::ptrdiff_t rowStride);
 
-  // Ends the recording: waits for the frames in the queue, writes the movie
-  // (JPEG track, time scale 30, durations in slots) to a new
-  // recording_<n>.mov in the folder, never replacing a file, and releases the
-  // frames. Takes about as long as writing the compressed bytes (0.04 s for
-  // 6 s at 850 x 850). When the file cannot be written (disk full, folder
+  // Ends the recording: waits for the frames in the queue, ends the movie
+  // (JPEG track, time scale 30, durations in slots) with its tables, and
+  // gives it the name of a new recording_<n>.mov in the folder, never
+  // replacing a file. Takes about as long as compressing the queued frames
+  // and syncing the file. When the file cannot be written (disk full, folder
   // gone, no frames), `written` is false, message says why, and no file is
-  // left; the frames are released either way. Not recording: a message
-  // saying so. The recorder can start again after it.
+  // left. Not recording: a message saying so. The recorder can start again
+  // after it.
   RECORDING_RESULT stop();
 
   // Cheap enough to call on every redraw for the panel.
@@ -119,16 +137,26 @@ class REALTIME_RECORDER {
 
  private:
   double now() const;
+  // Stops taking frames when the file says so; true when frames may be taken.
+  bool fileTakesFrames();
+  // The queue's sink: each sample in order, on a worker thread.
+  void sampleDone(size_t index, const std::vector<unsigned char>& jpeg, const std::string& failure);
 
   RECORDER_CLOCK _clock;
   RECORDER_OPTIONS _options;
   std::string _folder;
   bool _recording = false;
-  bool _full = false;
+  bool _full = false;        // the disk's reserve reached
+  bool _fileFailed = false;  // a write failed
   double _startTime = 0.0;
-  double _endTime = 0.0;  // when full: the time the limit was reached
+  double _endTime = 0.0;  // when full or failed: the time it was found
   FRAME_PACER _pacer;
   int64_t _dueSlot = -1;  // from frameDue, for the next addFrame
   std::vector<int64_t> _takenSlots;
+  // Written by the queue's sink only, read after the queue finished.
+  std::vector<size_t> _leftOut;  // frames that could not be compressed
+  std::string _compressionFailure;
+  // The file outlives the queue, whose workers write to it.
+  std::unique_ptr<RECORDING_FILE> _file;
   std::unique_ptr<JPEG_QUEUE> _queue;  // made by the first frame, which fixes the size
 };

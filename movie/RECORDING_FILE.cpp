@@ -1,26 +1,28 @@
-// The recording's file: mdat of the samples as they are, the shared moov tree,
-// and the temporary-name-then-link dance that keeps half files invisible.
+// The recording's file: mdat growing as samples come, the shared moov tree at
+// the end, and the temporary-name-then-link dance that keeps half files
+// invisible.
 #include "RECORDING_FILE.h"
 
+#include <cassert>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "QUICKTIME_ATOM.h"
 #include "QUICKTIME_MOOV.h"
 
 namespace {
 
-const size_t kStreamBuffer = 1 << 20;
-// 32-bit chunk offsets and atom sizes: the whole file must stay below 4 GiB.
-// The moov tree takes about 1 KB plus at most 16 bytes a sample (its size and
+// Samples are larger than this, so they go straight to the file; the buffer
+// gathers the atom heads and the moov tree.
+const size_t kStreamBuffer = 64 << 10;
+// The moov tree takes about 1 KB plus at most 20 bytes a sample (its size and
 // chunk offset, and a time-to-sample entry where durations alternate).
-const uint64_t kLargestFile = 0xFFFFFFFFull;
+const uint64_t kMoovHead = 4096;
+const uint64_t kMoovPerSample = 20;
 
 std::string errorText(const char* what, int errorNumber) {
   return std::string(what) + ": " + std::strerror(errorNumber);
@@ -47,33 +49,6 @@ int createTemporary(const std::string& folder, std::string& path, std::string& r
   }
   reason = "could not find a free temporary name in " + folder;
   return -1;
-}
-
-// Writes the movie into the open stream; `status` tells of a failed write.
-void writeContents(FILE* file, const RECORDING_SAMPLES& samples, WRITE_STATUS& status) {
-  MOVIE_TRACK track;
-  track.width = samples.width;
-  track.height = samples.height;
-  track.timeScale = samples.timeScale;
-  track.timeToSample = timeToSampleOf(samples.durations);
-  track.sampleSizes.reserve(samples.jpegs->size());
-  track.chunkOffsets.reserve(samples.jpegs->size());
-  {
-    QUICKTIME_ATOM mdat(file, "mdat", status);
-    uint64_t offset = 8;
-    for (const std::vector<unsigned char>& jpeg : *samples.jpegs) {
-      track.chunkOffsets.push_back(static_cast<uint32_t>(offset));
-      track.sampleSizes.push_back(static_cast<uint32_t>(jpeg.size()));
-      if (std::fwrite(jpeg.data(), 1, jpeg.size(), file) != jpeg.size()) {
-        status.note("could not write", errno);
-        return;
-      }
-      offset += jpeg.size();
-    }
-  }
-  if (!status.failed()) {
-    writeMovieAtom(file, track, status);
-  }
 }
 
 // Gives the complete temporary file the first free final name; false with
@@ -106,59 +81,159 @@ bool linkToFreeName(const std::string& folder, const std::string& temporary, std
 
 }  // namespace
 
-RECORDING_FILE_RESULT writeRecordingFile(const std::string& folder,
-                                         const RECORDING_SAMPLES& samples) {
-  RECORDING_FILE_RESULT result;
-  uint64_t total = 2048 + 16 * static_cast<uint64_t>(samples.jpegs->size());
-  for (const std::vector<unsigned char>& jpeg : *samples.jpegs) {
-    total += jpeg.size();
-  }
-  if (total > kLargestFile) {
-    result.reason = "the movie would pass 4 GiB, more than its 32-bit offsets can address";
-    return result;
-  }
+RECORDING_FILE::~RECORDING_FILE() {
+  discard();
+}
 
-  std::string temporary;
-  const int fd = createTemporary(folder, temporary, result.reason);
+bool RECORDING_FILE::open(const std::string& folder, const RECORDING_FILE_OPTIONS& options,
+                          std::string& reason) {
+  assert(_file == nullptr && _temporary.empty());
+  assert(options.wideOffsetsFrom <= MOVIE_TRACK::kWideOffsetsNeeded);
+  _options = options;
+  _folder = folder;
+  const int fd = createTemporary(folder, _temporary, reason);
   if (fd < 0) {
-    return result;
+    _temporary.clear();
+    return false;
   }
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    result.reason = errorText("could not open a stream", errno);
+  _file = fdopen(fd, "wb");
+  if (_file == nullptr) {
+    reason = errorText("could not open a stream", errno);
     close(fd);
-    unlink(temporary.c_str());
+    discard();
+    return false;
+  }
+  _buffer.reset(new char[kStreamBuffer]);
+  std::setvbuf(_file, _buffer.get(), _IOFBF, kStreamBuffer);
+
+  struct statvfs disk;
+  if (_options.diskReserve > 0 && fstatvfs(fd, &disk) == 0) {
+    const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+    if (free < _options.diskReserve) {
+      char text[160];
+      std::snprintf(text, sizeof(text),
+                    "only %.1f MB free on its disk, less than the %.0f MB kept free",
+                    free / 1048576.0, _options.diskReserve / 1048576.0);
+      reason = text;
+      discard();
+      return false;
+    }
+  }
+  _mdat.reset(new QUICKTIME_ATOM(_file, "mdat", _status, ATOM_SIZE::kLarge));
+  _end = static_cast<uint64_t>(QUICKTIME_ATOM::headBytes(ATOM_SIZE::kLarge));
+  // On the disk now: a folder that takes no data fails the start, not the stop.
+  if (std::fflush(_file) != 0) {
+    _status.note("could not write", errno);
+  }
+  if (_status.failed()) {
+    reason = _status.reason;
+    discard();
+    return false;
+  }
+  return true;
+}
+
+void RECORDING_FILE::addSample(const std::vector<unsigned char>& jpeg) {
+  if (_failed.load() || _file == nullptr) {
+    return;
+  }
+  if (jpeg.size() > 0xFFFFFFFFull) {
+    _status.note("a compressed frame passes 4 GiB");
+    fail();
+    return;
+  }
+  if (std::fwrite(jpeg.data(), 1, jpeg.size(), _file) != jpeg.size()) {
+    _status.note("could not write", errno);
+    fail();
+    return;
+  }
+  _offsets.push_back(_end);
+  _sizes.push_back(static_cast<uint32_t>(jpeg.size()));
+  _end += jpeg.size();
+  _sampleBytes += jpeg.size();
+  checkSpace();
+}
+
+void RECORDING_FILE::checkSpace() {
+  if (_options.diskReserve == 0) {
+    return;
+  }
+  struct statvfs disk;
+  if (fstatvfs(fileno(_file), &disk) != 0) {
+    return;  // no figure: the writes themselves will tell
+  }
+  const uint64_t free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+  const uint64_t needed = _options.diskReserve + kStreamBuffer + kMoovHead +
+                          kMoovPerSample * static_cast<uint64_t>(_sizes.size());
+  if (free < needed) {
+    _spaceLow = true;
+  }
+}
+
+void RECORDING_FILE::fail() {
+  discard();
+  _failed = true;
+}
+
+RECORDING_FILE_RESULT RECORDING_FILE::finish(int width, int height, uint32_t timeScale,
+                                             const std::vector<uint32_t>& durations) {
+  RECORDING_FILE_RESULT result;
+  if (_failed.load() || _file == nullptr) {
+    result.reason = _status.failed() ? _status.reason : "the movie file is not open";
     return result;
   }
-  std::unique_ptr<char[]> buffer(new char[kStreamBuffer]);
-  std::setvbuf(file, buffer.get(), _IOFBF, kStreamBuffer);
-
-  WRITE_STATUS status;
-  writeContents(file, samples, status);
-  if (std::fflush(file) != 0) {
-    status.note("could not write", errno);
+  assert(durations.size() == _sizes.size());
+  _mdat.reset();  // its size patched in
+  MOVIE_TRACK track;
+  track.width = width;
+  track.height = height;
+  track.timeScale = timeScale;
+  track.timeToSample = timeToSampleOf(durations);
+  track.chunkOffsets = std::move(_offsets);
+  track.sampleSizes = std::move(_sizes);
+  track.wideOffsetsFrom = _options.wideOffsetsFrom;
+  if (!_status.failed()) {
+    writeMovieAtom(_file, track, _status);
+  }
+  if (std::fflush(_file) != 0) {
+    _status.note("could not write", errno);
   }
   // The data on the disk before the name says the file is complete.
-  if (!status.failed() && fsync(fileno(file)) != 0) {
-    status.note("could not sync", errno);
+  if (!_status.failed() && fsync(fileno(_file)) != 0) {
+    _status.note("could not sync", errno);
   }
-  if (std::fclose(file) != 0) {
-    status.note("could not close", errno);
+  const int closed = std::fclose(_file);
+  _file = nullptr;
+  if (closed != 0) {
+    _status.note("could not close", errno);
   }
-  if (status.failed()) {
-    result.reason = status.reason;
-    unlink(temporary.c_str());
+  if (_status.failed()) {
+    result.reason = _status.reason;
+    discard();
     return result;
   }
 
   std::string path;
-  const bool named = linkToFreeName(folder, temporary, path, result.reason);
+  const bool named = linkToFreeName(_folder, _temporary, path, result.reason);
   // After a rename the temporary name is already gone; the unlink then fails harmlessly.
-  unlink(temporary.c_str());
+  discard();
   if (!named) {
     return result;
   }
   result.written = true;
   result.path = path;
   return result;
+}
+
+void RECORDING_FILE::discard() {
+  // On a failed stream the size patch fails too; the file goes anyway.
+  _mdat.reset();
+  if (_file != nullptr) {
+    std::fclose(_file);
+    _file = nullptr;
+  }
+  if (!_temporary.empty()) {
+    unlink(_temporary.c_str());
+    _temporary.clear();
+  }
 }

@@ -60,7 +60,10 @@ void recordingStatus(EXPLORER_STATE& state) {
   ImGui::SameLine();
   ImGui::TextWrapped("REC %.1f s, %lld frames, %.1f MB held, %lld skipped%s", stats.elapsedSeconds,
                      static_cast<long long>(stats.framesHeld), stats.heldBytes / 1048576.0,
-                     static_cast<long long>(stats.droppedFrames), stats.full ? " (full)" : "");
+                     static_cast<long long>(stats.droppedFrames),
+                     stats.full         ? " (disk nearly full: no more frames)"
+                     : stats.fileFailed ? " (file could not be written: stop to see why)"
+                                        : "");
   if (ImGui::Button("stop recording (m)")) {
     toggleRecording(state);
   }

@@ -43,7 +43,15 @@ void walk(const BYTES& file, uint64_t begin, uint64_t end, int depth, std::vecto
     atom.size = readBig32(file, at);
     atom.type.assign(reinterpret_cast<const char*>(&file[at + 4]), 4);
     atom.depth = depth;
-    if (atom.size < 8 || atom.size > end - at) {
+    if (atom.size == 1) {
+      if (end - at < 16) {
+        problem = "truncated large atom head at " + std::to_string(at);
+        return;
+      }
+      atom.size = readBig(file, at + 8, 8);
+      atom.head = 16;
+    }
+    if (atom.size < atom.head || atom.size > end - at) {
       problem = "atom " + atom.type + " at " + std::to_string(at) + " has bad size " +
                 std::to_string(atom.size);
       return;

@@ -33,9 +33,11 @@ struct ATOM {
   uint64_t offset = 0;
   uint64_t size = 0;
   int depth = 0;
+  uint64_t head = 8;  // 16 for the large form: size field 1, a 64-bit size after the type
 };
 // Walks the whole file; containers are descended into ("dref" and "stsd"
-// after their 8-byte table head). Records problems instead of throwing.
+// after their 8-byte table head). Atoms of the large form are read too.
+// Records problems instead of throwing.
 std::vector<ATOM> walkAtoms(const BYTES& file, std::string& problem);
 
 uint32_t readBig32(const BYTES& bytes, uint64_t at);

@@ -1,7 +1,9 @@
 // The recording's file read back by independent readers: our atom walker and
 // libjpeg (layout, tables, every sample, the first frame's colours in place),
 // ffprobe and ffmpeg (duration, frame count, codec, size, a clean decode) and
-// GStreamer's QuickTime demuxer and JPEG decoder. Also: recordings beside
+// GStreamer's QuickTime demuxer and JPEG decoder, each with 32-bit chunk
+// offsets ("stco") and with the 64-bit ones ("co64") of movies past 4 GiB,
+// made here on small movies by lowering the point where they begin. Also: recordings beside
 // earlier ones get new names and leave those untouched, and a window resized
 // while recording is letterboxed into the first frame's size.
 #include <gtest/gtest.h>
@@ -26,16 +28,55 @@ bool near(const uint8_t* pixel, const uint8_t* colour, int tolerance = 12) {
   return true;
 }
 
+int countOf(const std::string& text, const std::string& word) {
+  int count = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 std::string colourText(const uint8_t* pixel) {
   return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
 }
 
-TEST(RecorderFile, WalkedAndDecodedByOurOwnReaders) {
+// Where the 64-bit offsets begin, and the table the movie should then have.
+struct OFFSET_CASE {
+  const char* name;
+  uint64_t wideOffsetsFrom;
+  const char* table;
+};
+
+void PrintTo(const OFFSET_CASE& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const OFFSET_CASE kOffsetCases[] = {
+    {"ThirtyTwoBit", 1ull << 32, "stco"},
+    {"SixtyFourBitFromTheFirst", 16, "co64"},  // the first sample lies at 16
+    {"SixtyFourBitFromTheSecond", 17, "co64"},
+    {"SixtyFourBitAll", 0, "co64"},
+};
+
+std::string caseName(const testing::TestParamInfo<OFFSET_CASE>& info) {
+  return info.param.name;
+}
+
+RECORDER_OPTIONS optionsOf(const OFFSET_CASE& c) {
+  RECORDER_OPTIONS options;
+  options.wideOffsetsFrom = c.wideOffsetsFrom;
+  return options;
+}
+
+class RecorderFileOffsets : public testing::TestWithParam<OFFSET_CASE> {};
+
+TEST_P(RecorderFileOffsets, WalkedAndDecodedByOurOwnReaders) {
+  const OFFSET_CASE c = GetParam();
   TempDir dir;
   // 15 draws a second for 2 s: 30 samples of 2 slots, block frames in turn.
-  const RECORDING_RESULT result = recordAtRate(dir.path(), 15, 2.0, kWidth, kHeight, [](int k) {
-    return makeBlockFrame(kWidth, kHeight, k % 6).rgb;
-  });
+  const RECORDING_RESULT result = recordAtRate(
+      dir.path(), 15, 2.0, kWidth, kHeight,
+      [](int k) { return makeBlockFrame(kWidth, kHeight, k % 6).rgb; }, optionsOf(c));
   ASSERT_TRUE(result.written) << result.message;
   EXPECT_EQ(result.path, dir.file("recording_1.mov"));
   EXPECT_EQ(result.message,
@@ -46,6 +87,7 @@ TEST(RecorderFile, WalkedAndDecodedByOurOwnReaders) {
   const MOVIE_TABLES tables = readMovieTables(file);
   ASSERT_EQ(tables.problem, "");
   EXPECT_EQ(tables.topLevel, (std::vector<std::string>{"mdat", "moov"}));
+  EXPECT_EQ(tables.offsetTable, c.table);
   EXPECT_EQ(tables.timeScale, 30u);
   EXPECT_EQ(tables.movieDuration, 60u);
   EXPECT_EQ(tables.width, kWidth);
@@ -53,11 +95,19 @@ TEST(RecorderFile, WalkedAndDecodedByOurOwnReaders) {
   EXPECT_EQ(tables.durations, std::vector<uint32_t>(30, 2));
   ASSERT_EQ(tables.sizes.size(), 30u);
   ASSERT_EQ(tables.offsets.size(), 30u);
+  // mdat comes first in the large form, whatever the movie's length: size
+  // field 1, the type, then the 64-bit size, which ends where moov begins.
+  EXPECT_EQ(readBig32(file, 0), 1u);
+  EXPECT_EQ(std::string(file.begin() + 4, file.begin() + 8), "mdat");
+  EXPECT_EQ(tables.mdatStart, 0u);
+  EXPECT_EQ(tables.mdatHead, 16u);
+  const uint64_t mdatSize = readBig(file, 8, 8);
+  EXPECT_EQ(std::string(file.begin() + mdatSize + 4, file.begin() + mdatSize + 8), "moov");
+  EXPECT_EQ(mdatSize + readBig32(file, mdatSize), file.size());
   // The samples lie back to back in mdat, each a whole JPEG stream.
-  EXPECT_EQ(tables.offsets[0], 8u);
-  const uint32_t mdatSize = readBig32(file, 0);
+  EXPECT_EQ(tables.offsets[0], 16u);
   for (size_t s = 0; s < 30; ++s) {
-    const uint32_t at = tables.offsets[s];
+    const uint64_t at = tables.offsets[s];
     const uint32_t size = tables.sizes[s];
     if (s + 1 < 30) {
       EXPECT_EQ(tables.offsets[s + 1], at + size);
@@ -90,7 +140,7 @@ TEST(RecorderFile, WalkedAndDecodedByOurOwnReaders) {
   }
 }
 
-TEST(RecorderFile, FfprobeFfmpegAndGstreamerReadIt) {
+TEST_P(RecorderFileOffsets, FfprobeFfmpegAndGstreamerReadIt) {
   const std::string ffprobe = findProgram("ffprobe");
   const std::string ffmpeg = findProgram("ffmpeg");
   const std::string gstreamer = findProgram("gst-launch-1.0");
@@ -100,11 +150,12 @@ TEST(RecorderFile, FfprobeFfmpegAndGstreamerReadIt) {
                                      "gstreamer1.0-tools, gstreamer1.0-plugins-good)";
   TempDir dir;
   // 20 draws a second for 2.5 s: 50 samples of 1 or 2 slots, 75 slots in all.
-  const RECORDING_RESULT result = recordAtRate(dir.path(), 20, 2.5, kWidth, kHeight, [](int k) {
-    return makeBlockFrame(kWidth, kHeight, k % 6).rgb;
-  });
+  const RECORDING_RESULT result = recordAtRate(
+      dir.path(), 20, 2.5, kWidth, kHeight,
+      [](int k) { return makeBlockFrame(kWidth, kHeight, k % 6).rgb; }, optionsOf(GetParam()));
   ASSERT_TRUE(result.written) << result.message;
   const std::string& path = result.path;
+  ASSERT_EQ(readMovieTables(readFile(path)).offsetTable, GetParam().table);
 
   int status = 0;
   const std::string format = runCommand(
@@ -141,10 +192,16 @@ TEST(RecorderFile, FfprobeFfmpegAndGstreamerReadIt) {
   EXPECT_EQ(status, 0) << decoded;
   EXPECT_EQ(decoded, "");
 
+  // Every frame through GStreamer's demuxer and decoder: the sink tells of
+  // each buffer it gets.
   const std::string gst = runCommand(
-      gstreamer + " -q filesrc location=" + path + " ! qtdemux ! jpegdec ! fakesink", status);
+      gstreamer + " filesrc location=" + path + " ! qtdemux ! jpegdec ! fakesink silent=false -v",
+      status);
   EXPECT_EQ(status, 0) << gst;
+  EXPECT_EQ(countOf(gst, "last-message = chain"), 50) << gst;
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, RecorderFileOffsets, testing::ValuesIn(kOffsetCases), caseName);
 
 // Each recording takes the first free name; nothing earlier is touched, not
 // even a file of that name the recorder did not write.

@@ -2,10 +2,14 @@
 // due while every buffer is busy are not taken and are counted as dropped,
 // the frame before them lasts through them, and the movie still lasts as long
 // as the recording. Compression runs off the drawing thread: addFrame returns
-// while the compressor is held up.
+// while the compressor is held up. Frames compressed out of order reach the
+// file in order, the later ones held until the earlier is written.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "recorder_test_support.h"
 
@@ -46,7 +50,7 @@ TEST(RecorderQueue, SlowCompressorDropsFramesAndKeepsRealTime) {
   EXPECT_EQ(figures.framesHeld, 3);
   EXPECT_EQ(figures.framesQueued, 3);
   EXPECT_EQ(figures.droppedFrames, 7);
-  EXPECT_EQ(figures.compressedBytes, 0u);
+  EXPECT_EQ(figures.writtenBytes, 0u);
   EXPECT_EQ(figures.heldBytes, 3u * kWidth * kHeight * 3);  // the three buffers
 
   // The compressor catches up; from slot 10 on every slot gets its frame.
@@ -158,38 +162,76 @@ TEST(RecorderQueue, StopCompressesWhatIsQueued) {
   EXPECT_EQ(readMovieTables(readFile(result.path)).sizes.size(), 8u);
 }
 
-}  // namespace
-
-namespace {
-
-// At the byte limit the recording stops taking frames and stops growing: the
-// movie ends where the limit was reached, not where stop was pressed.
-TEST(RecorderQueue, ByteLimitEndsTheRecordingWhereItWasReached) {
+// Frame 0 is compressed last, by three workers: frames 1 and 2 wait, in
+// memory and in their buffers, until it is written; the file then has 0, 1, 2.
+TEST(RecorderQueue, FramesCompressedOutOfOrderReachTheFileInOrder) {
   TempDir dir;
   FAKE_CLOCK clock;
   const double start = clock.seconds;
   REALTIME_RECORDER recorder(clock.function());
+  std::mutex mutex;
+  std::condition_variable changed;
+  int laterDone = 0;     // frames 1 and 2 compressed
+  bool release = false;  // frame 0 may go
   RECORDER_OPTIONS options;
-  options.byteLimit = 1;  // the first compressed frame reaches it
+  options.queueCapacity = 3;
+  options.workers = 3;
+  options.compressor = [&](const unsigned char* rgb, int width, int height, int quality,
+                           std::vector<unsigned char>& jpeg, std::string& failure) {
+    const bool first = frameIndexOf(rgb) == 0;
+    if (first) {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return release; });
+    }
+    const bool done = compressJpegToMemory(rgb, width, height, quality, jpeg, failure);
+    if (!first) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++laterDone;
+      changed.notify_all();
+    }
+    return done;
+  };
   std::string failure;
   ASSERT_TRUE(recorder.start(dir.path(), failure, options)) << failure;
-  ASSERT_TRUE(drawAt(recorder, clock, start, indexFrame(kWidth, kHeight, 0), kWidth, kHeight));
-  ASSERT_TRUE(waitForRoom(recorder, 1));  // compressed
-  EXPECT_FALSE(recorder.statistics().full);
-  EXPECT_FALSE(
-      drawAt(recorder, clock, start + 0.1, indexFrame(kWidth, kHeight, 1), kWidth, kHeight));
-  clock.seconds = start + 2.0;
-  const RECORDER_STATISTICS figures = recorder.statistics();
-  EXPECT_TRUE(figures.recording);
-  EXPECT_TRUE(figures.full);
-  EXPECT_NEAR(figures.elapsedSeconds, 0.1, 1e-9);
-  EXPECT_EQ(figures.framesHeld, 1);
-  EXPECT_FALSE(
-      drawAt(recorder, clock, start + 2.0, indexFrame(kWidth, kHeight, 2), kWidth, kHeight));
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(
+        drawAt(recorder, clock, start + k / 30.0, indexFrame(kWidth, kHeight, k), kWidth, kHeight));
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return laterDone == 2; }));
+  }
+  RECORDER_STATISTICS figures = recorder.statistics();
+  EXPECT_EQ(figures.writtenBytes, 0u);  // 1 and 2 wait for 0
+  EXPECT_EQ(figures.framesQueued, 3);
+  EXPECT_GT(figures.heldBytes, 3u * kWidth * kHeight * 3);  // the buffers and two JPEGs
+  EXPECT_FALSE(recorder.frameDue());                        // every buffer still busy
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(waitForRoom(recorder, 1));
+  figures = recorder.statistics();
+  EXPECT_GT(figures.writtenBytes, 0u);
+  EXPECT_EQ(figures.heldBytes, 3u * kWidth * kHeight * 3);  // the buffers alone
+  clock.seconds = start + 0.1;
   const RECORDING_RESULT result = recorder.stop();
   ASSERT_TRUE(result.written) << result.message;
-  EXPECT_EQ(result.frames, 1);
-  EXPECT_EQ(readMovieTables(readFile(result.path)).durations, std::vector<uint32_t>{3});
+  const BYTES file = readFile(result.path);
+  const MOVIE_TABLES tables = readMovieTables(file);
+  ASSERT_EQ(tables.problem, "");
+  ASSERT_EQ(tables.sizes.size(), 3u);
+  uint64_t sampleBytes = 0;
+  for (size_t s = 0; s < 3; ++s) {
+    int width = 0, height = 0;
+    BYTES rgb;
+    std::string problem;
+    ASSERT_TRUE(decodeJpeg(&file[tables.offsets[s]], tables.sizes[s], width, height, rgb, problem));
+    EXPECT_EQ(frameIndexOf(&rgb[0]), static_cast<int>(s));
+    sampleBytes += tables.sizes[s];
+  }
+  EXPECT_EQ(sampleBytes, figures.writtenBytes);
 }
 
 }  // namespace

@@ -134,16 +134,17 @@ bool drawAt(REALTIME_RECORDER& recorder, FAKE_CLOCK& clock, double t, const BYTE
 }
 
 RECORDING_RESULT recordAtRate(const std::string& folder, int framesPerSecond, double seconds,
-                              int width, int height, const std::function<BYTES(int)>& frameOf) {
+                              int width, int height, const std::function<BYTES(int)>& frameOf,
+                              const RECORDER_OPTIONS& options) {
   FAKE_CLOCK clock;
   const double start = clock.seconds;
   REALTIME_RECORDER recorder(clock.function());
   RECORDING_RESULT failed;
-  if (!recorder.start(folder, failed.message)) {
+  if (!recorder.start(folder, failed.message, options)) {
     return failed;
   }
   for (int k = 0; k < framesPerSecond * seconds; ++k) {
-    if (!waitForRoom(recorder, RECORDER_OPTIONS().queueCapacity)) {
+    if (!waitForRoom(recorder, options.queueCapacity)) {
       failed.message = "the compressors never made room";
       return failed;
     }
@@ -184,10 +185,16 @@ MOVIE_TABLES readMovieTables(const BYTES& file) {
   const ATOM* stts = findAtom(atoms, "stts");
   const ATOM* stsz = findAtom(atoms, "stsz");
   const ATOM* stco = findAtom(atoms, "stco");
-  if (!mvhd || !mdhd || !jpeg || !stts || !stsz || !stco) {
-    tables.problem = "a sample table atom is missing";
+  const ATOM* co64 = findAtom(atoms, "co64");
+  const ATOM* mdat = findAtom(atoms, "mdat");
+  if (!mvhd || !mdhd || !jpeg || !stts || !stsz || !mdat ||
+      (stco == nullptr) == (co64 == nullptr)) {
+    tables.problem = "a sample table atom is missing, or both offset tables are there";
     return tables;
   }
+  tables.mdatHead = mdat->head;
+  tables.mdatSize = mdat->size;
+  tables.mdatStart = mdat->offset;
   tables.timeScale = readBig32(file, mvhd->offset + 20);
   tables.movieDuration = readBig32(file, mvhd->offset + 24);
   if (readBig32(file, mdhd->offset + 20) != tables.timeScale) {
@@ -206,9 +213,18 @@ MOVIE_TABLES readMovieTables(const BYTES& file) {
   for (uint32_t s = 0; s < samples; ++s) {
     tables.sizes.push_back(readBig32(file, stsz->offset + 20 + 4 * s));
   }
-  const uint32_t chunks = readBig32(file, stco->offset + 12);
+  const ATOM* offsets = stco != nullptr ? stco : co64;
+  const uint64_t width = stco != nullptr ? 4 : 8;
+  tables.offsetTable = offsets->type;
+  const uint32_t chunks = readBig32(file, offsets->offset + 12);
+  if (16 + uint64_t{chunks} * width != offsets->size) {
+    tables.problem = offsets->type + " has " + std::to_string(chunks) + " entries in " +
+                     std::to_string(offsets->size) + " bytes";
+    return tables;
+  }
   for (uint32_t c = 0; c < chunks; ++c) {
-    tables.offsets.push_back(readBig32(file, stco->offset + 16 + 4 * c));
+    tables.offsets.push_back(
+        readBig(file, offsets->offset + 16 + width * c, static_cast<int>(width)));
   }
   return tables;
 }

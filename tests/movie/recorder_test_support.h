@@ -64,7 +64,8 @@ bool drawAt(REALTIME_RECORDER& recorder, FAKE_CLOCK& clock, double t, const BYTE
 // for `seconds`, draw k showing frameOf(k), waiting for room before each draw
 // so that none is dropped, then stops.
 RECORDING_RESULT recordAtRate(const std::string& folder, int framesPerSecond, double seconds,
-                              int width, int height, const std::function<BYTES(int)>& frameOf);
+                              int width, int height, const std::function<BYTES(int)>& frameOf,
+                              const RECORDER_OPTIONS& options = RECORDER_OPTIONS());
 
 // The sample tables of a written movie, as our atom walker reads them.
 struct MOVIE_TABLES {
@@ -75,11 +76,14 @@ struct MOVIE_TABLES {
   int width = 0, height = 0;        // from the sample description
   std::vector<uint32_t> durations;  // stts expanded, one per sample
   std::vector<uint32_t> sizes;      // stsz
-  std::vector<uint32_t> offsets;    // stco
+  std::vector<uint64_t> offsets;    // stco or co64
+  std::string offsetTable;          // "stco" or "co64"
   std::vector<std::string> topLevel;
+  uint64_t mdatHead = 0;   // bytes of mdat's head: 8, or 16 in the large form
+  uint64_t mdatSize = 0;   // its whole size, head included
+  uint64_t mdatStart = 0;  // its first byte
 };
 MOVIE_TABLES readMovieTables(const BYTES& file);
 
 // Durations as a histogram: duration -> samples.
 std::map<uint32_t, int> histogram(const std::vector<uint32_t>& durations);
-
