@@ -698,22 +698,27 @@ bool writeNpyHeader(FILE* file, const std::string& shape) {
          std::fwrite(header.data(), 1, header.size(), file) == header.size();
 }
 
-// The field's rows as little-endian float32, its last row first.
-bool writeNpyRows(FILE* file, const FIELD_2D& field, std::vector<unsigned char>& row) {
-  const int width = field.xRes();
+// The field's rows as little-endian float32, its last row first, about a
+// megabyte of rows to each fwrite.
+bool writeNpyRows(FILE* file, const FIELD_2D& field, std::vector<unsigned char>& rows) {
+  const size_t rowBytes = static_cast<size_t>(field.xRes()) * 4;
+  const int perWrite = static_cast<int>(std::max<size_t>(1, (size_t(1) << 20) / rowBytes));
   const bool swap = !hostIsLittleEndian();
-  row.resize(static_cast<size_t>(width) * 4);
   bool ok = true;
-  for (int y = field.yRes() - 1; ok && y >= 0; y--) {
-    const float* cells = field.data() + static_cast<size_t>(y) * width;
-    std::memcpy(row.data(), cells, row.size());
+  for (int top = field.yRes() - 1; ok && top >= 0; top -= perWrite) {
+    const int count = std::min(perWrite, top + 1);
+    rows.resize(static_cast<size_t>(count) * rowBytes);
+    for (int r = 0; r < count; r++) {
+      const float* cells = field.data() + static_cast<size_t>(top - r) * field.xRes();
+      std::memcpy(rows.data() + static_cast<size_t>(r) * rowBytes, cells, rowBytes);
+    }
     if (swap) {
-      for (size_t i = 0; i < row.size(); i += 4) {
-        std::swap(row[i], row[i + 3]);
-        std::swap(row[i + 1], row[i + 2]);
+      for (size_t i = 0; i < rows.size(); i += 4) {
+        std::swap(rows[i], rows[i + 3]);
+        std::swap(rows[i + 1], rows[i + 2]);
       }
     }
-    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    ok = std::fwrite(rows.data(), 1, rows.size(), file) == rows.size();
   }
   return ok;
 }
