@@ -1,7 +1,9 @@
 // What one frame of a stack costs: reading frame T/2 of a 32-frame stack of
 // 512 x 512 float32 (32 MB) from a .npy in C order (one run of 1 MB), in
 // Fortran order (its elements 128 bytes apart, spread over the whole file)
-// and from a multi-page TIFF (page 17 of 32); and writing the stack through
+// and from a multi-page TIFF (page 17 of 32); page 4001 of a TIFF of 4096
+// pages of 32 x 32 (what walking the directories costs each read); and
+// writing the stack through
 // writeDataFrames in each format. The files sit in the page cache after the
 // first pass: this is the reader's own work, not the disk's.
 #include <cstdio>
@@ -20,6 +22,7 @@ namespace {
 
 const int kFrames = 32;
 const int kSide = 512;
+const int kManyPages = 4096;
 
 // The frames, made once: the writes time the writers, not the pattern.
 const FIELD_2D& stackFrame(int t) {
@@ -85,11 +88,27 @@ struct STACK_FILES {
   std::string c = folder.file("stack_c.npy");
   std::string fortran = folder.file("stack_fortran.npy");
   std::string tiff = folder.file("stack.tif");
+  std::string manyPages = folder.file("pages.tif");
   bool ok = false;
   STACK_FILES() {
     addScientificFormats();
     ok = writeStack(c, DATA_FILE_KIND::NPY) && writeFortranStack(fortran) &&
-         writeStack(tiff, DATA_FILE_KIND::TIFF);
+         writeStack(tiff, DATA_FILE_KIND::TIFF) && writeManyPages();
+  }
+  bool writeManyPages() const {
+    FILE* file = std::fopen(manyPages.c_str(), "wb");
+    if (file == nullptr)
+      return false;
+    std::string reason;
+    const bool written = writeDataFrames(
+        file, DATA_FILE_KIND::TIFF, kManyPages,
+        [](int t, FIELD_2D& out, std::string&) {
+          out = FIELD_2D(32, 32);
+          out = static_cast<float>(t);
+          return true;
+        },
+        reason);
+    return std::fclose(file) == 0 && written;
   }
 };
 
@@ -106,9 +125,10 @@ void BM_readStackFrame(benchmark::State& state) {
   }
   const std::string& path = state.range(0) == 0   ? files.c
                             : state.range(0) == 1 ? files.fortran
-                                                  : files.tiff;
+                            : state.range(0) == 2 ? files.tiff
+                                                  : files.manyPages;
   FIELD_READ_OPTIONS options;
-  options.frame = kFrames / 2;
+  options.frame = state.range(0) == 3 ? 4000 : kFrames / 2;
   for (auto _ : state) {
     LOADED_FIELD out;
     std::string error;
@@ -118,11 +138,11 @@ void BM_readStackFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.cells.data());
   }
-  state.SetBytesProcessed(state.iterations() * kSide * kSide * 4);
+  state.SetBytesProcessed(state.iterations() * (state.range(0) == 3 ? 32 * 32 : kSide * kSide) * 4);
 }
 BENCHMARK(BM_readStackFrame)
-    ->ArgName("npyC0_npyFortran1_tiff2")
-    ->DenseRange(0, 2)
+    ->ArgName("npyC0_npyFortran1_tiff2_tiffPages3")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
 
 void BM_writeStack(benchmark::State& state) {

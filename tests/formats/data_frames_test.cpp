@@ -182,6 +182,37 @@ TEST_F(DataFramesTest, LargeFramesMakeOneStackInEachFormat) {
   ASSERT_EQ(run.status, 0) << run.output;
 }
 
+// A TIFF stack written after other bytes starts where the stream stood:
+// its pages link up through offsets from there.
+TEST_F(DataFramesTest, TiffStackAfterOtherBytesIsATiffFromWhereItStarts) {
+  const std::string file = folder.file("after.bin");
+  FILE* stream = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(std::fwrite("0123456789", 1, 10, stream), 10u);
+  std::vector<FIELD_2D> frames;
+  for (int t = 0; t < kFrames; t++) frames.push_back(frameOf(t));
+  std::vector<const FIELD_2D*> held;
+  for (const FIELD_2D& frame : frames) held.push_back(&frame);
+  std::string reason;
+  const bool ok = writeDataFrames(stream, DATA_FILE_KIND::TIFF, held, reason);
+  std::fclose(stream);
+  ASSERT_TRUE(ok) << reason;
+  const PYTHON_RUN run = runPython(
+      folder,
+      "import io, numpy as np, tifffile\n"
+      "top = " +
+          stackList(true) +
+          "\n"
+          "data = open('after.bin', 'rb').read()\n"
+          "assert data[:10] == b'0123456789'\n"
+          "with tifffile.TiffFile(io.BytesIO(data[10:])) as t:\n"
+          "    assert len(t.pages) == 3, len(t.pages)\n"
+          "    assert all(np.array_equal(p.asarray(), top[k]) for k, p in enumerate(t.pages))\n"
+          "print('same')\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "same\n");
+}
+
 // A long stack is asked for frame by frame, in order, each once.
 TEST_F(DataFramesTest, AsksForEachFrameOnceInOrder) {
   for (DATA_FILE_KIND kind : {DATA_FILE_KIND::NPY, DATA_FILE_KIND::TIFF, DATA_FILE_KIND::FITS}) {

@@ -215,6 +215,14 @@ TEST_F(TiffStackTest, RefusesFramesThatAreNotThere) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(out.info.format, "before");
   }
+  // the directories are whole, so describe, which decodes no pixel, still
+  // tells the stack
+  FIELD_FILE_LAYOUT layout;
+  std::string error;
+  ASSERT_TRUE(describeFieldFile(folder.file("cut.tif"), layout, error)) << error;
+  EXPECT_EQ(layout.info.frames, 4);
+  EXPECT_EQ(layout.width, kColumns);
+  EXPECT_EQ(layout.height, kRows);
   // the pages before the cut still read
   for (int t = 0; t < 3; t++) {
     FIELD_READ_OPTIONS options;
