@@ -437,7 +437,7 @@ CONVERT_RUN converterOf(const NPY_DTYPE& dtype) {
 // * size. A 2-D array and a frame of a C-order stack are one run (stride 1);
 // in a Fortran-order stack (T, H, W) the elements of frame t lie T apart,
 // read in spans of about a megabyte whose every T-th element is kept, or one
-// by one where they lie further apart. The other frames are never kept.
+// by one where they lie a page or more apart. The other frames are never kept.
 class FRAME_ELEMENTS {
  public:
   FRAME_ELEMENTS(FILE* file, long long start, long long stride, size_t size)
@@ -452,7 +452,10 @@ class FRAME_ELEMENTS {
       return std::fread(into, _size, count, _file) == count;
     }
     const long long pitch = _stride * static_cast<long long>(_size);
-    const size_t perSpan = static_cast<size_t>(std::max<long long>(1, kSpanBytes / pitch));
+    // elements a page or more apart are each in a page of their own: a
+    // span would read the same pages and copy all that lies between
+    const size_t perSpan =
+        pitch >= kPageBytes ? 1 : static_cast<size_t>(std::max<long long>(1, kSpanBytes / pitch));
     while (count > 0) {
       const size_t n = std::min(count, perSpan);
       const size_t spanBytes = static_cast<size_t>((static_cast<long long>(n) - 1) * pitch) + _size;
@@ -471,6 +474,7 @@ class FRAME_ELEMENTS {
 
  private:
   static constexpr long long kSpanBytes = 1 << 20;
+  static constexpr long long kPageBytes = 4096;
   FILE* _file;
   long long _start, _stride;
   size_t _size;

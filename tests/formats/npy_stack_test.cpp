@@ -87,9 +87,12 @@ TEST_F(NpyStackTest, ReadsEachFrameOfStacksNumpyWrites) {
     cases.push_back({">f8", fortran, 5, 300, 200, {}, ""});
     cases.push_back({"<f8", fortran, 3, 400, 500, {}, ""});
   }
-  // elements of a frame 1.2 MB apart in Fortran order: read one by one
-  for (bool fortran : {false, true})
+  // elements of a frame 16 kB and 1.2 MB apart in Fortran order: read one
+  // by one
+  for (bool fortran : {false, true}) {
+    cases.push_back({">f8", fortran, 2000, 3, 4, {0, 1, 1000, 1999}, ""});
     cases.push_back({"<f4", fortran, 300000, 2, 3, {0, 1, 149999, 299999}, ""});
+  }
 
   std::string script = kPythonStack;
   for (size_t k = 0; k < cases.size(); k++) {
@@ -134,13 +137,16 @@ TEST_F(NpyStackTest, ReadsEachFrameOfStacksNumpyWrites) {
 
 // A 2-D array is a stack of one frame; a (1, H, W) stack reads as it.
 TEST_F(NpyStackTest, ATwoDimensionalArrayIsOneFrame) {
-  const PYTHON_RUN run = runPython(folder, std::string(kPythonStack) +
-                                               "a = stack((1, 5, 3), '<f4', False)\n"
-                                               "np.save('flat.npy', a[0])\n"
-                                               "np.save('one.npy', a)\n");
+  const PYTHON_RUN run =
+      runPython(folder, std::string(kPythonStack) +
+                            "a = stack((1, 5, 3), '<f4', False)\n"
+                            "np.save('flat.npy', a[0])\n"
+                            "np.save('one.npy', a)\n"
+                            "np.save('one_fortran.npy', np.asfortranarray(a))\n"
+                            "assert np.load('one_fortran.npy').flags.f_contiguous\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const STACK_CASE c{"<f4", false, 1, 5, 3, {}, ""};
-  for (const char* name : {"flat.npy", "one.npy"}) {
+  for (const char* name : {"flat.npy", "one.npy", "one_fortran.npy"}) {
     SCOPED_TRACE(name);
     LOADED_FIELD out;
     std::string error;
