@@ -331,16 +331,41 @@ bool readHeader(const FIELD_FILE_REQUEST& request, NPY_HEADER& header, std::stri
 }
 
 bool checkShape(const std::vector<long long>& shape, std::string& reason) {
-  if (shape.size() == 2)
+  if (shape.size() == 2 || shape.size() == 3)
     return true;
-  if (shape.size() == 3) {
-    reason = "it holds a 3-D array " + shapeText(shape) +
-             ", a stack of frames (T, H, W), which is not read yet: only a 2-D array (H, W) is";
-  } else {
-    reason = "it holds a " + std::to_string(shape.size()) + "-D array of shape " +
-             shapeText(shape) + ": only a 2-D array (H, W) is read";
-  }
+  reason = "it holds a " + std::to_string(shape.size()) + "-D array of shape " + shapeText(shape) +
+           ": only a 2-D array (H, W) or a 3-D stack of frames (T, H, W) is read";
   return false;
+}
+
+// The array as a stack: a 2-D array (H, W) is one frame.
+struct NPY_STACK {
+  long long frames = 1, height = 0, width = 0;
+  explicit NPY_STACK(const std::vector<long long>& shape) {
+    const size_t first = shape.size() - 2;
+    frames = shape.size() == 3 ? shape[0] : 1;
+    height = shape[first];
+    width = shape[first + 1];
+  }
+};
+
+// The sizes a field and a frame count hold, checked from the header alone.
+bool checkStack(const NPY_HEADER& header, const NPY_STACK& stack, std::string& reason) {
+  if (stack.width > INT32_MAX || stack.height > INT32_MAX) {
+    reason = "its shape " + shapeText(header.shape) + " has more cells than a field can hold (" +
+             std::to_string(INT32_MAX) + ")";
+    return false;
+  }
+  if (stack.frames == 0) {
+    reason = "its shape " + shapeText(header.shape) + " holds no frames";
+    return false;
+  }
+  if (stack.frames > INT32_MAX) {
+    reason = "its shape " + shapeText(header.shape) + " has more frames than the reader counts (" +
+             std::to_string(INT32_MAX) + ")";
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- the cells
@@ -407,12 +432,63 @@ CONVERT_RUN converterOf(const NPY_DTYPE& dtype) {
                            : convertRun<double>;
 }
 
-// The elements in file order into the field: C order runs along a file row
-// (a field row, left to right), Fortran order down a file column (a field
-// column, from the top row down).
-bool readCells(FILE* file, const NPY_HEADER& header, FIELD_2D& cells, std::string& reason) {
-  const long long height = header.shape[0];
-  const long long width = header.shape[1];
+// The elements of one frame in file order, as a 2-D array (H, W) in the
+// header's order would hold them: element k lies at byte start + k * stride
+// * size. A 2-D array and a frame of a C-order stack are one run (stride 1);
+// in a Fortran-order stack (T, H, W) the elements of frame t lie T apart,
+// read in spans of about a megabyte whose every T-th element is kept, or one
+// by one where they lie a page or more apart. The other frames are never kept.
+class FRAME_ELEMENTS {
+ public:
+  FRAME_ELEMENTS(FILE* file, long long start, long long stride, size_t size)
+      : _file(file), _start(start), _stride(stride), _size(size) {}
+
+  // The next `count` elements into `into`; false when the file ends first.
+  bool read(unsigned char* into, size_t count) {
+    if (_stride == 1) {
+      if (_next == 0 && fseeko(_file, static_cast<off_t>(_start), SEEK_SET) != 0)
+        return false;
+      _next += static_cast<long long>(count);
+      return std::fread(into, _size, count, _file) == count;
+    }
+    const long long pitch = _stride * static_cast<long long>(_size);
+    // elements a page or more apart are each in a page of their own: a
+    // span would read the same pages and copy all that lies between
+    const size_t perSpan =
+        pitch >= kPageBytes ? 1 : static_cast<size_t>(std::max<long long>(1, kSpanBytes / pitch));
+    while (count > 0) {
+      const size_t n = std::min(count, perSpan);
+      const size_t spanBytes = static_cast<size_t>((static_cast<long long>(n) - 1) * pitch) + _size;
+      _span.resize(std::max(_span.size(), spanBytes));
+      if (fseeko(_file, static_cast<off_t>(_start + _next * pitch), SEEK_SET) != 0 ||
+          std::fread(_span.data(), 1, spanBytes, _file) != spanBytes)
+        return false;
+      for (size_t i = 0; i < n; i++)
+        std::memcpy(into + i * _size, _span.data() + i * static_cast<size_t>(pitch), _size);
+      into += n * _size;
+      count -= n;
+      _next += static_cast<long long>(n);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr long long kSpanBytes = 1 << 20;
+  static constexpr long long kPageBytes = 4096;
+  FILE* _file;
+  long long _start, _stride;
+  size_t _size;
+  long long _next = 0;  // the frame's element read next
+  std::vector<unsigned char> _span;
+};
+
+// A frame's elements in file order into the field: C order runs along a
+// file row (a field row, left to right), Fortran order down a file column (a
+// field column, from the top row down).
+bool readCells(FRAME_ELEMENTS& elements, const NPY_HEADER& header, FIELD_2D& cells,
+               std::string& reason) {
+  const long long height = cells.yRes();
+  const long long width = cells.xRes();
   const size_t size = static_cast<size_t>(header.dtype.size);
   const bool swap = header.dtype.size > 1 && header.dtype.littleEndian != hostIsLittleEndian();
   const CONVERT_RUN convert = converterOf(header.dtype);
@@ -422,10 +498,6 @@ bool readCells(FILE* file, const NPY_HEADER& header, FIELD_2D& cells, std::strin
   const size_t chunkElements = std::max<size_t>(1, (size_t(1) << 20) / size);
   std::vector<unsigned char> chunk(chunkElements * size);
   long long done = 0;
-  if (std::fseek(file, header.dataOffset, SEEK_SET) != 0) {
-    reason = "cannot reach its data";
-    return false;
-  }
   const std::string shortData =
       "its data ends before the " + std::to_string(total) + " elements its shape gives";
   if (header.fortranOrder && static_cast<size_t>(height) <= chunkElements) {
@@ -438,7 +510,7 @@ bool readCells(FILE* file, const NPY_HEADER& header, FIELD_2D& cells, std::strin
     for (long long first = 0; first < width; first += columnsPerChunk) {
       const long long columns = std::min(columnsPerChunk, width - first);
       const size_t count = static_cast<size_t>(columns * height);
-      if (std::fread(chunk.data(), size, count, file) != count) {
+      if (!elements.read(chunk.data(), count)) {
         reason = shortData;
         return false;
       }
@@ -460,7 +532,7 @@ bool readCells(FILE* file, const NPY_HEADER& header, FIELD_2D& cells, std::strin
   }
   while (done < total) {
     const size_t count = static_cast<size_t>(std::min<long long>(chunkElements, total - done));
-    if (std::fread(chunk.data(), size, count, file) != count) {
+    if (!elements.read(chunk.data(), count)) {
       reason = shortData;
       return false;
     }
@@ -481,55 +553,127 @@ bool readCells(FILE* file, const NPY_HEADER& header, FIELD_2D& cells, std::strin
   return true;
 }
 
+FIELD_FILE_INFO infoOf(const NPY_HEADER& header, const NPY_STACK& stack) {
+  FIELD_FILE_INFO info;
+  info.format = "NumPy array";
+  info.type = typeName(header.dtype);
+  info.byteOrder = header.dtype.size == 1      ? ""
+                   : header.dtype.littleEndian ? "little-endian"
+                                               : "big-endian";
+  info.order = header.fortranOrder ? "Fortran order" : "C order";
+  info.scaling = "none";
+  info.orientation = "first row at the top";
+  info.picture = false;
+  info.frames = static_cast<int>(stack.frames);
+  return info;
+}
+
+// Where frame t's elements lie (FRAME_ELEMENTS) and the byte after its last,
+// counted from the start of the data: C order keeps a frame's elements
+// together, Fortran order puts element (t, i, j) at t + T * (i + H * j).
+struct FRAME_PLACE {
+  long long start = 0, stride = 1;
+  unsigned __int128 end = 0;
+};
+
+FRAME_PLACE placeOf(const NPY_HEADER& header, const NPY_STACK& stack, long long t) {
+  const unsigned __int128 size = static_cast<unsigned>(header.dtype.size);
+  const unsigned __int128 cells =
+      static_cast<unsigned __int128>(stack.height) * static_cast<unsigned __int128>(stack.width);
+  FRAME_PLACE place;
+  if (cells == 0)
+    return place;  // refused by the size check
+  if (header.fortranOrder && stack.frames > 1) {
+    place.start = t * header.dtype.size;
+    place.stride = stack.frames;
+    place.end = (static_cast<unsigned __int128>(t) +
+                 static_cast<unsigned __int128>(stack.frames) * (cells - 1) + 1) *
+                size;
+  } else {
+    const unsigned __int128 frameBytes = cells * size;
+    // only used once the end is known to lie within the file
+    place.start = static_cast<long long>(static_cast<unsigned __int128>(t) * frameBytes);
+    place.end = (static_cast<unsigned __int128>(t) + 1) * frameBytes;
+  }
+  return place;
+}
+
 class NPY_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a NumPy array"; }
   bool identifies(const unsigned char* head, size_t length) const override {
     return length >= sizeof(kNpyMagic) && std::memcmp(head, kNpyMagic, sizeof(kNpyMagic)) == 0;
   }
+  // Frame request.frame of a stack (T, H, W), or the 2-D array as frame 0:
+  // only that frame's bytes are read, and only they must be in the file.
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
+    NPY_HEADER header;
+    if (!readStack(request, header, reason))
+      return false;
+    const NPY_STACK stack(header.shape);
+    if (request.frame < 0 || request.frame >= stack.frames) {
+      reason = "it holds " + std::to_string(stack.frames) +
+               (stack.frames == 1 ? " frame" : " frames") + ", and frame " +
+               std::to_string(request.frame) + " is not one of them (frames count from 0)";
+      return false;
+    }
+    const FRAME_PLACE place = placeOf(header, stack, request.frame);
+    const long long following = request.length - header.dataOffset;
+    const unsigned __int128 dataBytes = static_cast<unsigned __int128>(stack.frames) *
+                                        static_cast<unsigned __int128>(stack.height) *
+                                        static_cast<unsigned __int128>(stack.width) *
+                                        static_cast<unsigned>(header.dtype.size);
+    const std::string promised = "its header promises " + decimal(dataBytes) + " bytes of data (" +
+                                 shapeText(header.shape) + " " + typeName(header.dtype) + ")";
+    if (request.length >= 0 && place.end > static_cast<unsigned __int128>(following)) {
+      reason = stack.frames == 1 && header.shape.size() == 2
+                   ? promised + ", but only " + std::to_string(following) + " follow the header"
+                   : promised + ", and its frame " + std::to_string(request.frame) + " reaches " +
+                         decimal(place.end) + " bytes into them, but only " +
+                         std::to_string(following) + " follow the header";
+      return false;
+    }
+    if (place.end + static_cast<unsigned>(header.dataOffset) >
+        static_cast<unsigned __int128>(INT64_MAX)) {
+      reason = promised + ", more than a file can address";
+      return false;
+    }
+    if (!checkFieldSize(stack.width, stack.height, request.bytesPerCell, reason))
+      return false;
+    FIELD_2D cells(static_cast<int>(stack.width), static_cast<int>(stack.height));
+    FRAME_ELEMENTS elements(request.file, header.dataOffset + place.start, place.stride,
+                            static_cast<size_t>(header.dtype.size));
+    if (!readCells(elements, header, cells, reason))
+      return false;
+    out.cells = std::move(cells);
+    out.info = infoOf(header, stack);
+    return true;
+  }
+  // From the header alone: the frames' bytes are neither read nor looked for.
+  bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                std::string& reason) const override {
+    NPY_HEADER header;
+    if (!readStack(request, header, reason))
+      return false;
+    const NPY_STACK stack(header.shape);
+    if (!fieldSizeFits(stack.width, stack.height, 1, -1, reason))
+      return false;
+    layout.width = static_cast<int>(stack.width);
+    layout.height = static_cast<int>(stack.height);
+    layout.info = infoOf(header, stack);
+    return true;
+  }
+
+ private:
+  static bool readStack(const FIELD_FILE_REQUEST& request, NPY_HEADER& header,
+                        std::string& reason) {
     if (!request.part.empty()) {
       reason = "names a part (" + request.part + ") of a NumPy array, which has none";
       return false;
     }
-    NPY_HEADER header;
-    if (!readHeader(request, header, reason) || !checkShape(header.shape, reason))
-      return false;
-    const long long height = header.shape[0];
-    const long long width = header.shape[1];
-    if (width > INT32_MAX || height > INT32_MAX) {
-      reason = "its shape " + shapeText(header.shape) + " has more cells than a field can hold (" +
-               std::to_string(INT32_MAX) + ")";
-      return false;
-    }
-    const unsigned __int128 dataBytes = static_cast<unsigned __int128>(height) *
-                                        static_cast<unsigned __int128>(width) *
-                                        static_cast<unsigned>(header.dtype.size);
-    if (request.length >= 0 &&
-        dataBytes > static_cast<unsigned __int128>(request.length - header.dataOffset)) {
-      reason = "its header promises " + decimal(dataBytes) + " bytes of data (" +
-               shapeText(header.shape) + " " + typeName(header.dtype) + "), but only " +
-               std::to_string(request.length - header.dataOffset) + " follow the header";
-      return false;
-    }
-    if (!checkFieldSize(width, height, request.bytesPerCell, reason))
-      return false;
-    FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
-    if (!readCells(request.file, header, cells, reason))
-      return false;
-    out.cells = std::move(cells);
-    out.info = FIELD_FILE_INFO();
-    out.info.format = "NumPy array";
-    out.info.type = typeName(header.dtype);
-    out.info.byteOrder = header.dtype.size == 1      ? ""
-                         : header.dtype.littleEndian ? "little-endian"
-                                                     : "big-endian";
-    out.info.order = header.fortranOrder ? "Fortran order" : "C order";
-    out.info.scaling = "none";
-    out.info.orientation = "first row at the top";
-    out.info.picture = false;
-    return true;
+    return readHeader(request, header, reason) && checkShape(header.shape, reason) &&
+           checkStack(header, NPY_STACK(header.shape), reason);
   }
 };
 
@@ -540,11 +684,11 @@ const FIELD_FORMAT& npyFormat() {
   return format;
 }
 
-bool writeNpy(FILE* file, const FIELD_2D& field, std::string& reason) {
-  const int width = field.xRes();
-  const int height = field.yRes();
-  std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" +
-                       std::to_string(height) + ", " + std::to_string(width) + "), }";
+namespace {
+
+// A version 1.0 header of little-endian float32 in C order of `shape`.
+bool writeNpyHeader(FILE* file, const std::string& shape) {
+  std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" + shape + "), }";
   // numpy pads with spaces to a multiple of 64 bytes, a newline last
   const size_t total = (10 + header.size() + 1 + 63) / 64 * 64;
   header.append(total - 10 - header.size() - 1, ' ');
@@ -554,24 +698,66 @@ bool writeNpy(FILE* file, const FIELD_2D& field, std::string& reason) {
   prefix += '\x00';
   prefix += static_cast<char>(header.size() & 0xff);
   prefix += static_cast<char>(header.size() >> 8);
-  bool ok = std::fwrite(prefix.data(), 1, prefix.size(), file) == prefix.size() &&
-            std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  return std::fwrite(prefix.data(), 1, prefix.size(), file) == prefix.size() &&
+         std::fwrite(header.data(), 1, header.size(), file) == header.size();
+}
+
+// The field's rows as little-endian float32, its last row first, about a
+// megabyte of rows to each fwrite.
+bool writeNpyRows(FILE* file, const FIELD_2D& field, std::vector<unsigned char>& rows) {
+  const size_t rowBytes = static_cast<size_t>(field.xRes()) * 4;
+  const int perWrite = static_cast<int>(std::max<size_t>(1, (size_t(1) << 20) / rowBytes));
   const bool swap = !hostIsLittleEndian();
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
-  for (int y = height - 1; ok && y >= 0; y--) {
-    const float* cells = field.data() + static_cast<size_t>(y) * width;
-    std::memcpy(row.data(), cells, row.size());
+  bool ok = true;
+  for (int top = field.yRes() - 1; ok && top >= 0; top -= perWrite) {
+    const int count = std::min(perWrite, top + 1);
+    rows.resize(static_cast<size_t>(count) * rowBytes);
+    for (int r = 0; r < count; r++) {
+      const float* cells = field.data() + static_cast<size_t>(top - r) * field.xRes();
+      std::memcpy(rows.data() + static_cast<size_t>(r) * rowBytes, cells, rowBytes);
+    }
     if (swap) {
-      for (size_t i = 0; i < row.size(); i += 4) {
-        std::swap(row[i], row[i + 3]);
-        std::swap(row[i + 1], row[i + 2]);
+      for (size_t i = 0; i < rows.size(); i += 4) {
+        std::swap(rows[i], rows[i + 3]);
+        std::swap(rows[i + 1], rows[i + 2]);
       }
     }
-    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    ok = std::fwrite(rows.data(), 1, rows.size(), file) == rows.size();
   }
+  return ok;
+}
+
+bool finishNpy(FILE* file, bool ok, std::string& reason) {
   if (!ok || std::fflush(file) != 0 || std::ferror(file)) {
     reason = std::string("writing the .npy failed (") + std::strerror(errno) + ")";
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool writeNpy(FILE* file, const FIELD_2D& field, std::string& reason) {
+  std::vector<unsigned char> row;
+  const bool ok =
+      writeNpyHeader(file, std::to_string(field.yRes()) + ", " + std::to_string(field.xRes())) &&
+      writeNpyRows(file, field, row);
+  return finishNpy(file, ok, reason);
+}
+
+bool writeNpyFrames(FILE* file, int frames, const FRAME_SOURCE& source, std::string& reason) {
+  FRAME_PULL pull(frames, source);
+  FIELD_2D frame;
+  if (!pull.pull(0, frame, reason))
+    return false;
+  std::vector<unsigned char> row;
+  bool ok = writeNpyHeader(file, std::to_string(frames) + ", " + std::to_string(frame.yRes()) +
+                                     ", " + std::to_string(frame.xRes())) &&
+            writeNpyRows(file, frame, row);
+  for (int t = 1; ok && t < frames; t++) {
+    if (!pull.pull(t, frame, reason))
+      return false;
+    ok = writeNpyRows(file, frame, row);
+  }
+  return finishNpy(file, ok, reason);
 }

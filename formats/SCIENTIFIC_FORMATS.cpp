@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "FIELD_FORMAT.h"
+#include "FITS_CUBE_WRITER.h"
 #include "FITS_FORMAT.h"
 #include "HDF5_FORMAT.h"
 #include "NPY_FORMAT.h"
@@ -50,4 +51,31 @@ bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field, std::
       return writeFits(file, field, reason);
   }
   return false;
+}
+
+bool writeDataFrames(FILE* file, DATA_FILE_KIND kind, int frames, const FRAME_SOURCE& frameOf,
+                     std::string& reason) {
+  switch (kind) {
+    case DATA_FILE_KIND::NPY:
+      return writeNpyFrames(file, frames, frameOf, reason);
+    case DATA_FILE_KIND::TIFF:
+      return writeTiffFrames(file, frames, frameOf, reason);
+    case DATA_FILE_KIND::FITS:
+      return writeFitsCube(file, frames, frameOf, reason);
+  }
+  return false;
+}
+
+bool writeDataFrames(FILE* file, DATA_FILE_KIND kind, const std::vector<const FIELD_2D*>& frames,
+                     std::string& reason) {
+  const FRAME_SOURCE copyOf = [&frames](int t, FIELD_2D& out, std::string& why) {
+    const FIELD_2D* frame = frames[static_cast<size_t>(t)];
+    if (frame == nullptr) {
+      why = "it is missing (a null frame)";
+      return false;
+    }
+    out = *frame;
+    return true;
+  };
+  return writeDataFrames(file, kind, static_cast<int>(frames.size()), copyOf, reason);
 }

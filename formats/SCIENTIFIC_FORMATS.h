@@ -8,12 +8,16 @@
 // Also the writers of a field's values as 32-bit floats in .npy, .tif and
 // .fits, each in its format's orientation: in .npy and TIFF the first row of
 // the file is the top of the picture (the field's last row), in FITS the
-// bottom (the field's row 0).
+// bottom (the field's row 0). And the writers of a stack of frames of one
+// size as one file: a .npy of shape (T, H, W), a TIFF of T pages, a FITS
+// cube (NAXIS3 = T), each frame as the single field's writer writes it.
 #ifndef SCIENTIFIC_FORMATS_H
 #define SCIENTIFIC_FORMATS_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "FIELD_2D.h"
 
@@ -29,5 +33,20 @@ bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind);
 // Writes the field's values as 32-bit floats into an open file; false with
 // a reason when the write fails.
 bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field, std::string& reason);
+
+// Writes a stack of `frames` frames (at least one) as one file of `kind`,
+// asking `frameOf` for frame t into `out` in order from 0, each once, and
+// writing it before the next is asked for: a long stack is never held
+// whole. Every frame must have frame 0's size, which must not be empty.
+// False with the reason (frameOf's own when it gives false) when a frame
+// cannot be had or the write fails: the file is then incomplete, and the
+// caller removes it.
+bool writeDataFrames(FILE* file, DATA_FILE_KIND kind, int frames,
+                     const std::function<bool(int t, FIELD_2D& out, std::string& reason)>& frameOf,
+                     std::string& reason);
+
+// The same for frames held in memory (none of them null).
+bool writeDataFrames(FILE* file, DATA_FILE_KIND kind, const std::vector<const FIELD_2D*>& frames,
+                     std::string& reason);
 
 #endif

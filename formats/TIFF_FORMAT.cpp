@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -22,21 +23,75 @@ const unsigned char kBigTiff[4] = {'M', 'M', 0, 42};
 const unsigned char kLittleBigTiff[4] = {'I', 'I', 43, 0};
 const unsigned char kBigBigTiff[4] = {'M', 'M', 0, 43};
 
+// Bytes written at `at` (from the stream's base).
+struct WRITTEN_BYTES {
+  long long at = 0;
+  std::vector<unsigned char> bytes;
+};
+
 // The caller's stream as libtiff sees it: offsets count from `base`, where
 // the stream stood when it was opened.
 struct TIFF_STREAM {
   FILE* file = nullptr;
   long long base = 0;
   std::string error;  // libtiff's first error
+  // A writer's stream may be write-only, yet libtiff reads back the last
+  // directory it wrote to link the next page to it: the latest small
+  // writes (directories among them) are kept to answer it.
+  bool writing = false;
+  std::deque<WRITTEN_BYTES> recent;
+  size_t recentBytes = 0;
+  static const size_t kSmallWrite = 1 << 12, kRecentBytes = 1 << 20;
+
+  long long position() const { return static_cast<long long>(ftello(file)) - base; }
+
+  void remember(long long at, const unsigned char* bytes, size_t size) {
+    for (WRITTEN_BYTES& kept : recent) {  // a write over kept bytes changes them
+      const long long from = std::max(at, kept.at);
+      const long long to = std::min(at + static_cast<long long>(size),
+                                    kept.at + static_cast<long long>(kept.bytes.size()));
+      if (from < to)
+        std::memcpy(kept.bytes.data() + (from - kept.at), bytes + (from - at),
+                    static_cast<size_t>(to - from));
+    }
+    if (size > kSmallWrite)
+      return;
+    recent.push_back({at, std::vector<unsigned char>(bytes, bytes + size)});
+    recentBytes += size;
+    while (recentBytes > kRecentBytes) {
+      recentBytes -= recent.front().bytes.size();
+      recent.pop_front();
+    }
+  }
+
+  // The bytes at the stream's position from what was written, the position
+  // moved past them; 0 when they were not kept.
+  size_t recall(unsigned char* into, size_t size) {
+    const long long at = position();
+    for (auto kept = recent.rbegin(); kept != recent.rend(); ++kept) {
+      if (at >= kept->at && at + static_cast<long long>(size) <=
+                                kept->at + static_cast<long long>(kept->bytes.size())) {
+        std::memcpy(into, kept->bytes.data() + (at - kept->at), size);
+        return fseeko(file, static_cast<off_t>(size), SEEK_CUR) == 0 ? size : 0;
+      }
+    }
+    return 0;
+  }
 };
 
 tmsize_t readStream(thandle_t handle, void* buffer, tmsize_t size) {
   auto* stream = static_cast<TIFF_STREAM*>(handle);
+  if (stream->writing)
+    return static_cast<tmsize_t>(
+        stream->recall(static_cast<unsigned char*>(buffer), static_cast<size_t>(size)));
   return static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<size_t>(size), stream->file));
 }
 
 tmsize_t writeStream(thandle_t handle, void* buffer, tmsize_t size) {
   auto* stream = static_cast<TIFF_STREAM*>(handle);
+  if (stream->writing)
+    stream->remember(stream->position(), static_cast<const unsigned char*>(buffer),
+                     static_cast<size_t>(size));
   return static_cast<tmsize_t>(std::fwrite(buffer, 1, static_cast<size_t>(size), stream->file));
 }
 
@@ -414,6 +469,99 @@ bool choosePage(TIFF* tiff, const std::string& part, tdir_t pages, tdir_t& page,
   return true;
 }
 
+std::string sizeText(uint32_t width, uint32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+FIELD_FILE_INFO infoOf(TIFF* tiff, const TIFF_LAYOUT& layout, tdir_t page, tdir_t pages,
+                       int frames) {
+  FIELD_FILE_INFO info;
+  info.format = TIFFIsBigTIFF(tiff) ? "BigTIFF" : "TIFF";
+  if (pages > 1)
+    info.format += ", page " + std::to_string(page) + " of " + std::to_string(pages);
+  info.type = typeName(layout);
+  info.byteOrder = TIFFIsBigEndian(tiff) ? "big-endian" : "little-endian";
+  info.order =
+      (layout.tiled ? "tiles of " + std::to_string(layout.chunkWidth) + " x " +
+                          std::to_string(layout.chunkHeight)
+                    : "strips of " + std::to_string(layout.chunkHeight) + " rows") +
+      (layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1 ? ", separate planes" : "");
+  info.scaling = "none";
+  info.orientation = orientationName(layout.orientation);
+  info.picture = false;
+  info.frames = frames;
+  return info;
+}
+
+// The file opened through libtiff, its pages counted, and the page to read
+// made the current directory: page N of FILE:N, a file of one frame; else
+// page frame + 1 of the stack the pages make, which must have page 1's size.
+struct OPEN_TIFF {
+  TIFF_STREAM stream;
+  TIFF_HANDLE tiff;
+  tdir_t pages = 0;
+  tdir_t page = 1;  // the current one, from 1
+  int frames = 1;
+
+  bool open(const FIELD_FILE_REQUEST& request, int frame, std::string& reason) {
+    stream.file = request.file;
+    // libtiff's own buffers (raw strips, offset tables) never need more than
+    // the file holds, twice over
+    const long long length = std::max(request.length, 0LL);
+    tiff = openStream(stream, "rm", static_cast<tmsize_t>(2 * length + (1 << 26)));
+    if (!tiff) {
+      reason = "a broken TIFF" + libtiffSays(stream);
+      return false;
+    }
+    pages = TIFFNumberOfDirectories(tiff.get());
+    if (!request.part.empty()) {
+      frames = 1;
+      return choosePage(tiff.get(), request.part, pages, page, reason) && inStack(frame, reason);
+    }
+    if (pages > static_cast<tdir_t>(INT32_MAX)) {
+      reason = "its " + std::to_string(pages) + " pages are more frames than the reader counts";
+      return false;
+    }
+    frames = std::max<int>(1, static_cast<int>(pages));
+    if (!inStack(frame, reason))
+      return false;
+    if (frame == 0)
+      return true;
+    uint32_t width = 0, height = 0, pageWidth = 0, pageHeight = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    page = static_cast<tdir_t>(frame) + 1;
+    if (!TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(frame))) {
+      reason = "its page " + std::to_string(page) + " cannot be read" + libtiffSays(stream);
+      return false;
+    }
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &pageWidth);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &pageHeight);
+    return sameSize(width, height, pageWidth, pageHeight, reason);
+  }
+
+  // The pages of a stack share page 1's size.
+  bool sameSize(uint32_t width, uint32_t height, uint32_t pageWidth, uint32_t pageHeight,
+                std::string& reason) const {
+    if (pageWidth == width && pageHeight == height)
+      return true;
+    reason = "its page " + std::to_string(page) + " is " + sizeText(pageWidth, pageHeight) +
+             " pixels, but page 1 is " + sizeText(width, height) +
+             ": the pages of a stack of frames have one size (FILE:" + std::to_string(page) +
+             " reads that page alone)";
+    return false;
+  }
+
+ private:
+  bool inStack(int frame, std::string& reason) const {
+    if (frame >= 0 && frame < frames)
+      return true;
+    reason = "it holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+             ", and frame " + std::to_string(frame) + " is not one of them (frames count from 0)";
+    return false;
+  }
+};
+
 class TIFF_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a TIFF"; }
@@ -428,45 +576,54 @@ class TIFF_FORMAT : public FIELD_FORMAT {
   }
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
-    TIFF_STREAM stream;
-    stream.file = request.file;
-    // libtiff's own buffers (raw strips, offset tables) never need more than
-    // the file holds, twice over
-    const long long length = std::max(request.length, 0LL);
-    TIFF_HANDLE tiff = openStream(stream, "rm", static_cast<tmsize_t>(2 * length + (1 << 26)));
-    if (!tiff) {
-      reason = "a broken TIFF" + libtiffSays(stream);
+    OPEN_TIFF file;
+    if (!file.open(request, request.frame, reason))
       return false;
-    }
-    const tdir_t pages = TIFFNumberOfDirectories(tiff.get());
-    tdir_t page = 1;
-    if (!choosePage(tiff.get(), request.part, pages, page, reason))
-      return false;
+    TIFF* tiff = file.tiff.get();
     TIFF_LAYOUT layout;
-    if (!describeLayout(tiff.get(), layout, reason) || !checkChunks(tiff.get(), layout, reason) ||
+    if (!describeLayout(tiff, layout, reason) || !checkChunks(tiff, layout, reason) ||
         !checkFieldSize(layout.width, layout.height, request.bytesPerCell, reason)) {
       return false;
     }
     FIELD_2D cells(static_cast<int>(layout.width), static_cast<int>(layout.height));
-    if (!readCells(tiff.get(), layout, cells, reason)) {
-      reason += libtiffSays(stream);
+    if (!readCells(tiff, layout, cells, reason)) {
+      reason += libtiffSays(file.stream);
       return false;
     }
     out.cells = std::move(cells);
-    out.info = FIELD_FILE_INFO();
-    out.info.format = TIFFIsBigTIFF(tiff.get()) ? "BigTIFF" : "TIFF";
-    if (pages > 1)
-      out.info.format += ", page " + std::to_string(page) + " of " + std::to_string(pages);
-    out.info.type = typeName(layout);
-    out.info.byteOrder = TIFFIsBigEndian(tiff.get()) ? "big-endian" : "little-endian";
-    out.info.order =
-        (layout.tiled ? "tiles of " + std::to_string(layout.chunkWidth) + " x " +
-                            std::to_string(layout.chunkHeight)
-                      : "strips of " + std::to_string(layout.chunkHeight) + " rows") +
-        (layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1 ? ", separate planes" : "");
-    out.info.scaling = "none";
-    out.info.orientation = orientationName(layout.orientation);
-    out.info.picture = false;
+    out.info = infoOf(tiff, layout, file.page, file.pages, file.frames);
+    return true;
+  }
+  // From the directories, no pixel decoded: page 1's layout (or FILE:N's
+  // page), and every other page of a stack checked for page 1's size.
+  bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                std::string& reason) const override {
+    OPEN_TIFF file;
+    if (!file.open(request, 0, reason))
+      return false;
+    TIFF* tiff = file.tiff.get();
+    TIFF_LAYOUT first;
+    if (!describeLayout(tiff, first, reason) || !checkChunks(tiff, first, reason))
+      return false;
+    const tdir_t firstPage = file.page;
+    for (int frame = 1; frame < file.frames; frame++) {
+      file.page = static_cast<tdir_t>(frame) + 1;
+      uint32_t width = 0, height = 0;
+      if (!TIFFReadDirectory(tiff)) {
+        reason =
+            "its page " + std::to_string(file.page) + " cannot be read" + libtiffSays(file.stream);
+        return false;
+      }
+      TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+      TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+      if (!file.sameSize(first.width, first.height, width, height, reason))
+        return false;
+    }
+    if (!fieldSizeFits(first.width, first.height, 1, -1, reason))
+      return false;
+    layout.width = static_cast<int>(first.width);
+    layout.height = static_cast<int>(first.height);
+    layout.info = infoOf(tiff, first, firstPage, file.pages, file.frames);
     return true;
   }
 };
@@ -478,44 +635,62 @@ const FIELD_FORMAT& tiffFormat() {
   return format;
 }
 
-bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason) {
+namespace {
+
+// The directory and rows of one page of float32 grey, the field's last row
+// at the top; `page` of `pages` when pages > 1.
+bool writePage(TIFF* tiff, const FIELD_2D& field, uint32_t page, uint32_t pages,
+               std::vector<float>& row) {
   const uint32_t width = static_cast<uint32_t>(field.xRes());
   const uint32_t height = static_cast<uint32_t>(field.yRes());
-  TIFF_STREAM stream;
+  // strips of about 256 kB
+  const uint32_t rowsPerStrip = std::max<uint32_t>(1, (1u << 18) / (4 * width));
+  bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) &&
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) &&
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 32) &&
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+            TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+  if (ok && pages > 1) {
+    ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
+         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min(page, 65535u)),
+                      static_cast<uint16_t>(std::min(pages, 65535u)));
+  }
+  // libtiff may change the row it is given, so each goes through a copy
+  row.resize(width);
+  for (uint32_t r = 0; ok && r < height; r++) {
+    const float* cells = field.data() + static_cast<size_t>(height - 1 - r) * width;
+    std::copy(cells, cells + width, row.begin());
+    ok = TIFFWriteScanline(tiff, row.data(), r, 0) == 1;
+  }
+  return ok;
+}
+
+// The stream to write a TIFF of `bytes` of pixels into from where it
+// stands; a BigTIFF when they do not fit a classic one.
+TIFF_HANDLE startTiff(TIFF_STREAM& stream, FILE* file, uint64_t bytes, std::string& reason) {
   stream.file = file;
+  stream.writing = true;
   stream.base = ftello(file);
   if (stream.base < 0) {
     reason = std::string("the TIFF cannot be written where the file stands (") +
              std::strerror(errno) + ")";
-    return false;
+    return nullptr;
   }
-  // a classic TIFF addresses 4 GB; leave room for its directory
-  const bool big = static_cast<uint64_t>(width) * height * 4 > (uint64_t(1) << 32) - (1 << 20);
+  // a classic TIFF addresses 4 GB; leave room for its directories
+  const bool big = bytes > (uint64_t(1) << 32) - (1 << 20);
   TIFF_HANDLE tiff = openStream(stream, big ? "w8l" : "wl", 0);
-  if (!tiff) {
+  if (!tiff)
     reason = "the TIFF cannot be started" + libtiffSays(stream);
-    return false;
-  }
-  // strips of about 256 kB
-  const uint32_t rowsPerStrip = std::max<uint32_t>(1, (1u << 18) / (4 * width));
-  bool ok = TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, width) &&
-            TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, height) &&
-            TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 32) &&
-            TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1) &&
-            TIFFSetField(tiff.get(), TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
-            TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
-            TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-            TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-            TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-            TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
-  // libtiff may change the row it is given, so each goes through a copy
-  std::vector<float> row(width);
-  for (uint32_t r = 0; ok && r < height; r++) {
-    const float* cells = field.data() + static_cast<size_t>(height - 1 - r) * width;
-    std::copy(cells, cells + width, row.begin());
-    ok = TIFFWriteScanline(tiff.get(), row.data(), r, 0) == 1;
-  }
-  ok = ok && TIFFFlush(tiff.get()) == 1;
+  return tiff;
+}
+
+bool finishTiff(TIFF_HANDLE& tiff, const TIFF_STREAM& stream, FILE* file, bool ok,
+                std::string& reason) {
   tiff.reset();
   if (!ok || std::fflush(file) != 0 || std::ferror(file)) {
     reason = "writing the TIFF failed" + (stream.error.empty()
@@ -524,4 +699,41 @@ bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason) {
+  TIFF_STREAM stream;
+  TIFF_HANDLE tiff = startTiff(stream, file, static_cast<uint64_t>(field.totalCells()) * 4, reason);
+  if (!tiff)
+    return false;
+  std::vector<float> row;
+  const bool ok = writePage(tiff.get(), field, 0, 1, row) && TIFFFlush(tiff.get()) == 1;
+  return finishTiff(tiff, stream, file, ok, reason);
+}
+
+bool writeTiffFrames(FILE* file, int frames, const FRAME_SOURCE& source, std::string& reason) {
+  FRAME_PULL pull(frames, source);
+  FIELD_2D frame;
+  if (!pull.pull(0, frame, reason))
+    return false;
+  // each page's directory and strip offsets take well under 4 kB
+  const uint64_t pageBytes = static_cast<uint64_t>(frame.totalCells()) * 4 + 4096;
+  TIFF_STREAM stream;
+  TIFF_HANDLE tiff = startTiff(stream, file, pageBytes * static_cast<uint64_t>(frames), reason);
+  if (!tiff)
+    return false;
+  std::vector<float> row;
+  const uint32_t pages = static_cast<uint32_t>(frames);
+  bool ok = writePage(tiff.get(), frame, 0, pages, row) && TIFFWriteDirectory(tiff.get()) == 1;
+  for (int t = 1; ok && t < frames; t++) {
+    if (!pull.pull(t, frame, reason)) {
+      tiff.reset();
+      return false;
+    }
+    ok = writePage(tiff.get(), frame, static_cast<uint32_t>(t), pages, row) &&
+         TIFFWriteDirectory(tiff.get()) == 1;
+  }
+  return finishTiff(tiff, stream, file, ok, reason);
 }

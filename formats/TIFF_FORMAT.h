@@ -1,6 +1,9 @@
-// The TIFF reader of readFieldFile (libtiff) and the TIFF writer. The
-// reader takes the first page of a classic or Big TIFF, or page N of
-// FILE:N (N from 1): grey samples of 8,
+// The TIFF reader of readFieldFile (libtiff) and the TIFF writers. The
+// pages of a classic or Big TIFF are a stack of frames, frame t its page
+// t + 1, all of page 1's size (a page of another size is refused, named);
+// describe tells their count and size from the directories without decoding
+// a pixel. FILE:N (N from 1) reads page N alone, a file of one frame, of any
+// size. A page holds grey samples of 8,
 // 16, 32 or 64 bits, unsigned, signed or floating point (32, 64 bits), or
 // RGB(A), which gives the unweighted mean of its three colour samples (alpha
 // ignored), JPEG's YCbCr turned back into RGB by libjpeg; in strips or
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "FIELD_FORMAT.h"
+#include "FRAME_SOURCE.h"
 
 const FIELD_FORMAT& tiffFormat();
 
@@ -22,4 +26,9 @@ const FIELD_FORMAT& tiffFormat();
 // the field's last row first (at the top), into `file` from where it stands;
 // a BigTIFF when the values do not fit a classic one.
 bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason);
+
+// Writes `frames` frames from `source` as the pages of one TIFF, frame 0
+// the first, each page as writeTiff writes a field (a BigTIFF when the
+// pages do not fit a classic one).
+bool writeTiffFrames(FILE* file, int frames, const FRAME_SOURCE& source, std::string& reason);
 #endif

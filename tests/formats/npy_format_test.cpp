@@ -298,7 +298,10 @@ TEST_F(NpyFormatTest, RefusesHeadersThatLieOrHoldWhatIsNotRead) {
       {"version_4", npyBytes(4, dict("<f4", "(5, 3)"), 60), "version 4.0", 8},
       {"one_d", npyBytes(1, dict("<f4", "(15,)"), 60), "1-D array of shape (15,)", 8},
       {"zero_d", npyBytes(1, dict("<f4", "()"), 4), "0-D array of shape ()", 8},
-      {"three_d", npyBytes(1, dict("<f4", "(2, 5, 3)"), 120), "3-D array (2, 5, 3)", 8},
+      {"frame_short", npyBytes(1, dict("<f4", "(2, 5, 3)"), 50), "its frame 0 reaches 60 bytes", 8},
+      {"no_frames", npyBytes(1, dict("<f4", "(0, 5, 3)"), 0), "(0, 5, 3) holds no frames", 8},
+      {"too_many_frames", npyBytes(1, dict("|u1", "(2147483648, 1, 1)"), 60),
+       "more frames than the reader counts", 8},
       {"four_d", npyBytes(1, dict("<f4", "(1, 2, 5, 3)"), 120), "4-D array of shape (1, 2, 5, 3)",
        8},
       {"dimension_overflow", npyBytes(1, dict("<f4", "(99999999999999999999999, 3)"), 60),
@@ -345,7 +348,7 @@ TEST_F(NpyFormatTest, RefusesHeadersThatLieOrHoldWhatIsNotRead) {
 TEST_F(NpyFormatTest, RefusesNumpyArraysOfOtherShapesAndDtypes) {
   const PYTHON_RUN run = runPython(folder,
                                    "import numpy as np\n"
-                                   "np.save('stack.npy', np.zeros((4, 5, 3), dtype='<f4'))\n"
+                                   "np.save('volume.npy', np.zeros((2, 4, 5, 3), dtype='<f4'))\n"
                                    "np.save('line.npy', np.zeros(15, dtype='<f4'))\n"
                                    "np.save('complex.npy', np.zeros((5, 3), dtype='<c8'))\n"
                                    "np.save('record.npy', np.zeros((5, 3), dtype=[('a', '<i4'), "
@@ -354,8 +357,10 @@ TEST_F(NpyFormatTest, RefusesNumpyArraysOfOtherShapesAndDtypes) {
                                    "dtype=object), allow_pickle=True)\n");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"stack.npy", "3-D array (4, 5, 3)"}, {"line.npy", "1-D array"},
-      {"complex.npy", "dtype '<c8'"},       {"record.npy", "structured"},
+      {"volume.npy", "4-D array of shape (2, 4, 5, 3)"},
+      {"line.npy", "1-D array"},
+      {"complex.npy", "dtype '<c8'"},
+      {"record.npy", "structured"},
       {"objects.npy", "dtype '|O'"},
   };
   for (const auto& c : cases) {

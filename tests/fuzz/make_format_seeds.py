@@ -22,6 +22,8 @@ npy('u8_fortran_v2.npy', np.asfortranarray((a + 11).astype('<u8')), (2, 0))
 npy('f2_v1.npy', a.astype('<f2'))
 npy('i4_1x7.npy', np.arange(7, dtype='<i4').reshape(1, 7))
 npy('stack_3d.npy', np.zeros((2, 2, 3), '<f4'))
+npy('stack_i2_c.npy', (np.arange(30) % 7 - 3).reshape(3, 5, 2).astype('<i2'))
+npy('stack_f8_fortran.npy', np.asfortranarray((np.arange(30) / 4).reshape(3, 2, 5).astype('>f8')))
 
 b = (np.arange(35) * 7919 % 251).reshape(5, 7)
 
@@ -35,6 +37,11 @@ tif('u2_big_endian_zlib.tif', (b * 250).astype('u2'), byteorder='>', compression
 tif('f4_tiles.tif', b.astype('f4') / 3, tile=(16, 16))
 tif('f8_bigtiff.tif', b.astype('f8') - 100, bigtiff=True)
 tif('i4_pages.tif', np.stack([b, -b]).astype('i4'), photometric='minisblack')
+tif('u2_pages_tiles.tif', np.stack([b, b * 2, b * 3]).astype('u2'), photometric='minisblack',
+    tile=(16, 16))
+with tifffile.TiffWriter('corpus/tiff/pages_two_sizes.tif') as w:
+    for page in [b, b[:3, :4], b]:
+        w.write(page.astype('u1'), photometric='minisblack')
 tif('rgb_separate.tif', np.stack([b, b // 2, b // 3]).astype('u1'), photometric='rgb',
     planarconfig='separate')
 tif('rgba_u2.tif', np.stack([b, b, b, b], axis=-1).astype('u2'), photometric='rgb')

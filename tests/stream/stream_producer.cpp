@@ -15,9 +15,14 @@
 #include "FIELD_STREAM_LAYOUT.h"
 
 float patternCell(int seed, long long frame, int cell) {
-  // A sawtooth whose slope and phase change with the frame: even scaled to
-  // its range, as the explorer shows it, each frame looks unlike the next.
-  return float((seed * 7919LL + frame * 1009LL + cell * (frame % 89 + 1)) % 65521LL);
+  // A sawtooth whose slope and phase change with the frame, with a ripple
+  // whose period changes too: even scaled to its range, as the explorer shows
+  // it, each frame looks unlike the next (a plain ramp of a small slope would
+  // scale onto the same picture as the next frame's).
+  const long long cells = cell;
+  return float((seed * 7919LL + frame * 1009LL + cells * (frame % 89 + 1) +
+                (cells * cells) % (frame % 7 + 2) * 977LL) %
+               65521LL);
 }
 
 void fillPattern(FIELD_2D& field, int seed, long long frame) {
