@@ -40,7 +40,7 @@ for _public in (read, write, radial_profile, periodic_smooth, windowed, filtered
     _public.__doc__ = globals()["_" + _public.__name__].__doc__
 del _public
 __all__ = ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
-           "show", "explorer_program"] + (["Stream"] if "Stream" in globals() else [])
+           "show", "explorer_program", "Stream"]
 )PY",
            scope);
 }
@@ -86,9 +86,7 @@ until another size replaces them or the interpreter ends.)";
   options.disable_function_signatures();
   bindFiles(module);
   bindSpectral(module);
-#if FIELDVIEWER_HAVE_STREAM
   bindStream(module);
-#endif
   bindShow(module);
   publishFunctions(module);
   module.attr("__version__") = "1.0.0";

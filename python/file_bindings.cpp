@@ -4,6 +4,8 @@
 // write leaves no file and an earlier one as it was.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include <pybind11/numpy.h>
@@ -12,6 +14,7 @@
 #include "ARRAY_FIELDS.h"
 #include "BINDINGS.h"
 #include "FIELD_FILE.h"
+#include "LIBRARY_LOCK.h"
 #include "OUTPUT_FILES.h"
 #include "PNG_WRITER.h"
 #include "PYTHON_ERRORS.h"
@@ -22,32 +25,75 @@ namespace py = pybind11;
 
 namespace {
 
-py::array_t<float> readField(const py::object& path, const py::object& frame) {
-  const std::string fileName = fileNameOf(path);
-  if (!frame.is_none() && frame.cast<long long>() != 0) {
-    throw py::value_error("frame " + py::str(frame).cast<std::string>() + " of " + fileName +
-                          ": the readers give one frame per file (frame 0)");
-  }
+// One frame of the file into rows [row0, row0 + H) of a C-ordered array.
+bool readFrameInto(const std::string& fileName, int frame, int width, int height, float* target,
+                   std::string& error) {
   LOADED_FIELD loaded;
+  FIELD_READ_OPTIONS options;
+  options.bytesPerCell = 8;  // the cells, then the array they go into
+  options.frame = frame;
+  if (!readFieldFile(fileName, loaded, error, options)) {
+    return false;
+  }
+  if (loaded.cells.xRes() != width || loaded.cells.yRes() != height) {
+    error = " Cannot read " + fileName + ": its frame " + std::to_string(frame) + " is " +
+            std::to_string(loaded.cells.xRes()) + " x " + std::to_string(loaded.cells.yRes()) +
+            ", not " + std::to_string(width) + " x " + std::to_string(height) + " as frame 0";
+    return false;
+  }
+  copyFlipped(loaded.cells.data(), width, height, target);
+  return true;
+}
+
+py::array readField(const py::object& path, const py::object& frame) {
+  const std::string fileName = fileNameOf(path);
+  int chosen = -1;  // every frame
+  if (!frame.is_none()) {
+    const long long asked = frame.cast<long long>();
+    if (asked < 0 || asked > INT_MAX) {
+      throw py::value_error("frame " + std::to_string(asked) + " of " + fileName +
+                            ": frames count from 0");
+    }
+    chosen = static_cast<int>(asked);
+  }
+  FIELD_FILE_LAYOUT layout;
   std::string error;
   bool ok;
   {
     py::gil_scoped_release release;
-    FIELD_READ_OPTIONS options;
-    options.bytesPerCell = 8;  // the cells, then the array they go into
-    ok = readFieldFile(fileName, loaded, error, options);
+    ok = describeFieldFile(fileName, layout, error);
   }
   if (!ok) {
     raiseFileError(error, fileName);
   }
-  const FIELD_2D& cells = loaded.cells;
-  py::array_t<float> out = newArray<float>(cells.yRes(), cells.xRes());
+  if (chosen >= layout.info.frames) {
+    throw py::value_error("frame " + std::to_string(chosen) + " of " + fileName + ": it holds " +
+                          std::to_string(layout.info.frames) + " frame(s), counted from 0");
+  }
+  const int width = layout.width;
+  const int height = layout.height;
+  const bool stack = chosen < 0 && layout.info.frames > 1;
+  const int frames = stack ? layout.info.frames : 1;
+  const unsigned __int128 bytes = static_cast<unsigned __int128>(frames) * width * height * 4;
+  checkMemory(static_cast<long long>(std::min<unsigned __int128>(bytes, LLONG_MAX)));
+  py::array_t<float> out =
+      stack
+          ? py::array_t<float>({static_cast<py::ssize_t>(frames), static_cast<py::ssize_t>(height),
+                                static_cast<py::ssize_t>(width)})
+          : newArray<float>(height, width);
   float* target = out.mutable_data();
   {
     py::gil_scoped_release release;
-    copyFlipped(cells.data(), cells.xRes(), cells.yRes(), target);
+    ok = true;
+    for (int t = 0; ok && t < frames; t++) {
+      ok = readFrameInto(fileName, stack ? t : std::max(chosen, 0), width, height,
+                         target + static_cast<long long>(t) * width * height, error);
+    }
   }
-  return out;
+  if (!ok) {
+    raiseFileError(error, fileName);
+  }
+  return std::move(out);
 }
 
 std::string lowerExtension(const std::string& fileName) {
@@ -77,7 +123,7 @@ void writeField(const py::object& path, const py::handle& value) {
                           " by its name: it must end in .npy, .tif, .tiff, .fits, .fit, .fts, "
                           ".png or .field");
   }
-  const ARRAY_CELLS cells = checkedCells(value, "a", false);
+  const ARRAY_CELLS cells = checkedCells(value, "a", data);
   struct stat status;
   const std::string folder = folderOf(fileName);
   if (::stat(folder.c_str(), &status) != 0) {
@@ -89,14 +135,27 @@ void writeField(const py::object& path, const py::handle& value) {
   bool ok;
   {
     py::gil_scoped_release release;
-    cells.copyFrame(0, field);
-    if (data) {
+    if (data && cells.frames > 1) {
+      // a stack, one frame at a time: (T, H, W) .npy, a page a frame, a cube
+      writer = [&](FILE* file, std::string& reason) {
+        return writeDataFrames(
+            file, dataKind, cells.frames,
+            [&](int t, FIELD_2D& out, std::string&) {
+              cells.copyFrame(t, out);
+              return true;
+            },
+            reason);
+      };
+    } else if (data) {
+      cells.copyFrame(0, field);
       writer = [&](FILE* file, std::string& reason) {
         return writeDataFile(file, dataKind, field, reason);
       };
     } else if (extension == "png") {
+      cells.copyFrame(0, field);
       writer = [&](FILE* file, std::string& reason) { return writeGreyPng(file, field, reason); };
     } else {
+      cells.copyFrame(0, field);
       writer = [&](FILE* file, std::string& reason) { return writeRawField(file, field, reason); };
     }
     OUTPUT_BATCH batch;
@@ -112,7 +171,7 @@ void writeField(const py::object& path, const py::handle& value) {
 void bindFiles(py::module_& module) {
   addScientificFormats();
   module.def("_read", &readField, py::arg("path"), py::kw_only(), py::arg("frame") = py::none(),
-             R"(Returns a float32 ndarray (H, W).
+             R"(Returns a float32 ndarray (H, W), or (T, H, W) for a stack.
 
 Reads a field file of any kind the libraries know, recognised by its content:
 PNG (any colour type and depth: value / 255, or / 65535 for 16 bits; colour
@@ -122,13 +181,16 @@ FITS and HDF5 ("file.h5:/path/to/dataset" names a dataset).
 
 Row 0 of the array is the top row of the picture (the field library's last
 row). NaN and infinite cells are kept; a file with no finite cell is refused.
-frame: None or 0 (one frame per file).
+A stack (a 3-D .npy or HDF5 dataset, a multi-page TIFF, a FITS cube) gives
+(T, H, W) with frame=None, and its frame K (from 0) as (H, W) with frame=K;
+a file of one field gives (H, W) (frame=0 too).
 
 Raises FileNotFoundError for a missing file, OSError with the reader's message
 (naming the file) for one that cannot be read.)");
   module.def("_write", &writeField, py::arg("path"), py::arg("a"),
              R"(Writes the (H, W) array a, row 0 the top of the picture, in the format its
-name asks for:
+name asks for; a (T, H, W) stack goes to .npy (one 3-D array), TIFF (a page a
+frame) or FITS (a cube):
   .npy, .tif/.tiff, .fits/.fit/.fts  the values as float32 (FITS keeps its own
                                      orientation: its first row is the bottom)
   .png    8-bit grey, byte = value * 255 truncated and clamped to 0..255

@@ -139,13 +139,6 @@ def filter_weights(height, width, kind, shape, order, periods):
     return low_pass(shape, order, 1 / periods[0], f) * (1 - low_pass(shape, order, 1 / periods[1], f))
 
 
-def format_message_pending(error):
-    """True when a format's reader or writer is still the placeholder that
-    fails with "not read yet" / "not written yet"."""
-    text = str(error)
-    return "not read yet" in text or "not written yet" in text
-
-
 @pytest.fixture
 def build_dir():
     folder = os.environ.get("FIELDVIEWER_BUILD_DIR")

@@ -34,7 +34,7 @@ VALUE_ERRORS = [
     ("order too high", lambda: fv.filtered(GOOD, lowpass=4, shape="butterworth", order=99), "99"),
     ("order of gaussian", lambda: fv.filtered(GOOD, lowpass=4, order=3), "order"),
     ("mask size", lambda: fv.filtered(GOOD, mask=np.ones((7, 6))), "mask has 7 x 6"),
-    ("frame", lambda: fv.read("x.png", frame=2), "frame 2"),
+    ("negative frame", lambda: fv.read("x.png", frame=-1), "frame -1"),
     ("write kind", lambda: fv.write("out.bmp", GOOD), "out.bmp"),
     ("write 3-D", lambda: fv.write("out.png", np.ones((2, 3, 3))), "(H, W)"),
 ]

@@ -1,7 +1,5 @@
 """fv.read and fv.write against files written and read by independent
-tools (PIL, NumPy, tifffile, astropy, h5py). The scientific formats' round
-trips skip only while their reader or writer is still the placeholder whose
-message says "not read yet" / "not written yet"."""
+tools (PIL, NumPy, tifffile, astropy, h5py): fields and stacks of them."""
 import os
 
 import numpy as np
@@ -9,7 +7,7 @@ import pytest
 from PIL import Image
 
 import fieldviewer as fv
-from conftest import format_message_pending, lopsided
+from conftest import lopsided
 
 
 def raw_field_bytes(a):
@@ -109,22 +107,11 @@ FORMATS = [("a.npy", read_npy), ("a.tif", read_tiff), ("a.fits", read_fits)]
 def test_write_then_read_each_data_format(tmp_path, name, tool_reader):
     a = lopsided(9, 14)
     path = tmp_path / name
-    try:
-        fv.write(path, np.asfortranarray(a))
-    except OSError as error:
-        if format_message_pending(error):
-            pytest.skip("the %s writer is not in this build yet: %s" % (name, error))
-        raise
+    fv.write(path, np.asfortranarray(a))
     by_tool = tool_reader(path)
     assert by_tool.dtype.newbyteorder("=") == np.float32
     np.testing.assert_array_equal(by_tool, a.astype(np.float32))
-    try:
-        back = fv.read(path)
-    except OSError as error:
-        if format_message_pending(error):
-            pytest.skip("the %s reader is not in this build yet: %s" % (name, error))
-        raise
-    np.testing.assert_array_equal(back, a.astype(np.float32))
+    np.testing.assert_array_equal(fv.read(path), a.astype(np.float32))
 
 
 def write_npy(path, a):
@@ -148,33 +135,77 @@ def write_hdf5(path, a):
     return str(path) + ":/group/field"
 
 
-def format_pending(tmp_path, name, error):
-    """Whether a reader's failure is the placeholder's. The placeholder
-    readers recognise no file, so their "not read yet" never comes back:
-    for .npy, .tif and .fits the sign is the placeholder writer of the same
-    format (both land together); for HDF5, whose part names only its reader
-    takes, the reader's message that no file has parts."""
-    if format_message_pending(error):
-        return True
-    if name.endswith(".h5"):
-        return "of a file that has none" in str(error)
-    try:
-        fv.write(tmp_path / ("probe" + os.path.splitext(name)[1]), np.ones((2, 3)))
-    except OSError as probe:
-        return format_message_pending(probe)
-    return False
-
-
 @pytest.mark.parametrize("name,tool_writer", [("t.npy", write_npy), ("t.tif", write_tiff),
                                               ("t.fits", write_fits), ("t.h5", write_hdf5)])
 def test_read_each_data_format_written_by_its_tool(tmp_path, name, tool_writer):
     a = lopsided(8, 13).astype(np.float32)
     path = tmp_path / name
     named = tool_writer(path, a) or path
-    try:
-        got = fv.read(named)
-    except OSError as error:
-        if format_pending(tmp_path, name, error):
-            pytest.skip("the %s reader is not in this build yet: %s" % (name, error))
-        raise
-    np.testing.assert_array_equal(got, a)
+    np.testing.assert_array_equal(fv.read(named), a)
+
+
+# --- stacks: (T, H, W) arrays, a page a frame, cubes
+
+def lopsided_stack(frames, height, width):
+    return np.stack([lopsided(height, width, seed=t) * (t + 1) for t in range(frames)])
+
+
+def write_npy_stack(path, a):
+    np.save(path, np.asfortranarray(a).astype(">f8"))
+
+
+def write_tiff_stack(path, a):
+    import tifffile
+    tifffile.imwrite(path, a, photometric="minisblack", tile=(16, 16))
+
+
+def write_fits_cube(path, a):
+    from astropy.io import fits
+    fits.PrimaryHDU(a[:, ::-1, :]).writeto(path)
+
+
+def write_hdf5_stack(path, a):
+    import h5py
+    with h5py.File(path, "w") as f:
+        f.create_dataset("run/field", data=a, chunks=(1, 5, 7))
+    return str(path) + ":/run/field"
+
+
+@pytest.mark.parametrize("name,tool_writer", [("s.npy", write_npy_stack), ("s.tif", write_tiff_stack),
+                                              ("s.fits", write_fits_cube),
+                                              ("s.h5", write_hdf5_stack)])
+def test_a_stack_reads_whole_or_one_frame(tmp_path, name, tool_writer):
+    a = lopsided_stack(4, 11, 19).astype(np.float32)
+    named = tool_writer(tmp_path / name, a) or tmp_path / name
+    whole = fv.read(named)
+    assert whole.shape == (4, 11, 19)
+    np.testing.assert_array_equal(whole, a)
+    np.testing.assert_array_equal(fv.read(named, frame=3), a[3])
+    with pytest.raises(ValueError, match="frame 4"):
+        fv.read(named, frame=4)
+
+
+@pytest.mark.parametrize("name,tool_reader", [
+    ("w.npy", np.load),
+    ("w.tif", lambda path: __import__("tifffile").imread(path)),
+    ("w.fits", lambda path: np.asarray(__import__("astropy.io.fits").io.fits.getdata(path))[:, ::-1]),
+])
+def test_a_stack_written_is_what_the_tools_read(tmp_path, name, tool_reader):
+    a = lopsided_stack(3, 9, 14)
+    fv.write(tmp_path / name, a[:, ::-1, :][:, ::-1, :])  # a strided view of the same cells
+    got = tool_reader(tmp_path / name)
+    assert got.shape == (3, 9, 14)
+    np.testing.assert_array_equal(got, a.astype(np.float32))
+
+
+def test_a_stack_is_refused_where_the_format_has_no_frames(tmp_path):
+    with pytest.raises(ValueError):
+        fv.write(tmp_path / "s.png", np.zeros((2, 3, 4)))
+
+
+def test_a_frame_past_a_single_field_is_refused(tmp_path):
+    a = lopsided(5, 8).astype(np.float32)
+    np.save(tmp_path / "one.npy", a)
+    np.testing.assert_array_equal(fv.read(tmp_path / "one.npy", frame=0), a)
+    with pytest.raises(ValueError, match="frame 2"):
+        fv.read(tmp_path / "one.npy", frame=2)

@@ -7,10 +7,6 @@ import pytest
 
 import fieldviewer as fv
 
-pytestmark = pytest.mark.skipif(not hasattr(fv, "Stream"),
-                                reason="this build's field library has no FIELD_STREAM yet")
-
-
 def test_publish_frames_of_the_stream_shape():
     stream = fv.Stream("fieldviewer-test-%d" % id(pytest), (12, 17))
     assert stream.shape == (12, 17)
