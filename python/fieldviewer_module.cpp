@@ -51,7 +51,7 @@ PYBIND11_MODULE(fieldviewer, module) {
   module.doc() = R"(Field Viewer's libraries on NumPy arrays.
 
     import fieldviewer as fv
-    a = fv.read("field.fits")                 # float32 (H, W)
+    a = fv.read("field.fits")                 # float32 (H, W); a stack (T, H, W), frame=K one
     p = fv.radial_profile(a, window="hann")   # dict of ndarrays
     per, smooth = fv.periodic_smooth(a)
     g = fv.filtered(a, lowpass=8, shape="butterworth", order=3)
