@@ -1,8 +1,9 @@
 // gray_scott: the example of a program publishing its field live. Runs the
 // Gray-Scott reaction-diffusion model and, frame by frame, publishes its v
-// field as a live stream (--live NAME, shown by fieldexplorer --live NAME)
-// and/or writes it as raw field files. Ends after --frames frames, or on
-// Ctrl-C or SIGTERM, ending its stream cleanly.
+// field as a live stream (--live NAME, shown by fieldexplorer --live NAME),
+// writes it as raw field files, and/or as one stack of frames (--stack
+// FILE.npy, .tif or .fits, which fieldexplorer plays). Ends after --frames
+// frames, or on Ctrl-C or SIGTERM, ending its stream cleanly.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,8 @@
 
 #include "FIELD_STREAM.h"
 #include "GRAY_SCOTT.h"
+#include "OUTPUT_FILES.h"
+#include "SCIENTIFIC_FORMATS.h"
 
 namespace {
 
@@ -33,18 +36,21 @@ struct OPTIONS {
   double rate = 0;       // frames a second at most; 0: as fast as it goes
   std::string live;
   std::string folder;
+  std::string stack;  // a .npy, .tif or .fits of every frame, written as they come
 };
 
 const char* kUsage =
     "usage: gray_scott [--size WxH] [--steps N] [--frames N] [--rate FPS] [--live NAME]\n"
-    "                  [--write FOLDER]\n"
+    "                  [--write FOLDER] [--stack FILE]\n"
     "  --size WxH      the grid (default 256x256, each side 8 to 8192)\n"
     "  --steps N       model steps a frame (default 10)\n"
     "  --frames N      end after N frames (default: on Ctrl-C or SIGTERM)\n"
     "  --rate FPS      at most FPS frames a second (default: as fast as it goes)\n"
     "  --live NAME     publish every frame as live stream NAME (fieldexplorer --live NAME)\n"
     "  --write FOLDER  write every frame as FOLDER/frame_N.field, a raw field file\n"
-    "At least one of --live and --write.\n";
+    "  --stack FILE    write every frame into one stack FILE (.npy, .tif or .fits), as\n"
+    "                  they come; needs --frames\n"
+    "At least one of --live, --write and --stack.\n";
 
 bool parseNumber(const std::string& text, double low, double high, double& value) {
   char* end = nullptr;
@@ -98,13 +104,24 @@ bool parse(int argc, char** argv, OPTIONS& options, std::string& culprit) {
       options.live = value;
     } else if (option == "--write") {
       options.folder = value;
+    } else if (option == "--stack") {
+      DATA_FILE_KIND kind;
+      if (!dataFileKindOf(value, kind)) {
+        culprit = "--stack needs a file name ending in .npy, .tif or .fits, not '" + value + "'";
+        return false;
+      }
+      options.stack = value;
     } else {
       culprit = "unknown option '" + option + "'";
       return false;
     }
   }
-  if (options.live.empty() && options.folder.empty()) {
-    culprit = "nothing to do: give --live NAME, --write FOLDER or both";
+  if (options.live.empty() && options.folder.empty() && options.stack.empty()) {
+    culprit = "nothing to do: give --live NAME, --write FOLDER, --stack FILE or more";
+    return false;
+  }
+  if (!options.stack.empty() && options.frames == 0) {
+    culprit = "--stack needs --frames N: a stack file holds a known number of frames";
     return false;
   }
   return true;
@@ -158,14 +175,15 @@ int main(int argc, char** argv) {
   const auto period = std::chrono::duration<double>(options.rate > 0 ? 1.0 / options.rate : 0);
   auto due = std::chrono::steady_clock::now();
   long long frame = 0;
-  while (stopAsked == 0 && (options.frames == 0 || frame < options.frames)) {
+  // One frame of the run: the model's steps, then its file and its stream.
+  const auto nextFrame = [&]() {
     for (int step = 0; step < options.stepsPerFrame; step++) {
       model.step();
     }
     frame++;
     // The file first: whoever sees frame N in the stream finds its file.
     if (!options.folder.empty() && !writeFrame(model.v(), options.folder, frame)) {
-      return 1;
+      return false;
     }
     if (stream.created()) {
       stream.publish(model.v());
@@ -173,6 +191,47 @@ int main(int argc, char** argv) {
     if (options.rate > 0) {
       due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
       std::this_thread::sleep_until(due);
+    }
+    return true;
+  };
+  if (!options.stack.empty()) {
+    // the frames go into the stack as the run makes them, none held back
+    addScientificFormats();
+    DATA_FILE_KIND kind = DATA_FILE_KIND::NPY;
+    dataFileKindOf(options.stack, kind);
+    OUTPUT_BATCH batch;
+    std::string error;
+    const bool written = batch.add(
+                             options.stack,
+                             [&](FILE* file, std::string& reason) {
+                               return writeDataFrames(
+                                   file, kind, static_cast<int>(options.frames),
+                                   [&](int, FIELD_2D& out, std::string& why) {
+                                     if (stopAsked != 0) {
+                                       why = "stopped before its last frame";
+                                       return false;
+                                     }
+                                     if (!nextFrame()) {
+                                       why = "a frame file could not be written";
+                                       return false;
+                                     }
+                                     out = model.v();
+                                     return true;
+                                   },
+                                   reason);
+                             },
+                             error) &&
+                         batch.commit(error);
+    if (!written) {
+      std::printf("%s\n", error.c_str());
+      return 1;
+    }
+    std::printf(" Wrote %s\n", options.stack.c_str());
+  } else {
+    while (stopAsked == 0 && (options.frames == 0 || frame < options.frames)) {
+      if (!nextFrame()) {
+        return 1;
+      }
     }
   }
   std::printf(" gray_scott: %lld frames\n", frame);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "FIELD_2D.h"
+#include "FIELD_FILE.h"
 #include "GRAY_SCOTT.h"
+#include "SCIENTIFIC_FORMATS.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -131,6 +133,36 @@ TEST(GrayScott, TheProgramWritesTheModelsFrames) {
   }
 }
 
+TEST(GrayScott, TheProgramWritesItsFramesAsOneStack) {
+  TempDir folder;
+  TempDir scratch;  // the run's output files
+  const ToolRun run = runTool(
+      kProgram,
+      {"--size", "24x18", "--steps", "5", "--frames", "4", "--stack", folder.file("run.npy")},
+      scratch.path());
+  ASSERT_TRUE(run.finished && run.exitStatus == 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" Wrote " + folder.file("run.npy")), std::string::npos) << run.out;
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"run.npy"}));
+  addScientificFormats();
+  GRAY_SCOTT model(24, 18);
+  for (int frame = 0; frame < 4; frame++) {
+    for (int step = 0; step < 5; step++) {
+      model.step();
+    }
+    LOADED_FIELD written;
+    FIELD_READ_OPTIONS options;
+    options.frame = frame;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(folder.file("run.npy"), written, error, options)) << error;
+    EXPECT_EQ(written.info.frames, 4);
+    ASSERT_EQ(written.cells.xRes(), 24);
+    ASSERT_EQ(written.cells.yRes(), 18);
+    for (int i = 0; i < written.cells.totalCells(); i++) {
+      ASSERT_EQ(written.cells[i], model.v()[i]) << "frame " << frame << ", cell " << i;
+    }
+  }
+}
+
 struct BAD_COMMAND {
   std::vector<std::string> arguments;
   int status;
@@ -145,6 +177,8 @@ TEST(GrayScott, BadCommandLinesAreRefused) {
       {{}, 2, "nothing to do"},
       {{"--frames", "2"}, 2, "nothing to do"},
       {{"--size", "7x20", "--write", out}, 2, "--size needs WxH"},
+      {{"--stack", "run.png", "--frames", "2"}, 2, "--stack needs a file name ending in"},
+      {{"--stack", "run.npy"}, 2, "--stack needs --frames N"},
       {{"--size", "20x", "--write", out}, 2, "--size needs WxH"},
       {{"--size", "20x20x", "--write", out}, 2, "--size needs WxH"},
       {{"--size", "9000x20", "--write", out}, 2, "--size needs WxH"},
