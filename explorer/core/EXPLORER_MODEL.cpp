@@ -5,11 +5,12 @@
 
 #include "SCIENTIFIC_FORMATS.h"
 
-bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error) {
+bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error,
+                          long long bytesPerCell) {
   addScientificFormats();
   LOADED_FIELD picture;
   FIELD_READ_OPTIONS options;
-  options.bytesPerCell = kExplorerBytesPerCell;
+  options.bytesPerCell = bytesPerCell;
   if (!readFieldFile(fileName, picture, error, options)) {
     return false;
   }

@@ -22,15 +22,13 @@
 #include "VIEW_MAPS.h"
 #include "VIEW_NAMES.h"
 
-// Bytes the explorer holds per cell of a picture (the cells, the transforms,
-// the views and their textures): what a picture's size is checked against.
-const long long kExplorerBytesPerCell = 96;
-
 class EXPLORER_MODEL {
  public:
   // Reads the file; false with a message naming it, the model unchanged. A
-  // picture of the same size keeps the mask; another size resets it.
-  bool load(const std::string& fileName, std::string& error);
+  // picture of the same size keeps the mask; another size resets it. The
+  // picture's size is checked against the free memory at `bytesPerCell`
+  // (EXPLORER_MEMORY: what the run will hold a cell).
+  bool load(const std::string& fileName, std::string& error, long long bytesPerCell);
   // Takes a picture already read.
   void adopt(LOADED_FIELD&& picture, const std::string& fileName);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DEFAULT_PICTURE.h"
+#include "EXPLORER_MEMORY.h"
 #include "EXPLORER_OPTIONS.h"
 #include "EXPLORER_STATE.h"
 #include "SAVED_VIEWS.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  if (!state.model.load(file, error)) {
+  if (!state.model.load(file, error, explorerBytesPerCell(options))) {
     std::printf("%s\n", error.c_str());
     std::fflush(stdout);
     return 1;
