@@ -7,6 +7,7 @@
 
 #include <fftw3.h>
 
+#include "HUGE_PAGES.h"
 #include "PARALLEL_ROWS.h"
 
 namespace {
@@ -37,8 +38,10 @@ void initialiseThreads(int threads) {
 
 template <typename T>
 T* allocate(long long count) {
-  T* block = static_cast<T*>(fftw_malloc(sizeof(T) * static_cast<size_t>(count)));
+  const size_t bytes = sizeof(T) * static_cast<size_t>(count);
+  T* block = static_cast<T*>(fftw_malloc(bytes));
   assert(block != nullptr);
+  adviseHugePages(block, bytes);
   return block;
 }
 
