@@ -17,6 +17,7 @@ namespace {
 // flushes and fresh dictionaries cost little, small enough that every core
 // gets several bands.
 const size_t kBandBytes = 1 << 20;
+const size_t kChunkBytes = size_t(1) << 30;
 
 // Fills rows [first, end) into `out`, each behind its filter byte, with the
 // "sub" filter (each byte less the same sample of the pixel before), as
@@ -172,10 +173,14 @@ bool writePngStream(FILE* file, int width, int height, bool rgb, const PNG_ROW_F
       zlibTrailer(adler, trailer);
       bytes.insert(bytes.end(), trailer, trailer + sizeof(trailer));
     }
-    if (!writePngChunk(file, "IDAT", bytes.data(), bytes.size())) {
-      reason = "write error";
-      queue.fail();
-      ok = false;
+    // a chunk holds less than 2^31 bytes: a band of rows wider than that is split
+    for (size_t from = 0; from < bytes.size() && ok; from += kChunkBytes) {
+      const size_t size = std::min(kChunkBytes, bytes.size() - from);
+      if (!writePngChunk(file, "IDAT", bytes.data() + from, size)) {
+        reason = "write error";
+        queue.fail();
+        ok = false;
+      }
     }
   }
   for (std::thread& worker : workers) {
