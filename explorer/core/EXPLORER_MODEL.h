@@ -67,7 +67,7 @@ class EXPLORER_MODEL {
   bool paint(double x, double y, double radius, float value);
 
   // The mask: strokes over the spectrum, clearing, loading a mask PNG.
-  const PASS_MASK& mask() const { return _mask; }
+  const PASS_MASK& mask() const { return sizedMask(); }
   void paintMask(int x0, int y0, int x1, int y1, const MASK_BRUSH& brush);
   void clearMask();
   bool loadMask(const std::string& fileName, std::string& error);
@@ -103,7 +103,11 @@ class EXPLORER_MODEL {
   long _filterRevision = 0;
   long _analysisRevision = 0;
 
-  PASS_MASK _mask;
+  // The mask, of the picture's size: made when first asked for, so that a
+  // run that never shows or uses it does not fill a float a cell.
+  PASS_MASK& sizedMask() const;
+  mutable PASS_MASK _mask;
+  mutable bool _maskOutdated = false;  // a picture of another size came since
   FREQUENCY_FILTER _filter;
   mutable FIELD_2D _filterWeights;
   mutable FREQUENCY_FILTER _filterWeightsOf;
