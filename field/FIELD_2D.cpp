@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "BIG_BLOCKS.h"
 #include "HUGE_PAGES.h"
 
 namespace {
@@ -64,7 +65,7 @@ void FIELD_2D::adopt(float* data, int xRes, int yRes) {
 }
 
 void FIELD_2D::clear() {
-  for (int i = 0; i < _totalCells; i++) _data[i] = 0.0f;
+  fillBlock(_data, static_cast<size_t>(_totalCells), 0.0f);
 }
 
 void FIELD_2D::resizeAndWipe(int xRes, int yRes) {
@@ -181,7 +182,7 @@ void FIELD_2D::setToCheckerboard(int xChecks, int yChecks) {
 }
 
 FIELD_2D& FIELD_2D::operator=(const float& alpha) {
-  for (int i = 0; i < _totalCells; i++) _data[i] = alpha;
+  fillBlock(_data, static_cast<size_t>(_totalCells), alpha);
   return *this;
 }
 

@@ -106,10 +106,30 @@ bool decodePng(FILE* file, PNG_READ& read, PNG_BUFFERS& buffers) {
     rows[r] = image.data() + r * rowBytes;
   }
   const int step = channels * (sixteen ? 2 : 1);
+  // 8-bit samples through tables filled by pixelValue's own arithmetic: the
+  // very floats it gives, without a call a pixel
+  float grey[256];
+  float channel[256];
+  for (int b = 0; b < 256; b++) {
+    const png_byte value = static_cast<png_byte>(b);
+    grey[b] = pixelValue(&value, 1, false);
+    channel[b] = b / 255.0f;
+  }
   auto convert = [&](png_uint_32 r, const png_byte* row) {
     float* out = buffers.cells.data() + static_cast<size_t>(height - 1 - r) * width;
-    for (png_uint_32 x = 0; x < width; x++) {
-      out[x] = pixelValue(row + x * step, channels, sixteen);
+    if (sixteen) {
+      for (png_uint_32 x = 0; x < width; x++) {
+        out[x] = pixelValue(row + x * step, channels, sixteen);
+      }
+    } else if (channels < 3) {
+      for (png_uint_32 x = 0; x < width; x++) {
+        out[x] = grey[row[x * step]];
+      }
+    } else {
+      for (png_uint_32 x = 0; x < width; x++) {
+        const png_byte* pixel = row + x * step;
+        out[x] = ((channel[pixel[0]] + channel[pixel[1]]) + channel[pixel[2]]) / 3.0f;
+      }
     }
   };
   if (passes > 1) {

@@ -7,13 +7,19 @@
 
 #include <fftw3.h>
 
+#include "HUGE_PAGES.h"
 #include "PARALLEL_ROWS.h"
 
 namespace {
 
 int planThreads = 0;
+// 2048^2 and up: below it FFTW's own threads do as well
+long long splitCells = 2048LL * 2048;
+// Columns transformed together: their elements of one row are contiguous
+// in the half spectrum, and a block of a few thousand rows stays in cache.
+const int kColumnBlock = 8;
 
-void initialiseThreads() {
+void initialiseThreads(int threads) {
   static bool done = false;
   if (!done) {
     done = true;
@@ -21,7 +27,9 @@ void initialiseThreads() {
     assert(ok != 0);
     (void)ok;
   }
-  int threads = planThreads;
+  if (threads <= 0) {
+    threads = planThreads;
+  }
   if (threads <= 0) {
     threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
@@ -30,9 +38,37 @@ void initialiseThreads() {
 
 template <typename T>
 T* allocate(long long count) {
-  T* block = static_cast<T*>(fftw_malloc(sizeof(T) * static_cast<size_t>(count)));
+  const size_t bytes = sizeof(T) * static_cast<size_t>(count);
+  T* block = static_cast<T*>(fftw_malloc(bytes));
   assert(block != nullptr);
+  adviseHugePages(block, bytes);
   return block;
+}
+
+// An FFTW-aligned block, freed with its owner: every thread's buffers have
+// the alignment the plans were made for.
+template <typename T>
+class FFTW_BLOCK {
+ public:
+  explicit FFTW_BLOCK(long long count) : _data(allocate<T>(count)) {}
+  ~FFTW_BLOCK() { fftw_free(_data); }
+  FFTW_BLOCK(const FFTW_BLOCK&) = delete;
+  FFTW_BLOCK& operator=(const FFTW_BLOCK&) = delete;
+  T* get() const { return _data; }
+
+ private:
+  T* _data;
+};
+
+fftw_plan columnPlan(int yRes, int columns) {
+  FFTW_BLOCK<fftw_complex> sample(static_cast<long long>(yRes) * columns);
+  // element (l, j) of the block at l * columns + j: the columns interleaved
+  const int n[1] = {yRes};
+  fftw_plan plan =
+      fftw_plan_many_dft(1, n, columns, sample.get(), nullptr, columns, 1, sample.get(), nullptr,
+                         columns, 1, FFTW_FORWARD, FFTW_ESTIMATE);
+  assert(plan != nullptr);
+  return plan;
 }
 
 }  // namespace
@@ -41,25 +77,34 @@ void REAL_FFT::useThreads(int threads) {
   planThreads = threads;
 }
 
+void REAL_FFT::splitFrom(long long cells) {
+  splitCells = cells;
+}
+
+long long REAL_FFT::splitFrom() {
+  return splitCells;
+}
+
 REAL_FFT::~REAL_FFT() {
   release();
 }
 
 void REAL_FFT::release() {
-  if (_forwardPlan != nullptr) {
-    fftw_destroy_plan(_forwardPlan);
-  }
-  if (_inversePlan != nullptr) {
-    fftw_destroy_plan(_inversePlan);
+  for (fftw_plan* plan :
+       {&_forwardPlan, &_inversePlan, &_rowPlan, &_columnPlan, &_lastColumnsPlan}) {
+    if (*plan != nullptr) {
+      fftw_destroy_plan(*plan);
+      *plan = nullptr;
+    }
   }
   fftw_free(_cells);
   fftw_free(_half);
   fftw_free(_scratch);
   fftw_free(_inverseOut);
-  _forwardPlan = _inversePlan = nullptr;
   _cells = _inverseOut = nullptr;
   _half = _scratch = nullptr;
   _xRes = _yRes = 0;
+  _split = false;
 }
 
 void REAL_FFT::resize(int xRes, int yRes) {
@@ -71,18 +116,80 @@ void REAL_FFT::resize(int xRes, int yRes) {
   _xRes = xRes;
   _yRes = yRes;
   const long long cells = static_cast<long long>(xRes) * yRes;
-  _cells = allocate<double>(cells);
   _half = allocate<COMPLEX>(halfCells());
-  initialiseThreads();
+  _split = cells >= splitCells;
+  if (_split) {
+    // 1-D plans on one thread each: the rows and columns are spread by hand
+    initialiseThreads(1);
+    FFTW_BLOCK<double> row(xRes);
+    FFTW_BLOCK<fftw_complex> rowOut(halfWidth());
+    _rowPlan = fftw_plan_dft_r2c_1d(xRes, row.get(), rowOut.get(), FFTW_ESTIMATE);
+    assert(_rowPlan != nullptr);
+    _columnPlan = columnPlan(yRes, std::min(kColumnBlock, halfWidth()));
+    if (halfWidth() > kColumnBlock && halfWidth() % kColumnBlock != 0) {
+      _lastColumnsPlan = columnPlan(yRes, halfWidth() % kColumnBlock);
+    }
+    // plans made elsewhere after these (the filtered field's) keep FFTW's threads
+    initialiseThreads(0);
+    return;
+  }
+  _cells = allocate<double>(cells);
+  initialiseThreads(0);
   // FFTW_ESTIMATE leaves the arrays alone while planning
   _forwardPlan = fftw_plan_dft_r2c_2d(yRes, xRes, _cells, reinterpret_cast<fftw_complex*>(_half),
                                       FFTW_ESTIMATE);
   assert(_forwardPlan != nullptr);
 }
 
+template <typename ROW>
+void REAL_FFT::forwardSplit(const ROW& row) {
+  const int width = halfWidth();
+  PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
+    FFTW_BLOCK<double> in(_xRes);
+    FFTW_BLOCK<fftw_complex> out(width);
+    for (int y = first; y < end; y++) {
+      row(y, in.get());
+      fftw_execute_dft_r2c(_rowPlan, in.get(), out.get());
+      std::memcpy(static_cast<void*>(_half + static_cast<long long>(y) * width), out.get(),
+                  sizeof(COMPLEX) * static_cast<size_t>(width));
+    }
+  });
+  const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
+  PARALLEL_ROWS::shared().run(blocks, [&](int first, int end) {
+    FFTW_BLOCK<fftw_complex> block(static_cast<long long>(_yRes) * kColumnBlock);
+    COMPLEX* gathered = reinterpret_cast<COMPLEX*>(block.get());
+    for (int b = first; b < end; b++) {
+      const int k0 = b * kColumnBlock;
+      const int columns = std::min(kColumnBlock, width - k0);
+      const size_t bytes = sizeof(COMPLEX) * static_cast<size_t>(columns);
+      for (int l = 0; l < _yRes; l++) {
+        std::memcpy(static_cast<void*>(gathered + static_cast<long long>(l) * columns),
+                    _half + static_cast<long long>(l) * width + k0, bytes);
+      }
+      const fftw_plan plan =
+          columns == std::min(kColumnBlock, width) ? _columnPlan : _lastColumnsPlan;
+      assert(plan != nullptr);
+      fftw_execute_dft(plan, block.get(), block.get());
+      for (int l = 0; l < _yRes; l++) {
+        std::memcpy(static_cast<void*>(_half + static_cast<long long>(l) * width + k0),
+                    gathered + static_cast<long long>(l) * columns, bytes);
+      }
+    }
+  });
+}
+
 void REAL_FFT::forward(const FIELD_2D& f) {
   resize(f.xRes(), f.yRes());
   const float* cells = f.data();
+  if (_split) {
+    forwardSplit([&](int y, double* row) {
+      const float* from = cells + static_cast<long long>(y) * _xRes;
+      for (int x = 0; x < _xRes; x++) {
+        row[x] = from[x];
+      }
+    });
+    return;
+  }
   // the copies over all cores too: serial, they cost as much as the transform
   PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
     const long long from = static_cast<long long>(first) * _xRes;
@@ -96,6 +203,13 @@ void REAL_FFT::forward(const FIELD_2D& f) {
 
 void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
   resize(xRes, yRes);
+  if (_split) {
+    forwardSplit([&](int y, double* row) {
+      std::memcpy(row, cells + static_cast<long long>(y) * _xRes,
+                  sizeof(double) * static_cast<size_t>(_xRes));
+    });
+    return;
+  }
   PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
     const size_t from = static_cast<size_t>(first) * _xRes;
     std::memcpy(_cells + from, cells + from,
@@ -109,7 +223,7 @@ void REAL_FFT::inverse(const COMPLEX* half, double* out) {
   if (_inversePlan == nullptr) {
     _scratch = allocate<COMPLEX>(halfCells());
     _inverseOut = allocate<double>(static_cast<long long>(_xRes) * _yRes);
-    initialiseThreads();
+    initialiseThreads(0);
     _inversePlan = fftw_plan_dft_c2r_2d(_yRes, _xRes, reinterpret_cast<fftw_complex*>(_scratch),
                                         _inverseOut, FFTW_ESTIMATE);
     assert(_inversePlan != nullptr);

@@ -4,6 +4,13 @@
 // and complex-to-real inverse transforms over all cores. Plans are made once
 // per size (estimated) and kept; all calls come from one thread.
 //
+// A big forward transform is done as 1-D transforms split over the cores by
+// hand (PARALLEL_ROWS): real-to-complex rows, then complex columns, a few
+// columns at a time gathered into a contiguous block. FFTW's own threaded
+// 2-D plans cost several times their neighbours at some sizes (20000 x 10000
+// took 9 s where 16384^2 takes 0.6 s, the threads mostly waiting on each
+// other); 1-D plans on independent rows and columns cost what the size says.
+//
 // Layout: element (k, l) of the half spectrum is half()[l * halfWidth() + k],
 // k the horizontal and l the vertical frequency index, as FIELD_2D_FFT lays
 // out F(u, v) for cell (x, y) = x + y * xRes.
@@ -57,10 +64,20 @@ class REAL_FFT {
 
   // Sets the number of threads later plans use (0: one per core).
   static void useThreads(int threads);
+  // Forward transforms of at least this many cells, planned from now on,
+  // take the split path (tests make small ones take it).
+  static void splitFrom(long long cells);
+  static long long splitFrom();
+  // Whether this object's forward transform takes the split path.
+  bool split() const { return _split; }
 
  private:
   void resize(int xRes, int yRes);
   void release();
+  // The split path: row transforms of the rows `row(y, buffer)` fills with
+  // W doubles, then the column transforms, in place in the half spectrum.
+  template <typename ROW>
+  void forwardSplit(const ROW& row);
 
   int _xRes = 0;
   int _yRes = 0;
@@ -70,6 +87,10 @@ class REAL_FFT {
   double* _inverseOut = nullptr;  // inverse output
   fftw_plan _forwardPlan = nullptr;
   fftw_plan _inversePlan = nullptr;
+  bool _split = false;
+  fftw_plan _rowPlan = nullptr;          // one row, real to complex
+  fftw_plan _columnPlan = nullptr;       // a block of columns
+  fftw_plan _lastColumnsPlan = nullptr;  // the narrower block at the end, if any
 };
 
 #endif

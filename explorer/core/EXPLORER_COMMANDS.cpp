@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EXPLORER_KEYS.h"
+#include "EXPLORER_MEMORY.h"
 #include "READOUT.h"
 #include "SAVED_VIEWS.h"
 
@@ -60,7 +61,7 @@ void reloadPicture(EXPLORER_STATE& state) {
   }
   std::string error;
   const std::string name = state.model.fileName();
-  if (state.model.load(name, error)) {
+  if (state.model.load(name, error, windowBytesPerCell())) {
     say(state, " Read " + name + " again");
   } else {
     say(state, error);

@@ -7,11 +7,11 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "VIEW_DATA.h"
 
-bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error) {
+bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long long bytesPerCell) {
   addScientificFormats();
   LOADED_FIELD picture;
   FIELD_READ_OPTIONS options;
-  options.bytesPerCell = kExplorerBytesPerCell;
+  options.bytesPerCell = bytesPerCell;
   if (!readFieldFile(fileName, picture, error, options)) {
     return false;
   }
@@ -24,9 +24,9 @@ void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) 
   _picture.info = picture.info;
   _fileName = fileName;
   _missingCells = countMissingCells(_picture.cells);
-  if (_mask.xRes() != xRes() || _mask.yRes() != yRes()) {
-    _mask.reset(xRes(), yRes());
-    _filterRevision++;  // the weights now have the new picture's size
+  if (_maskOutdated || _mask.xRes() != xRes() || _mask.yRes() != yRes()) {
+    _maskOutdated = true;  // reset when next asked for
+    _filterRevision++;     // the weights now have the new picture's size
   }
   transform();
 }
@@ -58,6 +58,14 @@ double EXPLORER_MODEL::missingFill() const {
   }
   transformInput();
   return _fillMean;
+}
+
+PASS_MASK& EXPLORER_MODEL::sizedMask() const {
+  if (_maskOutdated || _mask.xRes() != xRes() || _mask.yRes() != yRes()) {
+    _mask.reset(xRes(), yRes());
+    _maskOutdated = false;
+  }
+  return _mask;
 }
 
 const REAL_FFT& EXPLORER_MODEL::spectrum() const {
@@ -96,17 +104,17 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
 }
 
 void EXPLORER_MODEL::paintMask(int x0, int y0, int x1, int y1, const MASK_BRUSH& brush) {
-  _mask.paintLine(x0, y0, x1, y1, brush);
+  sizedMask().paintLine(x0, y0, x1, y1, brush);
   _filterRevision++;
 }
 
 void EXPLORER_MODEL::clearMask() {
-  _mask.clear();
+  sizedMask().clear();
   _filterRevision++;
 }
 
 bool EXPLORER_MODEL::loadMask(const std::string& fileName, std::string& error) {
-  if (!_mask.load(fileName, error)) {
+  if (!sizedMask().load(fileName, error)) {
     return false;
   }
   _filterRevision++;
@@ -147,7 +155,7 @@ const REAL_FFT& EXPLORER_MODEL::analysedSpectrum() const {
 const FIELD_2D& EXPLORER_MODEL::filteredField() const {
   const VIEW_STAMP stamp = viewStamp(VIEW::FILTERED);
   if (_filteredStamp != stamp) {
-    _filtered.update(spectrum(), _mask, _filter);
+    _filtered.update(spectrum(), sizedMask(), _filter);
     _filteredStamp = stamp;
   }
   return _filtered.filtered();
@@ -244,10 +252,10 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
       spectrumView(analysedSpectrum(), SPECTRUM_VIEW::IMAGINARY, out, range);
       return;
     case VIEW::MASK:
-      weightsView(_mask, filterWeights(), out, range);
+      weightsView(sizedMask(), filterWeights(), out, range);
       return;
     case VIEW::WEIGHTED:
-      weightedSpectrumView(spectrum(), _mask, filterWeights(), out, range);
+      weightedSpectrumView(spectrum(), sizedMask(), filterWeights(), out, range);
       return;
   }
 }

@@ -28,15 +28,13 @@
 #include "VIEW_MAPS.h"
 #include "VIEW_NAMES.h"
 
-// Bytes the explorer holds per cell of a picture (the cells, the transforms,
-// the views and their textures): what a picture's size is checked against.
-const long long kExplorerBytesPerCell = 96;
-
 class EXPLORER_MODEL {
  public:
   // Reads the file; false with a message naming it, the model unchanged. A
-  // picture of the same size keeps the mask; another size resets it.
-  bool load(const std::string& fileName, std::string& error);
+  // picture of the same size keeps the mask; another size resets it. The
+  // picture's size is checked against the free memory at `bytesPerCell`
+  // (EXPLORER_MEMORY: what the run will hold a cell).
+  bool load(const std::string& fileName, std::string& error, long long bytesPerCell);
   // Takes a picture already read.
   void adopt(LOADED_FIELD&& picture, const std::string& fileName);
 
@@ -78,7 +76,7 @@ class EXPLORER_MODEL {
   bool paint(double x, double y, double radius, float value);
 
   // The mask: strokes over the spectrum, clearing, loading a mask PNG.
-  const PASS_MASK& mask() const { return _mask; }
+  const PASS_MASK& mask() const { return sizedMask(); }
   void paintMask(int x0, int y0, int x1, int y1, const MASK_BRUSH& brush);
   void clearMask();
   bool loadMask(const std::string& fileName, std::string& error);
@@ -126,7 +124,11 @@ class EXPLORER_MODEL {
   long _filterRevision = 0;
   long _analysisRevision = 0;
 
-  PASS_MASK _mask;
+  // The mask, of the picture's size: made when first asked for, so that a
+  // run that never shows or uses it does not fill a float a cell.
+  PASS_MASK& sizedMask() const;
+  mutable PASS_MASK _mask;
+  mutable bool _maskOutdated = false;  // a picture of another size came since
   FREQUENCY_FILTER _filter;
   mutable FIELD_2D _filterWeights;
   mutable FREQUENCY_FILTER _filterWeightsOf;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "EXPLORER_MEMORY.h"
 #include "MEMORY_GUARD.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool LIVE_FEED::open(const std::string& name, std::string& error) {
     return false;
   }
   _name = name;
-  if (!MEMORY_GUARD().fits((long long)_reader.xRes() * _reader.yRes() * kExplorerBytesPerCell)) {
+  if (!MEMORY_GUARD().fits((long long)_reader.xRes() * _reader.yRes() * windowBytesPerCell())) {
     error = "stream '" + name + "': frames of " + std::to_string(_reader.xRes()) + " x " +
             std::to_string(_reader.yRes()) + " cells do not fit the memory free";
     _reader.close();
@@ -79,7 +80,7 @@ bool LIVE_FEED::update(EXPLORER_MODEL& model, int timeoutMs, std::vector<std::st
   }
   _stopped = false;
   const bool sizeChanged = _taken.xRes() != model.xRes() || _taken.yRes() != model.yRes();
-  if (sizeChanged && !MEMORY_GUARD().fits((long long)_taken.totalCells() * kExplorerBytesPerCell)) {
+  if (sizeChanged && !MEMORY_GUARD().fits((long long)_taken.totalCells() * windowBytesPerCell())) {
     messages.push_back("stream '" + _name + "': frames of " + std::to_string(_taken.xRes()) +
                        " x " + std::to_string(_taken.yRes()) +
                        " cells do not fit the memory free: frame " + std::to_string(frame) +

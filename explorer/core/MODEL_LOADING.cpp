@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "EXPLORER_MEMORY.h"
 #include "SCIENTIFIC_FORMATS.h"
 
 double loadStageFraction(LOAD_STAGE stage) {
@@ -41,7 +42,7 @@ bool loadExplorerModel(EXPLORER_MODEL& model, const std::string& fileName,
   stageBegins(LOAD_STAGE::READING, 0, 0);
   LOADED_FIELD picture;
   FIELD_READ_OPTIONS readOptions;
-  readOptions.bytesPerCell = kExplorerBytesPerCell;
+  readOptions.bytesPerCell = explorerBytesPerCell(options);
   if (!readFieldFile(fileName, picture, error, readOptions)) {
     return false;
   }

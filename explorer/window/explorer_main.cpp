@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include "DEFAULT_PICTURE.h"
+#include "EXPLORER_MEMORY.h"
 #include "EXPLORER_OPTIONS.h"
 #include "EXPLORER_STATE.h"
 #include "FILE_SUMMARY.h"

@@ -19,6 +19,8 @@
 #include <regex>
 
 #include "COLORMAP.h"
+#include "EXPLORER_MEMORY.h"
+#include "EXPLORER_OPTIONS.h"
 #include "explorer_reference.h"
 #include "explorer_run.h"
 #include "file_bytes.h"
@@ -671,6 +673,49 @@ TEST(HugePictures, RefusedBeforeAllocatingSayingWhatTheyWouldNeed) {
     const long long needed = neededMegabytes(run.all());
     EXPECT_GE(needed, side * side * 4 / (1 << 20)) << describe(run);
     EXPECT_EQ(access(folder.file("m.png").c_str(), F_OK), -1);
+  }
+}
+
+// What a run holds a cell, as its peak resident size shows: a run on a
+// 2048^2 picture grows over the same run on a 16^2 one by no more than the
+// figure the size check counts for its options, and not by much less (a
+// figure far too high refuses pictures that fit).
+TEST(HugePictures, TheSizeCheckCountsWhatEachKindOfRunHolds) {
+  TempDir folder;
+  const int side = 2048;
+  const long long cells = static_cast<long long>(side) * side;
+  writeBytes(folder.file("big.png"), pngPicture(side, side, 8, 0, randomSamples(cells, 255, 11)));
+  writeBytes(folder.file("tiny.png"), pngPicture(16, 16, 8, 0, randomSamples(256, 255, 12)));
+  const std::vector<std::vector<std::string>> runs = {
+      {"--save", "magnitude=o.png"},
+      {"--lowpass", "8", "--save", "filtered=o.png"},
+      {"--save", "mask=o.png"},
+      {"--window", "hann", "--save", "magnitude=o.png"},
+      {"--periodic-smooth", "--save", "smooth=o.png", "--save", "difference=o2.png", "--save",
+       "weighted=o3.png", "--profile", "p.csv"},
+  };
+  for (const std::vector<std::string>& arguments : runs) {
+    std::string text;
+    for (const std::string& a : arguments) text += a + " ";
+    EXPLORER_OPTIONS options;
+    std::string culprit;
+    ASSERT_TRUE(parseOptions(arguments, options, culprit)) << culprit;
+    const long long figure = explorerBytesPerCell(options) * cells;
+    std::vector<std::string> big = arguments, tiny = arguments;
+    big.push_back("big.png");
+    tiny.push_back("tiny.png");
+    const RUN_RESULT small = explorer(tiny, folder.path());
+    const RUN_RESULT large = explorer(big, folder.path());
+    ASSERT_TRUE(small.exited && small.status == 0) << text << describe(small);
+    ASSERT_TRUE(large.exited && large.status == 0) << text << describe(large);
+    // what does not grow with the cells but only shows with a big picture:
+    // the PNG writer's bands in flight on every core
+    const long long fixed = 64LL << 20;
+    const long long grown = (large.peakResidentKb - small.peakResidentKb) * 1024LL;
+    EXPECT_LE(grown, figure + fixed) << text << ": " << grown / cells << " bytes a cell";
+    EXPECT_GE(grown, figure * 7 / 10) << text << ": " << grown / cells << " bytes a cell";
+    std::printf("%s: %lld bytes a cell, counted %lld\n", text.c_str(), grown / cells,
+                figure / cells);
   }
 }
 

@@ -124,4 +124,29 @@ TEST(ExplorerCommands, PictureOfAnotherSizeRedrawsTheWeightsAtItsSize) {
   EXPECT_FALSE(state.model.viewStamp(VIEW::MASK) == before);
 }
 
+// A picture of the same size keeps the strokes; one of another size clears
+// them, even when the first size comes back before the mask was looked at.
+TEST(ExplorerCommands, StrokesStayWithTheSizeTheyWerePaintedAt) {
+  EXPLORER_STATE& state = freshState();
+  auto adopt = [&](int w, int h) {
+    LOADED_FIELD picture;
+    picture.cells = lopsidedField(w, h, 3);
+    picture.info.picture = true;
+    state.model.adopt(std::move(picture), "other");
+  };
+  adopt(12, 9);
+  MASK_BRUSH brush;
+  brush.radius = 1.5;
+  brush.soft = false;
+  state.model.paintMask(3, 4, 7, 4, brush);
+  const int painted = stoppedCells(state.model.mask());
+  ASSERT_GT(painted, 0);
+  adopt(12, 9);
+  EXPECT_EQ(stoppedCells(state.model.mask()), painted);
+  adopt(5, 7);
+  adopt(12, 9);
+  EXPECT_EQ(state.model.mask().xRes(), 12);
+  EXPECT_EQ(stoppedCells(state.model.mask()), 0);
+}
+
 }  // namespace

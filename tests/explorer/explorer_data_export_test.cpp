@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "EXPLORER_COMMANDS.h"
+#include "EXPLORER_MEMORY.h"
 #include "EXPLORER_STATE.h"
 #include "explorer_run.h"
 #include "fft_reference.h"
@@ -249,7 +250,7 @@ TEST(DataExport, WindowSaveWritesBothPanesValuesAsNpy) {
     ASSERT_TRUE(here.changed());
     EXPLORER_STATE state;
     std::string error;
-    ASSERT_TRUE(state.model.load("in.field", error)) << error;
+    ASSERT_TRUE(state.model.load("in.field", error, windowBytesPerCell())) << error;
     state.spaceView = VIEW::PICTURE;
     state.spectrumView = VIEW::PHASE;
     ASSERT_TRUE(runKey(state, 'w'));

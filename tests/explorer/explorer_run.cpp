@@ -51,7 +51,8 @@ RUN_RESULT runProgram(const std::string& program, const std::vector<std::string>
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
   pid_t done = 0;
-  while ((done = waitpid(child, &status, WNOHANG)) == 0) {
+  rusage usage{};
+  while ((done = wait4(child, &status, WNOHANG, &usage)) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -60,6 +61,7 @@ RUN_RESULT runProgram(const std::string& program, const std::vector<std::string>
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the exit
   }
+  result.peakResidentKb = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     result.exited = true;
     result.status = WEXITSTATUS(status);

@@ -1,6 +1,6 @@
 // Running the fieldexplorer program from a test as a person runs it from a
 // shell: arguments, a working folder, its standard output and error kept,
-// its exit status, and optionally a cap on its address space (to prove it
+// its exit status and peak resident size, and optionally a cap on its address space (to prove it
 // refuses a picture before allocating it).
 #ifndef EXPLORER_RUN_H
 #define EXPLORER_RUN_H
@@ -15,6 +15,7 @@ struct RUN_RESULT {
   int signal = 0;
   std::string out;
   std::string err;
+  long peakResidentKb = 0;  // the most memory it held at once
   std::string all() const { return out + err; }
 };
 

@@ -3,6 +3,8 @@
 // normalisation and the checker pattern.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <limits>
 
@@ -35,6 +37,23 @@ TEST(FieldStorage, ConstructedFieldsAreZeroOrEmpty) {
   EXPECT_EQ(empty.yRes(), 0);
   EXPECT_EQ(empty.totalCells(), 0);
   EXPECT_EQ(empty.data(), nullptr);
+}
+
+// Fields big enough to be filled on several threads: every cell, the first
+// and last of each thread's share among them, gets the value.
+TEST(FieldStorage, BigFieldsAreFilledToTheLastCell) {
+  for (const auto& size : {std::pair<int, int>{4099, 4097}, {1, 9000001}, {12000001, 1}}) {
+    FIELD_2D f(size.first, size.second);
+    f[0] = 5.0f;
+    f[f.totalCells() - 1] = 5.0f;
+    f.resizeAndWipe(size.first, size.second);
+    int wrong = 0;
+    for (int i = 0; i < f.totalCells(); i++) wrong += f[i] != 0.0f;
+    EXPECT_EQ(wrong, 0) << size.first << " x " << size.second;
+    f = 0.25f;
+    for (int i = 0; i < f.totalCells(); i++) wrong += f[i] != 0.25f;
+    EXPECT_EQ(wrong, 0) << size.first << " x " << size.second;
+  }
 }
 
 TEST(FieldStorage, CellAccessIsRowMajor) {

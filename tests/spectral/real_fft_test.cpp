@@ -1,0 +1,121 @@
+// The forward transform against the naive DFT, by both of its paths (FFTW's
+// own 2-D plan and the rows and columns split over the cores), on prime,
+// odd, even and lopsided sizes: half spectra narrower than a block of
+// columns, exact blocks, a narrower last block, one row, one column, and
+// sizes whose rows or column blocks are spread over the threads; the double
+// input too, and the inverse giving the field back.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FIELD_2D.h"
+#include "REAL_FFT.h"
+#include "fft_reference.h"
+
+namespace {
+
+struct TRANSFORM_CASE {
+  Size size;
+  bool split;
+};
+
+void PrintTo(const TRANSFORM_CASE& c, std::ostream* os) {
+  *os << c.size.x << "x" << c.size.y << (c.split ? " split" : " 2-D");
+}
+
+// Makes the transforms planned while it lives take the path asked for.
+class PATH_CHOICE {
+ public:
+  explicit PATH_CHOICE(bool split) : _before(REAL_FFT::splitFrom()) {
+    REAL_FFT::splitFrom(split ? 1 : (1LL << 62));
+  }
+  ~PATH_CHOICE() { REAL_FFT::splitFrom(_before); }
+
+ private:
+  long long _before;
+};
+
+// Every element of the full spectrum, and the half as stored, within a
+// tolerance relative to the spectrum's largest element.
+void expectNaiveSpectrum(const REAL_FFT& got, const FIELD_2D& f) {
+  const int w = f.xRes();
+  const int h = f.yRes();
+  const std::vector<std::complex<double>> expected = naiveDFT(f);
+  double largest = 0;
+  for (const std::complex<double>& e : expected) largest = std::max(largest, std::abs(e));
+  const double tolerance = 1e-9 * std::max(1.0, largest);
+  ASSERT_EQ(got.xRes(), w);
+  ASSERT_EQ(got.yRes(), h);
+  for (int l = 0; l < h; l++) {
+    for (int k = 0; k < w; k++) {
+      const std::complex<double> e = expected[static_cast<size_t>(l) * w + k];
+      ASSERT_LT(std::abs(got.at(k, l) - e), tolerance) << "element (" << k << ", " << l << ")";
+      if (k < got.halfWidth()) {
+        ASSERT_LT(std::abs(got.half()[static_cast<long long>(l) * got.halfWidth() + k] - e),
+                  tolerance)
+            << "half element (" << k << ", " << l << ")";
+      }
+    }
+  }
+}
+
+class RealFftTest : public testing::TestWithParam<TRANSFORM_CASE> {};
+
+TEST_P(RealFftTest, ForwardIsTheNaiveDft) {
+  const TRANSFORM_CASE c = GetParam();
+  PATH_CHOICE path(c.split);
+  const FIELD_2D f = lopsidedField(c.size.x, c.size.y, 3);
+  REAL_FFT transform;
+  transform.forward(f);
+  EXPECT_EQ(transform.split(), c.split);
+  expectNaiveSpectrum(transform, f);
+  // planned once: a second field of the same size goes through the same plans
+  const FIELD_2D g = lopsidedField(c.size.x, c.size.y, 4);
+  transform.forward(g);
+  expectNaiveSpectrum(transform, g);
+}
+
+TEST_P(RealFftTest, DoubleInputIsTheNaiveDftAndTheInverseGivesItBack) {
+  const TRANSFORM_CASE c = GetParam();
+  PATH_CHOICE path(c.split);
+  const FIELD_2D f = lopsidedField(c.size.x, c.size.y, 5);
+  std::vector<double> cells(f.data(), f.data() + f.totalCells());
+  const std::vector<double> kept = cells;
+  REAL_FFT transform;
+  transform.forward(cells.data(), c.size.x, c.size.y);
+  EXPECT_TRUE(cells == kept) << "the input changed";
+  expectNaiveSpectrum(transform, f);
+  std::vector<double> back(cells.size());
+  transform.inverse(transform.half(), back.data());
+  for (size_t i = 0; i < back.size(); i++) ASSERT_NEAR(back[i], kept[i], 1e-12) << "cell " << i;
+}
+
+std::vector<TRANSFORM_CASE> cases() {
+  const Size sizes[] = {
+      {1, 1},   {1, 7},   {7, 1}, {2, 3}, {5, 3},  // half narrower than a block
+      {13, 11}, {17, 5},                           // a block and one column
+      {30, 7},  {31, 9},                           // two exact blocks
+      {29, 12}, {47, 23},                          // blocks and a narrower last one
+      {3, 401},                                    // rows spread over the threads
+      {467, 3},                                    // column blocks spread too
+      {64, 32},                                    // powers of two
+  };
+  std::vector<TRANSFORM_CASE> all;
+  for (const Size& s : sizes) {
+    all.push_back({s, false});
+    all.push_back({s, true});
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RealFftTest, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<TRANSFORM_CASE>& info) {
+                           return std::to_string(info.param.size.x) + "x" +
+                                  std::to_string(info.param.size.y) +
+                                  (info.param.split ? "_split" : "_fftw2d");
+                         });
+
+}  // namespace
