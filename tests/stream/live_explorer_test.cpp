@@ -21,6 +21,7 @@
 #include "explorer_run.h"
 #include "file_bytes.h"
 #include "stream_producer.h"
+#include "raw_field_file.h"
 #include "temp_dir.h"
 #include "window_harness.h"
 #include "window_suite.h"
@@ -50,17 +51,6 @@ FIELD_2D patternFrame(int xRes, int yRes, int seed, long long frame) {
 int pictureMismatches(const std::string& png, const FIELD_2D& cells, std::string& first) {
   return mismatches(readWrittenPng(png), modelBytes(cells, true, MODEL_VIEW::PICTURE),
                     COLORMAP::GREY, first);
-}
-
-bool readRawField(const std::string& fileName, FIELD_2D& field) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (file == nullptr) {
-    return false;
-  }
-  std::string message;
-  const bool ok = field.tryRead(file, message);
-  std::fclose(file);
-  return ok;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "FIELD_FILE.h"
 #include "GRAY_SCOTT.h"
 #include "SCIENTIFIC_FORMATS.h"
+#include "raw_field_file.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -38,17 +39,6 @@ void naiveUpdate(const FIELD_2D& u, const FIELD_2D& v, int x, int y, const GRAY_
   const double vv = at(v, x, y);
   nextU = uu + p.diffusionU * lu - uu * vv * vv + p.feed * (1 - uu);
   nextV = vv + p.diffusionV * lv + uu * vv * vv - (p.feed + p.kill) * vv;
-}
-
-bool readRawField(const std::string& fileName, FIELD_2D& field) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (file == nullptr) {
-    return false;
-  }
-  std::string message;
-  const bool ok = field.tryRead(file, message);
-  std::fclose(file);
-  return ok;
 }
 
 }  // namespace
