@@ -28,7 +28,4 @@ bool isPngSignature(const unsigned char* head, size_t length);
 // three channels.
 float pixelValue(const unsigned char* pixel, int channels, bool sixteen);
 
-// A size that can pass 2^63 (a hostile header's), in decimal.
-std::string decimalText(unsigned __int128 value);
-
 #endif

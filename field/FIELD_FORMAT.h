@@ -48,6 +48,10 @@ const size_t kFieldFileHeadBytes = 512;
 // twice adds it once.
 void addFieldFormat(const FIELD_FORMAT& format);
 
+// A size a hostile header makes, which can pass 2^63, in decimal for a
+// message.
+std::string decimalText(unsigned __int128 value);
+
 // fieldSizeFits against the memory free now (/proc/meminfo).
 bool checkFieldSize(long long width, long long height, long long bytesPerCell, std::string& reason);
 

@@ -252,15 +252,6 @@ bool parseDictionary(const std::string& text, NPY_HEADER& header, std::string& r
   return true;
 }
 
-std::string decimal(unsigned __int128 value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  } while (value > 0);
-  return digits;
-}
-
 std::string shapeText(const std::vector<long long>& shape) {
   std::string text = "(";
   for (size_t i = 0; i < shape.size(); i++) {
@@ -624,13 +615,14 @@ class NPY_FORMAT : public FIELD_FORMAT {
                                         static_cast<unsigned __int128>(stack.height) *
                                         static_cast<unsigned __int128>(stack.width) *
                                         static_cast<unsigned>(header.dtype.size);
-    const std::string promised = "its header promises " + decimal(dataBytes) + " bytes of data (" +
-                                 shapeText(header.shape) + " " + typeName(header.dtype) + ")";
+    const std::string promised = "its header promises " + decimalText(dataBytes) +
+                                 " bytes of data (" + shapeText(header.shape) + " " +
+                                 typeName(header.dtype) + ")";
     if (request.length >= 0 && place.end > static_cast<unsigned __int128>(following)) {
       reason = stack.frames == 1 && header.shape.size() == 2
                    ? promised + ", but only " + std::to_string(following) + " follow the header"
                    : promised + ", and its frame " + std::to_string(request.frame) + " reaches " +
-                         decimal(place.end) + " bytes into them, but only " +
+                         decimalText(place.end) + " bytes into them, but only " +
                          std::to_string(following) + " follow the header";
       return false;
     }
