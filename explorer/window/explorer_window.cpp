@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "imgui_impl_opengl2.h"
 
 #include "EXPLORER_COMMANDS.h"
+#include "STACK_COMMANDS.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
 
@@ -98,6 +100,32 @@ void glutSizeCheck(int) {
     glutPostRedisplay();
   }
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
+}
+
+// Playback: a frame on each time one is due, at the panel's frame rate. A
+// frame that comes late moves the next one's time, rather than bringing a
+// burst of frames to catch up. While paused, a check a few times a second.
+void glutPlayback(int) {
+  using CLOCK = std::chrono::steady_clock;
+  static CLOCK::time_point due;
+  const CLOCK::time_point now = CLOCK::now();
+  const auto period = std::chrono::duration_cast<CLOCK::duration>(
+      std::chrono::duration<double>(1.0 / state->framesPerSecond));
+  unsigned wait = 50;
+  if (state->playing) {
+    if (now >= due) {
+      playbackTick(*state);
+      glutPostRedisplay();
+      due = now - due > period ? now + period : due + period;
+    }
+    wait = static_cast<unsigned>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(due - CLOCK::now()).count() > 0
+            ? std::chrono::duration_cast<std::chrono::milliseconds>(due - CLOCK::now()).count()
+            : 0);
+  } else {
+    due = now;
+  }
+  glutTimerFunc(wait, glutPlayback, 0);
 }
 
 void glutDisplay() {
@@ -268,6 +296,7 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName) {
   glutMotionFunc(glutMouseMotion);
   glutPassiveMotionFunc(glutPassiveMotion);
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
+  glutTimerFunc(0, glutPlayback, 0);
 
   std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
   std::fflush(stdout);
