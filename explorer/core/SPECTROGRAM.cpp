@@ -7,6 +7,8 @@
 
 namespace {
 
+const double kShownDecades = 10;
+
 // The bin `bin` of a profile, or nullptr when it holds no such bin.
 const PROFILE_BIN* binOf(const std::vector<PROFILE_BIN>& bins, int bin) {
   // bins are increasing and mostly every one present: look where it belongs
@@ -66,6 +68,8 @@ void spectrogramView(const SPECTROGRAM& spectrogram, int currentFrame, FIELD_2D&
       }
     }
   }
+  // rounding noise lies far below any power worth seeing: ten decades shown
+  low = std::max(low, high - kShownDecades);
   const double span = high > low ? high - low : 0;
   if (out.xRes() != columns || out.yRes() != rows + marker) {
     out.resizeAndWipe(columns, rows + marker);

@@ -2,8 +2,9 @@
 // profile (RADIAL_PROFILE.h) of every frame of the stack that has been
 // shown, and makes of them an image: time across (a column a frame), radius
 // up (a row a profile bin, bin 0 at the bottom), log10 of the mean power
-// scaled from the lowest to the highest positive power of the frames known
-// (0 where a bin's power is 0), NaN (the missing colour) in the columns of
+// scaled from the lowest positive power of the frames known (but at most
+// ten decades below the highest) to the highest (0 where a bin's power is 0
+// or lower), NaN (the missing colour) in the columns of
 // frames not yet seen. A strip of marker rows above the profiles is 1 over
 // the current frame and 0 elsewhere.
 #ifndef SPECTROGRAM_H
