@@ -1,0 +1,248 @@
+// The real explorer playing a stack of frames in an Xvfb window, driven by
+// XTest keys: space plays (the space pane shows frame after frame, in
+// order, going round after the last) and pauses on the frame shown, `>` and
+// `<` step one frame, and the spectrogram draws a column a frame that
+// differs between frames of different spectra, with the readout over it
+// naming the frame. Every wait is for a sign (a console line, a pixel) with
+// a deadline.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "COLORMAP.h"
+#include "PANE_LAYOUT.h"
+#include "explorer_reference.h"
+#include "file_bytes.h"
+#include "window_harness.h"
+#include "window_resize.h"
+#include "window_suite.h"
+
+namespace {
+
+using harness::Milliseconds;
+
+const Milliseconds kStart(20000);
+const Milliseconds kWait(10000);
+const std::string kProgram = FIELDEXPLORER_PATH;
+const int kFrames = 4;
+const int kWidth = 16;
+const int kHeight = 9;
+
+// Frame k: a slanted grating of k + 1 cycles across, whole bytes as a PNG
+// holds them; every frame has its own radial spectrum.
+FIELD_2D frameCells(int k) {
+  FIELD_2D f(kWidth, kHeight);
+  const double pi = 3.14159265358979323846;
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++)
+      f(x, y) = static_cast<float>(
+          std::lround(255 * (0.5 + 0.4 * std::sin(2 * pi * (k + 1) * x / kWidth + 0.7 * y))) /
+          255.0);
+  return f;
+}
+
+void writeGreyPng(const std::string& name, const FIELD_2D& cells) {
+  std::vector<unsigned> samples;
+  for (int r = 0; r < cells.yRes(); r++)
+    for (int x = 0; x < cells.xRes(); x++)
+      samples.push_back(static_cast<unsigned>(std::lround(cells(x, cells.yRes() - 1 - r) * 255)));
+  writeBytes(name, pngPicture(cells.xRes(), cells.yRes(), 8, 0, samples));
+}
+
+class StackWindow : public harness::WindowSuite {
+ protected:
+  void launch(const std::vector<std::string>& options, int width = 930, int height = 400) {
+    std::vector<std::string> arguments;
+    for (int k = 0; k < kFrames; k++) {
+      const std::string name = "f_" + std::to_string(k) + ".png";
+      writeGreyPng(folder.file(name), frameCells(k));
+      arguments.push_back(name);
+      models.push_back(modelBytes(frameCells(k), false, MODEL_VIEW::PICTURE));
+    }
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
+    ASSERT_TRUE(frames->ok());
+    auto environment = frames->environment();
+    environment.emplace_back("DISPLAY", server->display());
+    app = std::make_unique<harness::ChildProcess>(kProgram, arguments, folder.path(), environment);
+    ASSERT_TRUE(app->started());
+    ASSERT_TRUE(app->waitForLineContaining(" Field Explorer: f_", kStart)) << printed();
+    window = x->waitForWindow("Field Explorer", kStart);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(moveAndResizeWindow(server->display(), window, width, height));
+    ASSERT_TRUE(harness::waitUntil(
+        [&] {
+          int left, top, w, h;
+          return x->geometry(window, left, top, w, h) && w == width && h == height;
+        },
+        kWait));
+    windowWidth = width;
+    windowHeight = height;
+    x->focus(window);
+  }
+
+  void cellCentre(int pane, double cx, double cy, int& px, int& py) const {
+    const PANE_RECT rect = paneRect(windowWidth, windowHeight, true, pane);
+    double fx, fy;
+    pixelOfCell(rect, kWidth, kHeight, CAMERA(), cx, cy, fx, fy);
+    px = static_cast<int>(std::floor(fx));
+    py = static_cast<int>(std::floor(fy));
+  }
+
+  // The frame the space pane shows in this grab, -1 for none of them.
+  int shownFrame(const harness::Image& image) const {
+    if (image.width != windowWidth || image.height != windowHeight)
+      return -1;
+    for (int k = 0; k < kFrames; k++) {
+      bool all = true;
+      for (int cy = 0; cy < kHeight && all; cy++)
+        for (int cx = 0; cx < kWidth && all; cx++) {
+          int px, py;
+          cellCentre(0, cx + 0.5, cy + 0.5, px, py);
+          all = models[k].acceptsColor(cx, cy, COLORMAP::GREY, image.pixel(px, py));
+        }
+      if (all)
+        return k;
+    }
+    return -1;
+  }
+
+  bool waitForFrameShown(int k) {
+    return harness::waitUntil([&] { return shownFrame(x->grab(window)) == k; }, kWait,
+                              Milliseconds(20));
+  }
+
+  std::string printed() {
+    std::string all;
+    if (app)
+      for (const std::string& line : app->lines()) all += line + "\n";
+    return all;
+  }
+
+  void press(char key) { ASSERT_TRUE(x->typeCharacter(key)) << key; }
+
+  void quit() {
+    press('q');
+    ASSERT_TRUE(app->waitForExit(kWait));
+    EXPECT_TRUE(app->exitedNormally());
+    EXPECT_EQ(app->exitStatus(), 0);
+  }
+
+  std::unique_ptr<harness::ChildProcess> app;
+  std::vector<MODEL_BYTES> models;
+  unsigned long window = 0;
+  int windowWidth = 0, windowHeight = 0;
+};
+
+TEST_F(StackWindow, SpacePlaysTheFramesInOrderGoingRoundAndPausesOnTheFrameShown) {
+  launch({"--fps", "4"});
+  ASSERT_TRUE(waitForFrameShown(0)) << printed();
+  press(' ');
+  ASSERT_TRUE(app->waitForLine(" Playing at 4 frames a second", kWait)) << printed();
+  // every frame in turn, round to frame 0 and on to frame 1 again
+  std::vector<int> seen = {0};
+  const bool round = harness::waitUntil(
+      [&] {
+        const int k = shownFrame(x->grab(window));
+        if (k >= 0 && k != seen.back())
+          seen.push_back(k);
+        return seen.size() >= static_cast<size_t>(kFrames + 2);
+      },
+      Milliseconds(20000), Milliseconds(15));
+  std::string order;
+  for (int k : seen) order += std::to_string(k) + " ";
+  ASSERT_TRUE(round) << "frames seen: " << order << "\n" << printed();
+  for (size_t i = 1; i < seen.size(); i++)
+    EXPECT_EQ(seen[i], (seen[i - 1] + 1) % kFrames) << "frames seen: " << order;
+  press(' ');
+  ASSERT_TRUE(app->waitForLineContaining(" Paused at frame ", kWait)) << printed();
+  std::smatch match;
+  const std::string paused = app->lines().back();
+  ASSERT_TRUE(std::regex_search(paused, match, std::regex("Paused at frame (\\d+)"))) << paused;
+  const int at = std::stoi(match[1]);
+  EXPECT_TRUE(waitForFrameShown(at)) << "paused at " << at;
+  // and it stays there
+  const long long swapsNow = frames->swaps();
+  frames->waitForSwaps(swapsNow, 3, Milliseconds(1500));
+  EXPECT_EQ(shownFrame(x->grab(window)), at);
+  quit();
+}
+
+TEST_F(StackWindow, GreaterAndLessStepOneFrameGoingRoundAtTheEnds) {
+  launch({"--frame", "2"});
+  ASSERT_TRUE(waitForFrameShown(2)) << printed();
+  const struct {
+    char key;
+    int frame;
+  } steps[] = {{'>', 3}, {'>', 0}, {'<', 3}, {'<', 2}, {'<', 1}};
+  for (const auto& step : steps) {
+    press(step.key);
+    const std::string line =
+        " Frame " + std::to_string(step.frame) + " of 4: f_" + std::to_string(step.frame) + ".png";
+    ASSERT_TRUE(app->waitForLine(line, kWait)) << line << "\n" << printed();
+    EXPECT_TRUE(waitForFrameShown(step.frame)) << step.key << " to " << step.frame;
+  }
+  quit();
+}
+
+TEST_F(StackWindow, SpectrogramHasAColumnAFrameThatDiffersBetweenFramesAndAReadoutOfTheFrame) {
+  launch({"--spectrum", "spectrogram"});
+  ASSERT_TRUE(waitForFrameShown(0)) << printed();
+  for (int k = 1; k < kFrames; k++) {
+    press('>');
+    ASSERT_TRUE(app->waitForLineContaining(" Frame " + std::to_string(k) + " of 4", kWait))
+        << printed();
+  }
+  ASSERT_TRUE(waitForFrameShown(kFrames - 1));
+  // the colours down the middle of each frame's column, the marker strip on top
+  auto column = [&](const harness::Image& image, int t) {
+    std::vector<int> colours;
+    const double cx = (t + 0.5) * kWidth / kFrames;
+    for (double cy = 0.25; cy < kHeight; cy += 0.5) {
+      int px, py;
+      cellCentre(1, cx, cy, px, py);
+      const uint8_t* p = image.pixel(px, py);
+      colours.push_back(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+    return colours;
+  };
+  std::string why;
+  const bool differ = harness::waitUntil(
+      [&] {
+        const harness::Image image = x->grab(window);
+        if (image.width != windowWidth)
+          return false;
+        std::vector<std::vector<int>> columns;
+        for (int t = 0; t < kFrames; t++) columns.push_back(column(image, t));
+        // the marker: the top of the last frame's column is the map's top colour
+        const RGB8 top = colormapTable(COLORMAP::VIRIDIS)[255];
+        const int topColour = top.r << 16 | top.g << 8 | top.b;
+        for (int t = 0; t < kFrames; t++) {
+          if ((columns[t].back() == topColour) != (t == kFrames - 1)) {
+            why = "marker over frame " + std::to_string(t);
+            return false;
+          }
+          for (int u = 0; u < t; u++)
+            if (columns[t] == columns[u]) {
+              why = "columns " + std::to_string(u) + " and " + std::to_string(t) + " are alike";
+              return false;
+            }
+        }
+        return true;
+      },
+      kWait, Milliseconds(30));
+  EXPECT_TRUE(differ) << why;
+  int px, py;
+  cellCentre(1, 2.5 * kWidth / kFrames, kHeight * 0.3, px, py);
+  x->movePointer(window, px, py);
+  press('v');
+  ASSERT_TRUE(app->waitForLineContaining(" Readout: frame 2 bin ", kWait)) << printed();
+  EXPECT_NE(app->lines().back().find("power"), std::string::npos) << app->lines().back();
+  quit();
+}
+
+}  // namespace
