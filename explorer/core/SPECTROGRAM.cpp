@@ -82,8 +82,9 @@ void spectrogramView(const SPECTROGRAM& spectrogram, int currentFrame, FIELD_2D&
       const PROFILE_BIN* bin = known ? binOf(bins, r) : nullptr;
       double value = std::numeric_limits<double>::quiet_NaN();
       if (bin != nullptr) {
-        value =
-            bin->meanPower > 0 ? (span > 0 ? (std::log10(bin->meanPower) - low) / span : 1.0) : 0.0;
+        value = bin->meanPower > 0
+                    ? (span > 0 ? std::max(0.0, (std::log10(bin->meanPower) - low) / span) : 1.0)
+                    : 0.0;
       }
       out(t, r) = bin != nullptr ? static_cast<float>(value) : missing;
     }
