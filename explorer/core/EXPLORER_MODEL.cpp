@@ -50,8 +50,10 @@ void EXPLORER_MODEL::showFrame(const LOADED_FIELD& picture, int k, const std::st
     for (const auto& cell : edits->second) {
       cells[cell.first] = cell.second;
     }
+    _missingCells = countMissingCells(_picture.cells);
+  } else {
+    _missingCells = picture.info.missingCells;  // the reader counted them
   }
-  _missingCells = countMissingCells(_picture.cells);
   if (_mask.xRes() != xRes() || _mask.yRes() != yRes()) {
     _mask.reset(xRes(), yRes());
     _filterRevision++;

@@ -210,6 +210,8 @@ TEST(StackRun, RefusesWhatItCannotDoWritingNothing) {
   } cases[] = {
       {{"f_0.npy", "odd.npy", "f_1.npy", "--profile", "p.csv"}, 1, " Cannot read odd.npy: "},
       {{"f_0.npy", "f_1.npy", "odd.npy", "--save", "picture=out_%d.png"}, 1, "odd.npy"},
+      // two FILEs were once a usage error; now a stack, of which one is absent
+      {{"--save", "magnitude=out.png", "f_0.npy", "absent.npy"}, 1, " Cannot read absent.npy: "},
       {with(kFrames, {"--frame", "3", "--profile", "p.csv"}), 1, "There is no frame 3"},
       {{"f_0.npy", "--frame", "1", "--profile", "p.csv"}, 1, "There is no frame 1"},
       {with(kFrames, {"--save", "picture=all.npy"}), 1, "no writer of several frames"},
