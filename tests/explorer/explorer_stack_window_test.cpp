@@ -3,11 +3,14 @@
 // order, going round after the last) and pauses on the frame shown, `>` and
 // `<` step one frame, and the spectrogram draws a column a frame that
 // differs between frames of different spectra, with the readout over it
-// naming the frame. Every wait is for a sign (a console line, a pixel) with
-// a deadline.
+// naming the frame; cells painted on a frame are there when it comes back,
+// and a recording made while playing holds the frames played. Every wait is for a sign (a console
+// line, a pixel) with a deadline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -16,6 +19,7 @@
 #include "COLORMAP.h"
 #include "PANE_LAYOUT.h"
 #include "explorer_reference.h"
+#include "explorer_run.h"
 #include "file_bytes.h"
 #include "window_harness.h"
 #include "window_resize.h"
@@ -132,6 +136,21 @@ class StackWindow : public harness::WindowSuite {
     EXPECT_EQ(app->exitStatus(), 0);
   }
 
+  // The colours of the space pane at every cell's centre.
+  std::vector<int> paneColours(const harness::Image& image) const {
+    std::vector<int> colours;
+    if (image.width != windowWidth || image.height != windowHeight)
+      return colours;
+    for (int cy = 0; cy < kHeight; cy++)
+      for (int cx = 0; cx < kWidth; cx++) {
+        int px, py;
+        cellCentre(0, cx + 0.5, cy + 0.5, px, py);
+        const uint8_t* p = image.pixel(px, py);
+        colours.push_back(p[0] << 16 | p[1] << 8 | p[2]);
+      }
+    return colours;
+  }
+
   std::unique_ptr<harness::ChildProcess> app;
   std::vector<MODEL_BYTES> models;
   unsigned long window = 0;
@@ -242,6 +261,86 @@ TEST_F(StackWindow, SpectrogramHasAColumnAFrameThatDiffersBetweenFramesAndAReado
   press('v');
   ASSERT_TRUE(app->waitForLineContaining(" Readout: frame 2 bin ", kWait)) << printed();
   EXPECT_NE(app->lines().back().find("power"), std::string::npos) << app->lines().back();
+  quit();
+}
+
+TEST_F(StackWindow, CellsPaintedOnAFrameAreThereWhenItComesBackAndNowhereElse) {
+  launch({});
+  ASSERT_TRUE(waitForFrameShown(0)) << printed();
+  // a stroke along row 4 with the brush (radius 2, value 1)
+  int x0, y0, x1, y1;
+  cellCentre(0, 2.5, 4.5, x0, y0);
+  cellCentre(0, 12.5, 4.5, x1, y1);
+  x->drag(window, 1, x0, y0, x1, y1, 12, {"Shift_L"});
+  std::vector<int> painted;
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        const harness::Image image = x->grab(window);
+        painted = paneColours(image);
+        return !painted.empty() && shownFrame(image) == -1;  // frame 0 no longer as read
+      },
+      kWait, Milliseconds(30)))
+      << "the stroke did not show";
+  press('>');
+  ASSERT_TRUE(app->waitForLine(" Frame 1 of 4: f_1.png", kWait)) << printed();
+  EXPECT_TRUE(waitForFrameShown(1)) << "frame 1 is not as read";
+  press('<');
+  ASSERT_TRUE(app->waitForLine(" Frame 0 of 4: f_0.png", kWait)) << printed();
+  EXPECT_TRUE(harness::waitUntil([&] { return paneColours(x->grab(window)) == painted; }, kWait,
+                                 Milliseconds(30)))
+      << "frame 0 came back without its painted cells";
+  quit();
+}
+
+TEST_F(StackWindow, RecordingWhilePlayingHoldsTheFramesPlayed) {
+  launch({"--fps", "6"});
+  ASSERT_TRUE(waitForFrameShown(0)) << printed();
+  press(' ');
+  ASSERT_TRUE(app->waitForLine(" Playing at 6 frames a second", kWait)) << printed();
+  press('m');
+  ASSERT_TRUE(app->waitForLineContaining(" Recording the window", kWait)) << printed();
+  // a whole round of the frames played while recording
+  std::vector<int> seen;
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        const int k = shownFrame(x->grab(window));
+        if (k >= 0 && (seen.empty() || k != seen.back()))
+          seen.push_back(k);
+        return seen.size() >= static_cast<size_t>(kFrames + 1);
+      },
+      Milliseconds(20000), Milliseconds(20)));
+  press('m');
+  ASSERT_TRUE(app->waitForLineContaining(" Recording written to ./recording_", kWait)) << printed();
+  const std::string line = app->lines().back();
+  const size_t at = line.find("./");
+  const size_t end = line.find(".mov", at);
+  ASSERT_NE(end, std::string::npos) << line;
+  const std::string movie = line.substr(at + 2, end + 4 - at - 2);
+  // the space pane's cells in every frame of the movie, as checksums
+  int left, top, right, bottom;
+  cellCentre(0, 1, kHeight - 1, left, top);
+  cellCentre(0, kWidth - 1, 1, right, bottom);
+  const std::string crop = "crop=" + std::to_string(right - left) + ":" +
+                           std::to_string(bottom - top) + ":" + std::to_string(left) + ":" +
+                           std::to_string(top);
+  const RUN_RESULT sums =
+      runProgram("/usr/bin/ffmpeg",
+                 {"-v", "error", "-i", movie, "-vf", crop, "-f", "framemd5", "-"}, folder.path());
+  ASSERT_EQ(sums.status, 0) << sums.all();
+  std::vector<std::string> distinct;
+  int movieFrames = 0;
+  std::istringstream lines(sums.out);
+  for (std::string row; std::getline(lines, row);) {
+    if (row.empty() || row[0] == '#')
+      continue;
+    movieFrames++;
+    const std::string sum = row.substr(row.rfind(',') + 1);
+    if (std::find(distinct.begin(), distinct.end(), sum) == distinct.end())
+      distinct.push_back(sum);
+  }
+  EXPECT_GT(movieFrames, 10) << sums.out;
+  EXPECT_GE(distinct.size(), static_cast<size_t>(kFrames))
+      << "the recording's space pane shows " << distinct.size() << " pictures";
   quit();
 }
 
