@@ -312,6 +312,8 @@ std::string helpText() {
          "Views: " +
          viewNames() +
          "\n"
+         "  (spectrogram: the radial power profile of every frame of a stack, a column a\n"
+         "  frame, radius up, log10 power; as data the mean powers)\n"
          "Colour maps: " +
          colormapNames() +
          " (default: viridis for magnitude and weighted,\n"

@@ -54,6 +54,9 @@ bool showFrame(EXPLORER_STATE& state, int k, bool quiet) {
     return false;
   }
   state.model.showFrame(*field, k, state.stack->frameName(k));
+  // the spectrogram's column of this frame, even when keys pass it before
+  // the window draws it (the panel's plot asks for the profile anyway)
+  state.model.profile();
   if (!quiet) {
     say(state, describeFrame(state));
   }

@@ -19,8 +19,9 @@ bool openStack(EXPLORER_STATE& state, const std::vector<std::string>& files, int
 // The stack's frames, 1 for a picture alone.
 int frameCount(const EXPLORER_STATE& state);
 
-// Shows frame k; false with a message (said, playback paused) when it
-// cannot be read: the frame shown stays. `quiet`: no line when it works.
+// Shows frame k and puts its profile in the spectrogram; false with a
+// message (said, playback paused) when it cannot be read: the frame shown
+// stays. `quiet`: no line when it works.
 bool showFrame(EXPLORER_STATE& state, int k, bool quiet = false);
 // One frame on (steps 1) or back (-1), going round at the ends.
 void stepFrame(EXPLORER_STATE& state, int steps);
