@@ -4,11 +4,14 @@
 // Every wait is for a frame held, with a deadline.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FIELD_FORMAT.h"
 #include "FIELD_STACK.h"
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 namespace {
@@ -168,6 +171,89 @@ TEST(FieldStack, FramesAreReadAgainWhenAFileComesBack) {
   frameCells(2).write(names[2]);
   ASSERT_TRUE(stack.frame(2, field, error)) << error;
   expectFrame(*field, 2);
+}
+
+// A format of the test's own that holds frames: "FRAMES T W H\n" and then
+// T * W * H bytes, frame after frame, row 0 first. Through it the stack
+// meets files of several frames as the readers of stacks give them.
+class FRAMES_FORMAT : public FIELD_FORMAT {
+ public:
+  std::string article() const override { return "a test stack"; }
+  bool identifies(const unsigned char* head, size_t length) const override {
+    return length >= 7 && std::string(reinterpret_cast<const char*>(head), 7) == "FRAMES ";
+  }
+  bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
+            std::string& reason) const override {
+    int t = 0, w = 0, h = 0;
+    if (std::fscanf(request.file, "FRAMES %d %d %d\n", &t, &w, &h) != 3) {
+      reason = "no header";
+      return false;
+    }
+    if (request.frame < 0 || request.frame >= t) {
+      reason = "it has no frame " + std::to_string(request.frame);
+      return false;
+    }
+    const long start = std::ftell(request.file);
+    std::fseek(request.file, start + static_cast<long>(request.frame) * w * h, SEEK_SET);
+    FIELD_2D cells(w, h);
+    for (int i = 0; i < w * h; i++) {
+      const int c = std::fgetc(request.file);
+      if (c == EOF) {
+        reason = "it ends early";
+        return false;
+      }
+      cells[i] = static_cast<float>(c);
+    }
+    out.cells = std::move(cells);
+    out.info.format = "test stack";
+    out.info.frames = t;
+    return true;
+  }
+};
+
+// A file of `count` frames of 4 x 3 whose cells are frame * 16 + cell.
+void writeStackFile(const std::string& name, int count) {
+  std::string text = "FRAMES " + std::to_string(count) + " 4 3\n";
+  for (int k = 0; k < count; k++)
+    for (int i = 0; i < 12; i++) text.push_back(static_cast<char>(k * 16 + i));
+  writeBytes(name, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+void expectStackFrame(const LOADED_FIELD& field, int frame) {
+  ASSERT_EQ(field.cells.xRes(), 4);
+  ASSERT_EQ(field.cells.yRes(), 3);
+  for (int i = 0; i < 12; i++) ASSERT_EQ(field.cells[i], frame * 16 + i) << "frame " << frame;
+}
+
+TEST(FieldStack, FilesOfSeveralFramesGiveEachOfThemInTurn) {
+  static const FRAMES_FORMAT format;
+  addFieldFormat(format);
+  TempDir folder;
+  const std::string first = folder.file("first.frames"), second = folder.file("second.frames");
+  writeStackFile(first, 3);
+  writeStackFile(second, 2);
+  FIELD_STACK stack;
+  std::string error;
+  ASSERT_TRUE(stack.open({second, first}, error)) << error;
+  ASSERT_EQ(stack.frames(), 5);
+  const struct {
+    const std::string& file;
+    int frame;
+  } expected[] = {{second, 0}, {second, 1}, {first, 0}, {first, 1}, {first, 2}};
+  for (int k = 0; k < 5; k++) {
+    std::shared_ptr<const LOADED_FIELD> field;
+    ASSERT_TRUE(stack.frame(k, field, error)) << error;
+    expectStackFrame(*field, expected[k].frame);
+    EXPECT_EQ(stack.fileOf(k), expected[k].file);
+    EXPECT_EQ(stack.frameInFile(k), expected[k].frame);
+    EXPECT_EQ(stack.frameName(k), expected[k].file + " frame " + std::to_string(expected[k].frame));
+  }
+  // a stack file among files of one frame of another size is refused by name
+  const std::string single = folder.file("single.field");
+  frameCells(0).write(single);
+  FIELD_STACK mixed;
+  EXPECT_FALSE(mixed.open({first, single}, error));
+  EXPECT_NE(error.find(" Cannot read " + single), std::string::npos) << error;
 }
 
 }  // namespace
