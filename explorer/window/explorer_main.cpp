@@ -2,6 +2,7 @@
 // writes the views asked for and ends (--save) or opens the window.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", error.c_str());
     std::fflush(stdout);
     return 1;
+  }
+  if (state.stack) {
+    // at any exit the readers stop before the statics they read with (the
+    // formats, made after the state) are destroyed
+    std::atexit([] { state.stack.reset(); });
   }
   if (!options.maskFile.empty() && !state.model.loadMask(options.maskFile, error)) {
     std::printf("%s\n", error.c_str());

@@ -33,6 +33,8 @@ int dragX = 0;
 int dragY = 0;
 
 void finish() {
+  // the stack's readers stop before the statics they read with go
+  state->stack.reset();
   releasePaneTextures();
   ImGui_ImplOpenGL2_Shutdown();
   ImGui_ImplGLUT_Shutdown();
