@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_MODEL.h"
 #include "SPECTROGRAM.h"
+#include "STACK_COMMANDS.h"
 #include "STACK_SAVES.h"
 #include "fft_reference.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -75,6 +78,81 @@ TEST(StackModel, SpectrogramKeepsTheProfileOfEveryFrameShownUnderOneAnalysis) {
   model.setAnalysis(ANALYSIS::windowed(hann));
   EXPECT_FALSE(model.spectrogram().known(0));  // made under no window
   EXPECT_TRUE(model.spectrogram().known(2));   // the frame shown, under the window
+}
+
+// Frames 0 .. 2 as raw field files in the folder.
+std::vector<std::string> writeFrames(const TempDir& folder) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 3; k++) {
+    names.push_back(folder.file("frame" + std::to_string(k) + ".field"));
+    frameOf(k).cells.write(names.back());
+  }
+  return names;
+}
+
+void expectPicture(const EXPLORER_STATE& state, int k) {
+  const FIELD_2D expected = frameOf(k).cells;
+  ASSERT_EQ(state.model.frame(), k);
+  for (int i = 0; i < expected.totalCells(); i++)
+    ASSERT_EQ(state.model.picture()[i], expected[i]) << "frame " << k << " cell " << i;
+}
+
+TEST(StackCommands, KeysStepPlayAndReadTheFrameAgain) {
+  TempDir folder;
+  static EXPLORER_STATE state;
+  std::string error;
+  ASSERT_TRUE(openStack(state, writeFrames(folder), 1, error)) << error;
+  expectPicture(state, 1);
+  const struct {
+    char key;
+    int frame;
+  } steps[] = {{'>', 2}, {'>', 0}, {'<', 2}, {'<', 1}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(runKey(state, static_cast<unsigned char>(step.key)));
+    expectPicture(state, step.frame);
+    EXPECT_EQ(state.messages.back(),
+              " Frame " + std::to_string(step.frame) +
+                  " of 3: " + folder.file("frame" + std::to_string(step.frame) + ".field"));
+  }
+  EXPECT_FALSE(playbackTick(state));  // paused: no frame on
+  ASSERT_TRUE(runKey(state, ' '));
+  EXPECT_TRUE(state.playing);
+  EXPECT_EQ(state.messages.back(), " Playing at 10 frames a second");
+  for (int k : {2, 0, 1}) {
+    ASSERT_TRUE(playbackTick(state));
+    expectPicture(state, k);
+  }
+  ASSERT_TRUE(runKey(state, ' '));
+  EXPECT_FALSE(state.playing);
+  EXPECT_EQ(state.messages.back(), " Paused at frame 1");
+  // r reads the frame shown again, without its painted cells
+  ASSERT_TRUE(state.model.paint(4, 3, 1.5, 0.0f));
+  EXPECT_GT(state.model.paintedCells(1), 0u);
+  ASSERT_TRUE(runKey(state, 'r'));
+  expectPicture(state, 1);
+  EXPECT_EQ(state.model.paintedCells(1), 0u);
+  setFramesPerSecond(state, 5000);
+  EXPECT_EQ(state.framesPerSecond, kHighestFramesPerSecond);
+  setFramesPerSecond(state, 0);
+  EXPECT_EQ(state.framesPerSecond, kLowestFramesPerSecond);
+  EXPECT_FALSE(openStack(state, writeFrames(folder), 3, error));  // past the end
+  EXPECT_NE(error.find("no frame 3"), std::string::npos) << error;
+  state.stack.reset();
+}
+
+TEST(StackCommands, APictureAloneHasNoFramesToPlayOrStep) {
+  EXPLORER_STATE state;
+  state.model.adopt(frameOf(0), "alone");
+  ASSERT_TRUE(runKey(state, ' '));
+  EXPECT_FALSE(state.playing);
+  EXPECT_EQ(state.messages.back(), " A single picture: there are no frames to play");
+  ASSERT_TRUE(runKey(state, '>'));
+  EXPECT_EQ(state.messages.back(), " A single picture: it has no other frame");
+  // and f passes the spectrogram by
+  for (int i = 0; i < 12; i++) {
+    ASSERT_TRUE(runKey(state, 'f'));
+    EXPECT_NE(state.spectrumView, VIEW::SPECTROGRAM);
+  }
 }
 
 // Bins 0 .. 3 of powers p.
