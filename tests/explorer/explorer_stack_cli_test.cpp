@@ -128,11 +128,19 @@ std::vector<std::string> with(std::vector<std::string> arguments,
 TEST(StackRun, ProfileOfEveryFrameIsNumpysRadialProfileWithTheFrameFirst) {
   TempDir folder;
   writeFrames(folder);
-  const RUN_RESULT run = explorer(with(kFrames, {"--profile", "p.csv"}), folder);
+  const RUN_RESULT run = explorer(
+      with(kFrames,
+           {"--profile", "p.csv", "--save", "spectrogram=sg.npy", "--save", "spectrogram=sg.png"}),
+      folder);
   ASSERT_EQ(run.status, 0) << describe(run);
   EXPECT_NE(run.out.find(" Stack of 3 frames of 10 x 7 cells from 3 files"), std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find(" Wrote sg.png"), std::string::npos) << run.out;
   const RUN_RESULT check = python(folder, R"PY(
+from PIL import Image
+picture = Image.open("sg.png")
+if picture.size[0] != 3:
+    failures.append(f"the spectrogram picture is {picture.size}, not 3 columns wide")
 rows, header = read_csv("p.csv")
 if header != "frame,bin,radius,period,cells,mean_power,anisotropy_db":
     failures.append("header " + header)
@@ -142,6 +150,15 @@ if order != sorted(order) or sorted(set(order)) != [0, 1, 2]:
     failures.append(f"frames in the order {sorted(set(order))}")
 for k, a in enumerate(frames):
     check_rows([r for r in rows if r["frame"] == str(k)], k, a)
+# the spectrogram's values: a column a frame, bin 0 at the bottom (the last row of the .npy)
+sg = np.flipud(np.load("sg.npy"))
+bins = max(int(r["bin"]) for r in rows) + 1
+if sg.shape != (bins, 3):
+    failures.append(f"spectrogram of shape {sg.shape}, wanted {(bins, 3)}")
+else:
+    for r in rows:
+        close(float(sg[int(r["bin"]), int(r["frame"])]), float(np.float32(r["mean_power"])),
+              f"spectrogram frame {r['frame']} bin {r['bin']}")
 finish()
 )PY");
   EXPECT_EQ(check.status, 0) << describe(check);
