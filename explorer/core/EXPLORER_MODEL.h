@@ -57,6 +57,7 @@ class EXPLORER_MODEL {
   int frame() const { return _frame; }
   // Shows frame k of the stack (a copy of `picture`, which the stack keeps),
   // named `fileName`, with the cells painted on frame k before painted again.
+  // The picture's info.missingCells is taken as readFieldFile counts it.
   void showFrame(const LOADED_FIELD& picture, int k, const std::string& fileName);
   // Forgets the cells painted on the frame shown (it is read again).
   void forgetFrameEdits();
