@@ -199,6 +199,13 @@ bool FIELD_STACK::holds(int k) const {
   return it != _slots.end() && it->second.state == SLOT_STATE::READY;
 }
 
+bool FIELD_STACK::reading(int k) const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  auto it = _slots.find(k);
+  return it != _slots.end() &&
+         (it->second.state == SLOT_STATE::QUEUED || it->second.state == SLOT_STATE::READING);
+}
+
 int FIELD_STACK::heldFrames() const {
   std::lock_guard<std::mutex> lock(_mutex);
   int held = 0;

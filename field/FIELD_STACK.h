@@ -68,6 +68,8 @@ class FIELD_STACK {
 
   // What the stack holds now, for the curious and the tests.
   bool holds(int k) const;  // read and held
+  // Frame k is waiting for a reader or being read: frame(k) would wait.
+  bool reading(int k) const;
   int heldFrames() const;
   long long framesRead() const;  // reads finished since open, failed ones too
   // Waits at most `milliseconds` until frame k is held; true when it is.

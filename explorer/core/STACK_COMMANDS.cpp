@@ -91,5 +91,9 @@ bool playbackTick(EXPLORER_STATE& state) {
   if (!state.playing || !state.stack) {
     return false;
   }
-  return showFrame(state, (state.model.frame() + 1) % frameCount(state), true);
+  const int next = (state.model.frame() + 1) % frameCount(state);
+  if (state.stack->reading(next)) {
+    return false;  // the window stays responsive while a reader has it in hand
+  }
+  return showFrame(state, next, true);
 }

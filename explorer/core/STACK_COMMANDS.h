@@ -28,7 +28,8 @@ void stepFrame(EXPLORER_STATE& state, int steps);
 void togglePlayback(EXPLORER_STATE& state);
 // Within kLowestFramesPerSecond and kHighestFramesPerSecond.
 void setFramesPerSecond(EXPLORER_STATE& state, double fps);
-// Playback's next frame, quietly; false when not playing.
+// Playback's next frame, quietly; false when not playing, or while a reader
+// still has the next frame in hand (the caller tries again shortly).
 bool playbackTick(EXPLORER_STATE& state);
 
 // " Frame 3 of 12: name" as the console and the panel say it.

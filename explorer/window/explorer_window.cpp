@@ -115,15 +115,18 @@ void glutPlayback(int) {
       std::chrono::duration<double>(1.0 / state->framesPerSecond));
   unsigned wait = 50;
   if (state->playing) {
+    wait = 0;
     if (now >= due) {
-      playbackTick(*state);
-      glutPostRedisplay();
-      due = now - due > period ? now + period : due + period;
+      if (playbackTick(*state)) {
+        glutPostRedisplay();
+        due = now - due > period ? now + period : due + period;
+      } else {
+        wait = 2;  // the next frame is still being read
+      }
     }
-    wait = static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(due - CLOCK::now()).count() > 0
-            ? std::chrono::duration_cast<std::chrono::milliseconds>(due - CLOCK::now()).count()
-            : 0);
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(due - CLOCK::now()).count();
+    wait = std::max(wait, static_cast<unsigned>(std::max(0LL, left)));
   } else {
     due = now;
   }

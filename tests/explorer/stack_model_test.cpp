@@ -119,6 +119,8 @@ TEST(StackCommands, KeysStepPlayAndReadTheFrameAgain) {
   EXPECT_TRUE(state.playing);
   EXPECT_EQ(state.messages.back(), " Playing at 10 frames a second");
   for (int k : {2, 0, 1}) {
+    // a tick waits for no reader: the frame is read ahead first
+    ASSERT_TRUE(state.stack->waitUntilHeld(k, 10000)) << k;
     ASSERT_TRUE(playbackTick(state));
     expectPicture(state, k);
   }

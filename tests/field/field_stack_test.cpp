@@ -115,8 +115,12 @@ TEST(FieldStack, ReadsTheNextFramesAheadGoingRoundAfterTheLast) {
   ASSERT_TRUE(stack.open(writeFrames(folder, 6), error, options)) << error;
   std::shared_ptr<const LOADED_FIELD> field;
   ASSERT_TRUE(stack.frame(0, field, error)) << error;
-  for (int k : {1, 2, 3}) EXPECT_TRUE(stack.waitUntilHeld(k, kDeadlineMs)) << "frame " << k;
+  for (int k : {1, 2, 3}) {
+    EXPECT_TRUE(stack.waitUntilHeld(k, kDeadlineMs)) << "frame " << k;
+    EXPECT_FALSE(stack.reading(k)) << "frame " << k;
+  }
   EXPECT_FALSE(stack.holds(4));  // beyond the read-ahead
+  EXPECT_FALSE(stack.reading(4));
   EXPECT_FALSE(stack.holds(5));
   const long long readBefore = stack.framesRead();
   EXPECT_EQ(readBefore, 4);
