@@ -106,6 +106,11 @@ def finish():
   return runProgram(kPython, {"check.py"}, folder.path());
 }
 
+std::string readText(const std::string& name) {
+  const std::vector<unsigned char> bytes = readBytes(name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 // Frames 0 .. 2 of 10 x 7 as f_0.npy ... f_2.npy, and a 9 x 7 odd.npy.
 void writeFrames(const TempDir& folder) {
   const RUN_RESULT made = python(folder, R"PY(
@@ -217,6 +222,37 @@ for k, a in enumerate(frames_of(5, 3, 7, 10)):
 finish()
 )PY");
   EXPECT_EQ(check.status, 0) << describe(check);
+}
+
+TEST(StackRun, AnalysisAndFilterApplyToEveryFrameAsToThatFrameAlone) {
+  TempDir folder;
+  writeFrames(folder);
+  const std::vector<std::string> settings = {"--window", "tukey:0.3", "--bandpass", "2:6"};
+  const RUN_RESULT run = explorer(
+      with(with(kFrames, settings), {"--profile", "all.csv", "--save", "filtered=g%d.npy"}),
+      folder);
+  ASSERT_EQ(run.status, 0) << describe(run);
+  const std::string all = readText(folder.file("all.csv"));
+  for (int k = 0; k < 3; k++) {
+    const RUN_RESULT alone = explorer(
+        with(with({kFrames[k]}, settings), {"--profile", "one.csv", "--save", "filtered=one.npy"}),
+        folder);
+    ASSERT_EQ(alone.status, 0) << describe(alone);
+    // every line of the frame's own profile, the frame number before it
+    const std::string one = readText(folder.file("one.csv"));
+    size_t start = one.find('\n') + 1, lines = 0;
+    while (start < one.size()) {
+      const size_t end = one.find('\n', start);
+      const std::string line = std::to_string(k) + "," + one.substr(start, end - start) + "\n";
+      EXPECT_NE(all.find("\n" + line), std::string::npos) << "frame " << k << ": " << line;
+      start = end + 1;
+      lines++;
+    }
+    EXPECT_GT(lines, 3u);
+    EXPECT_EQ(readBytes(folder.file("g" + std::to_string(k) + ".npy")),
+              readBytes(folder.file("one.npy")))
+        << "filtered frame " << k;
+  }
 }
 
 TEST(StackRun, RefusesWhatItCannotDoWritingNothing) {
