@@ -84,30 +84,48 @@ int FIELD_STACK::distanceAfter(int k, int j) const {
   return ((j - k) % frames() + frames()) % frames();
 }
 
-void FIELD_STACK::readSlot(int k, std::unique_lock<std::mutex>& lock) {
-  _slots[k].state = SLOT_STATE::READING;
-  const SOURCE source = _sources[k];
-  lock.unlock();
-  auto field = std::make_shared<LOADED_FIELD>();
-  std::string error;
+bool FIELD_STACK::readFrame(int k, LOADED_FIELD& out, std::string& error) {
+  const SOURCE& source = _sources[k];
   FIELD_READ_OPTIONS options;
   options.bytesPerCell = _options.bytesPerCell;
   options.frame = source.frame;
+  LOADED_FIELD field;
   bool ok;
   {
     std::unique_lock<std::mutex> one(_oneReader, std::defer_lock);
     if (source.oneAtATime) {
       one.lock();
     }
-    ok = readFieldFile(source.file, *field, error, options);
+    ok = readFieldFile(source.file, field, error, options);
   }
-  if (ok && (field->cells.xRes() != _width || field->cells.yRes() != _height)) {
+  if (ok && (field.cells.xRes() != _width || field.cells.yRes() != _height)) {
     // the file was changed after the stack was opened
     error = " Cannot read " + frameName(k) + ": it is now " +
-            sizeText(field->cells.xRes(), field->cells.yRes()) + ", but the stack is " +
+            sizeText(field.cells.xRes(), field.cells.yRes()) + ", but the stack is " +
             sizeText(_width, _height);
     ok = false;
   }
+  if (ok) {
+    out = std::move(field);
+  }
+  return ok;
+}
+
+bool FIELD_STACK::readNow(int k, LOADED_FIELD& out, std::string& error) {
+  if (k < 0 || k >= frames()) {
+    error = " There is no frame " + std::to_string(k) + ": the stack has frames 0 to " +
+            std::to_string(frames() - 1);
+    return false;
+  }
+  return readFrame(k, out, error);
+}
+
+void FIELD_STACK::readSlot(int k, std::unique_lock<std::mutex>& lock) {
+  _slots[k].state = SLOT_STATE::READING;
+  lock.unlock();
+  auto field = std::make_shared<LOADED_FIELD>();
+  std::string error;
+  const bool ok = readFrame(k, *field, error);
   lock.lock();
   _framesRead++;
   SLOT& slot = _slots[k];  // made again if it was let go meanwhile

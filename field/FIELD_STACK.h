@@ -66,6 +66,10 @@ class FIELD_STACK {
   // read. Starts the reads of the frames after it.
   bool frame(int k, std::shared_ptr<const LOADED_FIELD>& out, std::string& error);
 
+  // Reads frame k on the calling thread as it is in its file now, leaving
+  // what the stack holds and reads ahead as it is; the message as frame()'s.
+  bool readNow(int k, LOADED_FIELD& out, std::string& error);
+
   // What the stack holds now, for the curious and the tests.
   bool holds(int k) const;  // read and held
   // Frame k is waiting for a reader or being read: frame(k) would wait.
@@ -91,6 +95,8 @@ class FIELD_STACK {
   void readerLoop();
   // Reads frame k with the lock released; stores the outcome in its slot.
   void readSlot(int k, std::unique_lock<std::mutex>& lock);
+  // The read itself, taking the one-reader lock where the format needs it.
+  bool readFrame(int k, LOADED_FIELD& out, std::string& error);
   void schedule(int k);
   void evict(int k);
   // Frames after k (going round), 0 for k itself.

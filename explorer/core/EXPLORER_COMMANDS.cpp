@@ -66,14 +66,8 @@ void reloadPicture(EXPLORER_STATE& state) {
     // the frame shown, from its file as it is now, without its painted cells
     const int k = state.model.frame();
     LOADED_FIELD field;
-    FIELD_READ_OPTIONS options;
-    options.bytesPerCell = kExplorerBytesPerCell;
-    options.frame = state.stack->frameInFile(k);
-    if (!readFieldFile(state.stack->fileOf(k), field, error, options)) {
+    if (!state.stack->readNow(k, field, error)) {
       say(state, error);
-    } else if (field.cells.xRes() != state.model.xRes() ||
-               field.cells.yRes() != state.model.yRes()) {
-      say(state, " Cannot read " + name + " again: it is no longer of the stack's size");
     } else {
       state.model.forgetFrameEdits();
       state.model.showFrame(field, k, name);
@@ -284,9 +278,8 @@ std::string pointerReadout(const EXPLORER_STATE& state) {
     return describeCell(x, y, model.picture()(x, y));
   }
   if (state.spectrumView == VIEW::SPECTROGRAM) {
-    return describeSpectrogramReadout(spectrogramReadout(model.spectrogram(), state.pointerX,
-                                                         state.pointerY, model.xRes(),
-                                                         model.yRes()));
+    return describeSpectrogramReadout(spectrogramReadout(
+        model.spectrogram(), state.pointerX, state.pointerY, model.xRes(), model.yRes()));
   }
   return describeFrequency(frequencyReadout(model.analysedSpectrum(), x, y));
 }

@@ -75,6 +75,12 @@ const SPECTROGRAM& EXPLORER_MODEL::spectrogram() const {
   return _spectrogram;
 }
 
+void EXPLORER_MODEL::setFrameProfile(int k, const std::vector<PROFILE_BIN>& bins) {
+  if (!spectrogram().known(k)) {  // brought to the analysis set now first
+    _spectrogram.setProfile(k, bins);
+  }
+}
+
 void EXPLORER_MODEL::transform() {
   _pictureRevision++;
   _spectrum.forward(transformInput());

@@ -65,6 +65,9 @@ class EXPLORER_MODEL {
   size_t paintedCells(int k) const;
   // The profiles of the frames seen, the current one up to date.
   const SPECTROGRAM& spectrogram() const;
+  // The profile of frame k worked out elsewhere under the analysis set now
+  // (SPECTROGRAM_FILLER), for a frame whose profile the spectrogram lacks.
+  void setFrameProfile(int k, const std::vector<PROFILE_BIN>& bins);
 
   const FIELD_2D& picture() const { return _picture.cells; }
   // What was read and how.

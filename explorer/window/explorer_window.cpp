@@ -15,6 +15,7 @@
 #include "imgui_impl_opengl2.h"
 
 #include "EXPLORER_COMMANDS.h"
+#include "SPECTROGRAM_FILLER.h"
 #include "STACK_COMMANDS.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
@@ -104,9 +105,13 @@ void glutSizeCheck(int) {
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
 }
 
+// the spectrogram's profiles of the frames not yet shown, made while paused
+SPECTROGRAM_FILLER filler;
+
 // Playback: a frame on each time one is due, at the panel's frame rate. A
 // frame that comes late moves the next one's time, rather than bringing a
-// burst of frames to catch up. While paused, a check a few times a second.
+// burst of frames to catch up. While paused, a check a few times a second,
+// and the profile of a frame not yet shown at each tick until all are known.
 void glutPlayback(int) {
   using CLOCK = std::chrono::steady_clock;
   static CLOCK::time_point due;
@@ -129,6 +134,12 @@ void glutPlayback(int) {
     wait = std::max(wait, static_cast<unsigned>(std::max(0LL, left)));
   } else {
     due = now;
+    if (filler.fillOne(*state)) {
+      wait = 1;  // the next one soon: input comes between them
+      if (state->spectrumView == VIEW::SPECTROGRAM) {
+        glutPostRedisplay();
+      }
+    }
   }
   glutTimerFunc(wait, glutPlayback, 0);
 }

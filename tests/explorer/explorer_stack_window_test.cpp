@@ -151,6 +151,50 @@ class StackWindow : public harness::WindowSuite {
     return colours;
   }
 
+  // The colours down the middle of frame t's column of the spectrogram, the
+  // marker strip last.
+  std::vector<int> spectrogramColumn(const harness::Image& image, int t) const {
+    std::vector<int> colours;
+    const double cx = (t + 0.5) * kWidth / kFrames;
+    for (double cy = 0.25; cy < kHeight; cy += 0.5) {
+      int px, py;
+      cellCentre(1, cx, cy, px, py);
+      const uint8_t* p = image.pixel(px, py);
+      colours.push_back(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+    return colours;
+  }
+
+  // True when every frame's column differs from every other, none is of the
+  // missing colour (a frame not yet known), and the marker is over `marked`.
+  bool spectrogramColumnsDiffer(const harness::Image& image, int marked, std::string& why) const {
+    if (image.width != windowWidth || image.height != windowHeight) {
+      why = "no grab";
+      return false;
+    }
+    std::vector<std::vector<int>> columns;
+    for (int t = 0; t < kFrames; t++) columns.push_back(spectrogramColumn(image, t));
+    const RGB8 top = colormapTable(COLORMAP::VIRIDIS)[255];
+    const int topColour = top.r << 16 | top.g << 8 | top.b;
+    const int missing = kMissingColour.r << 16 | kMissingColour.g << 8 | kMissingColour.b;
+    for (int t = 0; t < kFrames; t++) {
+      if ((columns[t].back() == topColour) != (t == marked)) {
+        why = "marker over frame " + std::to_string(t);
+        return false;
+      }
+      if (std::find(columns[t].begin(), columns[t].end(), missing) != columns[t].end()) {
+        why = "frame " + std::to_string(t) + " not yet known";
+        return false;
+      }
+      for (int u = 0; u < t; u++)
+        if (columns[t] == columns[u]) {
+          why = "columns " + std::to_string(u) + " and " + std::to_string(t) + " are alike";
+          return false;
+        }
+    }
+    return true;
+  }
+
   std::unique_ptr<harness::ChildProcess> app;
   std::vector<MODEL_BYTES> models;
   unsigned long window = 0;
@@ -218,42 +262,10 @@ TEST_F(StackWindow, SpectrogramHasAColumnAFrameThatDiffersBetweenFramesAndAReado
   }
   ASSERT_TRUE(waitForFrameShown(kFrames - 1));
   // the colours down the middle of each frame's column, the marker strip on top
-  auto column = [&](const harness::Image& image, int t) {
-    std::vector<int> colours;
-    const double cx = (t + 0.5) * kWidth / kFrames;
-    for (double cy = 0.25; cy < kHeight; cy += 0.5) {
-      int px, py;
-      cellCentre(1, cx, cy, px, py);
-      const uint8_t* p = image.pixel(px, py);
-      colours.push_back(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-    return colours;
-  };
   std::string why;
   const bool differ = harness::waitUntil(
-      [&] {
-        const harness::Image image = x->grab(window);
-        if (image.width != windowWidth)
-          return false;
-        std::vector<std::vector<int>> columns;
-        for (int t = 0; t < kFrames; t++) columns.push_back(column(image, t));
-        // the marker: the top of the last frame's column is the map's top colour
-        const RGB8 top = colormapTable(COLORMAP::VIRIDIS)[255];
-        const int topColour = top.r << 16 | top.g << 8 | top.b;
-        for (int t = 0; t < kFrames; t++) {
-          if ((columns[t].back() == topColour) != (t == kFrames - 1)) {
-            why = "marker over frame " + std::to_string(t);
-            return false;
-          }
-          for (int u = 0; u < t; u++)
-            if (columns[t] == columns[u]) {
-              why = "columns " + std::to_string(u) + " and " + std::to_string(t) + " are alike";
-              return false;
-            }
-        }
-        return true;
-      },
-      kWait, Milliseconds(30));
+      [&] { return spectrogramColumnsDiffer(x->grab(window), kFrames - 1, why); }, kWait,
+      Milliseconds(30));
   EXPECT_TRUE(differ) << why;
   int px, py;
   cellCentre(1, 2.5 * kWidth / kFrames, kHeight * 0.3, px, py);
@@ -261,6 +273,17 @@ TEST_F(StackWindow, SpectrogramHasAColumnAFrameThatDiffersBetweenFramesAndAReado
   press('v');
   ASSERT_TRUE(app->waitForLineContaining(" Readout: frame 2 bin ", kWait)) << printed();
   EXPECT_NE(app->lines().back().find("power"), std::string::npos) << app->lines().back();
+  quit();
+}
+
+TEST_F(StackWindow, SpectrogramFillsInWhilePausedWithoutAFrameShown) {
+  launch({"--spectrum", "spectrogram", "--frame", "1"});
+  ASSERT_TRUE(waitForFrameShown(1)) << printed();
+  std::string why;
+  EXPECT_TRUE(harness::waitUntil([&] { return spectrogramColumnsDiffer(x->grab(window), 1, why); },
+                                 kWait, Milliseconds(30)))
+      << why;
+  EXPECT_EQ(shownFrame(x->grab(window)), 1);  // filled in, not stepped through
   quit();
 }
 

@@ -12,6 +12,7 @@
 #include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_MODEL.h"
 #include "SPECTROGRAM.h"
+#include "SPECTROGRAM_FILLER.h"
 #include "STACK_COMMANDS.h"
 #include "STACK_SAVES.h"
 #include "fft_reference.h"
@@ -155,6 +156,56 @@ TEST(StackCommands, APictureAloneHasNoFramesToPlayOrStep) {
     ASSERT_TRUE(runKey(state, 'f'));
     EXPECT_NE(state.spectrumView, VIEW::SPECTROGRAM);
   }
+}
+
+void expectSameProfile(const std::vector<PROFILE_BIN>& got, const std::vector<PROFILE_BIN>& want,
+                       const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < want.size(); i++) {
+    EXPECT_EQ(got[i].bin, want[i].bin) << what;
+    EXPECT_NEAR(got[i].meanPower, want[i].meanPower, 1e-12 * (1 + want[i].meanPower))
+        << what << " bin " << i;
+  }
+}
+
+TEST(SpectrogramFiller, WorksOutTheFramesNotYetShownAsShowingThemWould) {
+  TempDir folder;
+  static EXPLORER_STATE state;
+  std::string error;
+  ASSERT_TRUE(openStack(state, writeFrames(folder), 0, error)) << error;
+  DATA_WINDOW hann;
+  std::string message;
+  ASSERT_TRUE(parseDataWindow("hann", hann, message));
+  for (const ANALYSIS& analysis :
+       {ANALYSIS::none(), ANALYSIS::windowed(hann), ANALYSIS::periodicSmooth()}) {
+    state.model.setAnalysis(analysis);
+    SPECTROGRAM_FILLER filler;
+    EXPECT_TRUE(filler.fillOne(state));
+    EXPECT_TRUE(filler.fillOne(state));
+    EXPECT_FALSE(filler.fillOne(state));  // every frame known
+    std::vector<std::vector<PROFILE_BIN>> filled;
+    for (int k = 0; k < 3; k++) {
+      ASSERT_TRUE(state.model.spectrogram().known(k)) << analysis.name() << " frame " << k;
+      filled.push_back(state.model.spectrogram().profile(k));
+    }
+    for (int k : {1, 2}) {
+      ASSERT_TRUE(showFrame(state, k, true));
+      expectSameProfile(filled[k], state.model.profile(),
+                        analysis.name() + " frame " + std::to_string(k));
+    }
+    ASSERT_TRUE(showFrame(state, 0, true));
+  }
+  // a painted frame is left for its showing, with its painted cells
+  ASSERT_TRUE(showFrame(state, 1, true));
+  ASSERT_TRUE(state.model.paint(2, 2, 1.5, 1.0f));
+  ASSERT_TRUE(showFrame(state, 0, true));
+  state.model.setAnalysis(ANALYSIS::none());  // every profile forgotten
+  SPECTROGRAM_FILLER filler;
+  EXPECT_TRUE(filler.fillOne(state));
+  EXPECT_FALSE(filler.fillOne(state));
+  EXPECT_FALSE(state.model.spectrogram().known(1));
+  EXPECT_TRUE(state.model.spectrogram().known(2));
+  state.stack.reset();
 }
 
 // Bins 0 .. 3 of powers p.
