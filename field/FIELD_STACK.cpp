@@ -211,6 +211,15 @@ bool FIELD_STACK::frame(int k, std::shared_ptr<const LOADED_FIELD>& out, std::st
   return true;
 }
 
+void FIELD_STACK::forget(int k) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  auto it = _slots.find(k);
+  if (it != _slots.end() && it->second.state != SLOT_STATE::READING) {
+    _slots.erase(it);
+    _queue.erase(std::remove(_queue.begin(), _queue.end(), k), _queue.end());
+  }
+}
+
 bool FIELD_STACK::holds(int k) const {
   std::lock_guard<std::mutex> lock(_mutex);
   auto it = _slots.find(k);

@@ -70,6 +70,10 @@ class FIELD_STACK {
   // what the stack holds and reads ahead as it is; the message as frame()'s.
   bool readNow(int k, LOADED_FIELD& out, std::string& error);
 
+  // Lets frame k go, so that the next frame(k) reads its file again (a read
+  // in progress is left to finish).
+  void forget(int k);
+
   // What the stack holds now, for the curious and the tests.
   bool holds(int k) const;  // read and held
   // Frame k is waiting for a reader or being read: frame(k) would wait.

@@ -66,6 +66,7 @@ void reloadPicture(EXPLORER_STATE& state) {
     // the frame shown, from its file as it is now, without its painted cells
     const int k = state.model.frame();
     LOADED_FIELD field;
+    state.stack->forget(k);  // shown again later, it is the file as it is now
     if (!state.stack->readNow(k, field, error)) {
       say(state, error);
     } else {

@@ -175,6 +175,18 @@ TEST(FieldStack, FramesAreReadAgainWhenAFileComesBack) {
   frameCells(2).write(names[2]);
   ASSERT_TRUE(stack.frame(2, field, error)) << error;
   expectFrame(*field, 2);
+  // a frame held is read again only once it is let go
+  frameCells(7).write(names[2]);
+  ASSERT_TRUE(stack.frame(2, field, error)) << error;
+  expectFrame(*field, 2);
+  LOADED_FIELD now;
+  ASSERT_TRUE(stack.readNow(2, now, error)) << error;
+  expectFrame(now, 7);
+  EXPECT_TRUE(stack.holds(2));
+  stack.forget(2);
+  EXPECT_FALSE(stack.holds(2));
+  ASSERT_TRUE(stack.frame(2, field, error)) << error;
+  expectFrame(*field, 7);
 }
 
 // A format of the test's own that holds frames: "FRAMES T W H\n" and then
