@@ -1,4 +1,4 @@
-// bench_explorer_loop W H forward|inverse: the least a frame of the explorer
+// bench_explorer_loop W H forward|inverse|play [FILE...]: the least a frame of the explorer
 // can cost when its picture or its filter changes on every frame. A window of
 // the explorer's default size (1250 x 760) with its two panes; every frame
 //   forward  runs one FFTW real-to-complex transform of the W x H picture and
@@ -7,6 +7,10 @@
 //   inverse  restores the W x H half spectrum into the input of FFTW's
 //            complex-to-real inverse (which overwrites its input), runs it and
 //            uploads one pane's texture (a filter change: the filtered field),
+//   play     reads the next FILE (in turn, going round; W x H fields) with the
+//            field library's reader on the drawing thread, copies it into the
+//            transform's input, runs the forward transform and uploads both
+//            panes (a stack played: a new picture and its spectrum),
 // then draws both panes and swaps. The plans are FFTW_ESTIMATE with one
 // thread per core, as the explorer plans them. Runs until ended (the swap
 // counter ends it after the frames it times).
@@ -18,9 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "FIELD_FILE.h"
+#include "SCIENTIFIC_FORMATS.h"
 #include "bench_inputs.h"
 
 namespace {
@@ -32,6 +39,8 @@ const int kPanel = 330;
 int width = 0;
 int height = 0;
 bool inverse = false;
+std::vector<std::string> playFiles;  // play: the frames read in turn
+size_t nextFile = 0;
 double* cells = nullptr;
 fftw_complex* half = nullptr;
 fftw_complex* saved = nullptr;
@@ -66,7 +75,23 @@ void drawPane(int pane) {
 
 void display() {
   const size_t halfBytes = sizeof(fftw_complex) * static_cast<size_t>(width / 2 + 1) * height;
-  if (inverse) {
+  if (!playFiles.empty()) {
+    LOADED_FIELD frame;
+    std::string error;
+    if (!readFieldFile(playFiles[nextFile], frame, error) || frame.cells.xRes() != width ||
+        frame.cells.yRes() != height) {
+      std::fprintf(stderr, "bench_explorer_loop:%s\n", error.c_str());
+      std::exit(1);
+    }
+    nextFile = (nextFile + 1) % playFiles.size();
+    const long long count = static_cast<long long>(width) * height;
+    for (long long i = 0; i < count; i++) {
+      cells[i] = frame.cells[i];
+    }
+    fftw_execute(plan);
+    upload(0);
+    upload(1);
+  } else if (inverse) {
     std::memcpy(half, saved, halfBytes);
     fftw_execute(plan);
     upload(0);
@@ -96,9 +121,15 @@ void display() {
 
 int main(int argc, char** argv) {
   glutInit(&argc, argv);
-  if (argc != 4 || (std::strcmp(argv[3], "forward") != 0 && std::strcmp(argv[3], "inverse") != 0)) {
-    std::fprintf(stderr, "usage: bench_explorer_loop W H forward|inverse\n");
+  const bool play = argc > 4 && std::strcmp(argv[3], "play") == 0;
+  if (!play && (argc != 4 ||
+                (std::strcmp(argv[3], "forward") != 0 && std::strcmp(argv[3], "inverse") != 0))) {
+    std::fprintf(stderr, "usage: bench_explorer_loop W H forward|inverse|play FILE...\n");
     return 1;
+  }
+  if (play) {
+    addScientificFormats();
+    playFiles.assign(argv + 4, argv + argc);
   }
   width = std::atoi(argv[1]);
   height = std::atoi(argv[2]);

@@ -82,6 +82,34 @@ bool readJpegStream(const FIELD_FILE_REQUEST& request, JPEG_READ& read, JPEG_ERR
   return true;
 }
 
+// The header alone: its size and channels, out of reach of the longjmp.
+bool readJpegHeader(const FIELD_FILE_REQUEST& request, JPEG_READ& read, JPEG_ERROR& jerr,
+                    std::string& error) {
+  if (setjmp(jerr.jump)) {
+    error = std::string("not a readable JPEG (") + jerr.message + ")";
+    return false;
+  }
+  jpeg_create_decompress(&read.info);
+  read.made = true;
+  jpeg_stdio_src(&read.info, request.file);
+  jpeg_read_header(&read.info, TRUE);
+  if (read.info.jpeg_color_space == JCS_CMYK || read.info.jpeg_color_space == JCS_YCCK) {
+    error = "a CMYK JPEG, which the reader does not read";
+    return false;
+  }
+  return checkFieldSize(read.info.image_width, read.info.image_height, request.bytesPerCell, error);
+}
+
+FIELD_FILE_INFO jpegInfo(int components) {
+  FIELD_FILE_INFO info;
+  info.format = "JPEG picture";
+  info.type = components == 1 ? "8-bit grey" : "8-bit colour";
+  info.scaling = "sample / 255";
+  info.orientation = "first row at the top";
+  info.picture = true;
+  return info;
+}
+
 class JPEG_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a JPEG"; }
@@ -102,12 +130,23 @@ class JPEG_FORMAT : public FIELD_FORMAT {
       return false;
     }
     out.cells = std::move(cells);
-    out.info = FIELD_FILE_INFO();
-    out.info.format = "JPEG picture";
-    out.info.type = read.info.num_components == 1 ? "8-bit grey" : "8-bit colour";
-    out.info.scaling = "sample / 255";
-    out.info.orientation = "first row at the top";
-    out.info.picture = true;
+    out.info = jpegInfo(read.info.num_components);
+    return true;
+  }
+  bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                std::string& reason) const override {
+    JPEG_READ read;
+    JPEG_ERROR jerr;
+    read.info.err = jpeg_std_error(&jerr.manager);
+    jerr.manager.error_exit = jpegError;
+    jerr.manager.emit_message = jpegMessage;
+    jerr.message[0] = 0;
+    if (!readJpegHeader(request, read, jerr, reason)) {
+      return false;
+    }
+    layout.width = static_cast<int>(read.info.image_width);
+    layout.height = static_cast<int>(read.info.image_height);
+    layout.info = jpegInfo(read.info.num_components);
     return true;
   }
 };

@@ -32,6 +32,9 @@ struct PNG_BUFFERS {
   int expectedX = -1;  // the size the picture must have, when >= 0
   int expectedY = -1;
   long long bytesPerCell = 8;
+  bool headerOnly = false;  // describe: the size and kind, no pixels
+  int width = 0;
+  int height = 0;
   std::string message;
   std::string reason;
   FIELD_2D cells;
@@ -85,6 +88,11 @@ bool decodePng(FILE* file, PNG_READ& read, PNG_BUFFERS& buffers) {
   const int colorType = png_get_color_type(read.png, read.info);
   const int bitDepth = png_get_bit_depth(read.png, read.info);
   buffers.type = colourTypeName(colorType, bitDepth);
+  buffers.width = static_cast<int>(width);
+  buffers.height = static_cast<int>(height);
+  if (buffers.headerOnly) {
+    return true;
+  }
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_set_palette_to_rgb(read.png);
   }
@@ -147,6 +155,17 @@ bool decodePng(FILE* file, PNG_READ& read, PNG_BUFFERS& buffers) {
   return true;
 }
 
+FIELD_FILE_INFO pngInfo(const std::string& type) {
+  FIELD_FILE_INFO info;
+  info.format = "PNG picture";
+  info.type = type;
+  info.byteOrder = "big-endian";
+  info.scaling = "sample / largest sample";
+  info.orientation = "first row at the top";
+  info.picture = true;
+  return info;
+}
+
 class PNG_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a PNG"; }
@@ -156,6 +175,28 @@ class PNG_FORMAT : public FIELD_FORMAT {
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
     return readPngStream(request.file, -1, -1, request.bytesPerCell, out, reason);
+  }
+  // the header alone: a picture is never read twice to be opened
+  bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                std::string& reason) const override {
+    PNG_READ read;
+    PNG_BUFFERS buffers;
+    buffers.bytesPerCell = request.bytesPerCell;
+    buffers.headerOnly = true;
+    read.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &buffers.message, pngError, pngWarning);
+    if (read.png == nullptr || (read.info = png_create_info_struct(read.png)) == nullptr) {
+      reason = "out of memory starting the PNG decoder";
+      return false;
+    }
+    if (!decodePng(request.file, read, buffers)) {
+      reason = buffers.reason;
+      return false;
+    }
+    layout.width = buffers.width;
+    layout.height = buffers.height;
+    layout.info = pngInfo(buffers.type);
+    return true;
   }
 };
 
@@ -183,13 +224,7 @@ bool readPngStream(FILE* file, int expectedX, int expectedY, long long bytesPerC
     return false;
   }
   out.cells = std::move(buffers.cells);
-  out.info = FIELD_FILE_INFO();
-  out.info.format = "PNG picture";
-  out.info.type = buffers.type;
-  out.info.byteOrder = "big-endian";
-  out.info.scaling = "sample / largest sample";
-  out.info.orientation = "first row at the top";
-  out.info.picture = true;
+  out.info = pngInfo(buffers.type);
   return true;
 }
 

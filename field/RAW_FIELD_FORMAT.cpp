@@ -8,34 +8,53 @@
 
 namespace {
 
+// The header's size, checked against the file's length and the memory.
+bool readHeader(const FIELD_FILE_REQUEST& request, long long& width, long long& height,
+                std::string& reason) {
+  int header[2];
+  if (request.length < static_cast<long long>(sizeof(header)) ||
+      std::fread(header, sizeof(int), 2, request.file) != 2) {
+    reason = "too short to hold a width and a height";
+    return false;
+  }
+  width = header[0];
+  height = header[1];
+  // both below 2^31, so the count fits; its bytes may not fit 64 bits
+  const unsigned __int128 expected =
+      width > 0 && height > 0
+          ? sizeof(header) + static_cast<unsigned __int128>(sizeof(double)) * (width * height)
+          : 0;
+  if (width <= 0 || height <= 0 || static_cast<unsigned __int128>(request.length) != expected) {
+    reason = "a field of " + std::to_string(width) + " x " + std::to_string(height) +
+             " cells would be " +
+             (width > 0 && height > 0 ? decimalText(expected) + " bytes long, not "
+                                      : std::string("impossible; the file is ")) +
+             std::to_string(request.length) + (width > 0 && height > 0 ? "" : " bytes long");
+    return false;
+  }
+  if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
+    return false;
+  }
+  return true;
+}
+
+FIELD_FILE_INFO rawFieldInfo() {
+  FIELD_FILE_INFO info;
+  info.format = "field file";
+  info.type = "float64";
+  info.byteOrder = "native";
+  info.orientation = "first row at the bottom";
+  return info;
+}
+
 class RAW_FIELD_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a field file"; }
   bool identifies(const unsigned char*, size_t) const override { return true; }
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
-    int header[2];
-    if (request.length < static_cast<long long>(sizeof(header)) ||
-        std::fread(header, sizeof(int), 2, request.file) != 2) {
-      reason = "too short to hold a width and a height";
-      return false;
-    }
-    const long long width = header[0];
-    const long long height = header[1];
-    // both below 2^31, so the count fits; its bytes may not fit 64 bits
-    const unsigned __int128 expected =
-        width > 0 && height > 0
-            ? sizeof(header) + static_cast<unsigned __int128>(sizeof(double)) * (width * height)
-            : 0;
-    if (width <= 0 || height <= 0 || static_cast<unsigned __int128>(request.length) != expected) {
-      reason = "a field of " + std::to_string(width) + " x " + std::to_string(height) +
-               " cells would be " +
-               (width > 0 && height > 0 ? decimalText(expected) + " bytes long, not "
-                                        : std::string("impossible; the file is ")) +
-               std::to_string(request.length) + (width > 0 && height > 0 ? "" : " bytes long");
-      return false;
-    }
-    if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
+    long long width = 0, height = 0;
+    if (!readHeader(request, width, height, reason)) {
       return false;
     }
     FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
@@ -54,11 +73,18 @@ class RAW_FIELD_FORMAT : public FIELD_FORMAT {
       done += count;
     }
     out.cells = std::move(cells);
-    out.info = FIELD_FILE_INFO();
-    out.info.format = "field file";
-    out.info.type = "float64";
-    out.info.byteOrder = "native";
-    out.info.orientation = "first row at the bottom";
+    out.info = rawFieldInfo();
+    return true;
+  }
+  bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                std::string& reason) const override {
+    long long width = 0, height = 0;
+    if (!readHeader(request, width, height, reason)) {
+      return false;
+    }
+    layout.width = static_cast<int>(width);
+    layout.height = static_cast<int>(height);
+    layout.info = rawFieldInfo();
     return true;
   }
 };

@@ -9,6 +9,8 @@
 #include "EXPLORER_MEMORY.h"
 #include "READOUT.h"
 #include "SAVED_VIEWS.h"
+#include "SPECTROGRAM.h"
+#include "STACK_COMMANDS.h"
 
 namespace {
 const size_t kKeptMessages = 8;
@@ -38,7 +40,11 @@ void setSpectrumView(EXPLORER_STATE& state, VIEW view) {
 }
 
 void nextSpectrumView(EXPLORER_STATE& state) {
-  setSpectrumView(state, nextViewOnSide(state.spectrumView, true));
+  VIEW next = nextViewOnSide(state.spectrumView, true);
+  if (next == VIEW::SPECTROGRAM && frameCount(state) == 1) {
+    next = nextViewOnSide(next, true);  // a picture alone has no time to show
+  }
+  setSpectrumView(state, next);
 }
 
 void nextColormap(EXPLORER_STATE& state) {
@@ -61,6 +67,20 @@ void reloadPicture(EXPLORER_STATE& state) {
   }
   std::string error;
   const std::string name = state.model.fileName();
+  if (state.stack) {
+    // the frame shown, from its file as it is now, without its painted cells
+    const int k = state.model.frame();
+    LOADED_FIELD field;
+    state.stack->forget(k);  // shown again later, it is the file as it is now
+    if (!state.stack->readNow(k, field, error)) {
+      say(state, error);
+    } else {
+      state.model.forgetFrameEdits();
+      state.model.showFrame(field, k, name);
+      say(state, " Read " + name + " again");
+    }
+    return;
+  }
   if (state.model.load(name, error, windowBytesPerCell())) {
     say(state, " Read " + name + " again");
   } else {
@@ -263,6 +283,10 @@ std::string pointerReadout(const EXPLORER_STATE& state) {
   if (state.pointerPane == 0) {
     return describeCell(x, y, model.picture()(x, y));
   }
+  if (state.spectrumView == VIEW::SPECTROGRAM) {
+    return describeSpectrogramReadout(spectrogramReadout(
+        model.spectrogram(), state.pointerX, state.pointerY, model.xRes(), model.yRes()));
+  }
   return describeFrequency(frequencyReadout(model.analysedSpectrum(), x, y));
 }
 
@@ -328,7 +352,7 @@ void stepWindowParameter(EXPLORER_STATE& state, int steps) {
 
 bool paintMaskAt(EXPLORER_STATE& state, int px0, int py0, int px1, int py1, bool pass) {
   pointAt(state, px0, py0);
-  if (state.pointerPane != 1) {
+  if (state.pointerPane != 1 || state.spectrumView == VIEW::SPECTROGRAM) {
     return false;
   }
   const int x0 = static_cast<int>(std::floor(state.pointerX));
@@ -447,6 +471,15 @@ bool runKey(EXPLORER_STATE& state, unsigned char key) {
       return true;
     case 'w':
       saveShownViews(state);
+      return true;
+    case ' ':
+      togglePlayback(state);
+      return true;
+    case '<':
+      stepFrame(state, -1);
+      return true;
+    case '>':
+      stepFrame(state, 1);
       return true;
     default:
       return false;

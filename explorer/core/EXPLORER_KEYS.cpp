@@ -6,7 +6,9 @@ namespace {
 const KEY_HELP kKeys[] = {
     {"?", "print these keys on the console"},
     {"s", "next space view: picture, filtered, difference, windowed, periodic, smooth"},
-    {"f", "next spectrum view: magnitude, phase, real, imaginary, mask, weighted"},
+    {"f",
+     "next spectrum view: magnitude, phase, real, imaginary, mask, weighted (and spectrogram "
+     "for a stack)"},
     {"c", "next colour map: each view's own, grey, viridis, twilight, diverging"},
     {"v", "print the readout under the pointer on the console"},
     {"[ ]", "picture brush radius smaller / larger"},
@@ -22,6 +24,8 @@ const KEY_HELP kKeys[] = {
     {"_ +", "the band's longer period smaller / larger"},
     {"a", "next analysis: none, hann, blackman, tukey, kaiser, periodic-smooth"},
     {"( )", "the window's parameter down / up: tukey's A by 0.1, kaiser's B by 1"},
+    {"space", "play / pause the frames of a stack (looping, at the panel's frames a second)"},
+    {"< >", "one frame back / on (painted cells stay with their frame)"},
     {"m", "start / stop recording the window as a movie (new file each time)"},
     {"0", "reset pan and zoom"},
     {"h", "show / hide the panel"},

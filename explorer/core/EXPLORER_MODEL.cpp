@@ -20,6 +20,7 @@ bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long 
 }
 
 void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) {
+  _edits.erase(_frame);  // the picture read again: its painted cells are gone
   _picture.cells = std::move(picture.cells);
   _picture.info = picture.info;
   _fileName = fileName;
@@ -29,6 +30,55 @@ void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) 
     _filterRevision++;     // the weights now have the new picture's size
   }
   transform();
+}
+
+void EXPLORER_MODEL::setFrameCount(int frames) {
+  _frameCount = std::max(1, frames);
+  _frame = std::min(_frame, _frameCount - 1);
+  _edits.clear();
+  _spectrogram.reset(_frameCount);
+}
+
+void EXPLORER_MODEL::showFrame(const LOADED_FIELD& picture, int k, const std::string& fileName) {
+  _frame = std::max(0, std::min(k, _frameCount - 1));
+  _picture.info = picture.info;
+  _picture.cells = picture.cells;
+  _fileName = fileName;
+  auto edits = _edits.find(_frame);
+  if (edits != _edits.end()) {
+    float* cells = _picture.cells.data();
+    for (const auto& cell : edits->second) {
+      cells[cell.first] = cell.second;
+    }
+    _missingCells = countMissingCells(_picture.cells);
+  } else {
+    _missingCells = picture.info.missingCells;  // the reader counted them
+  }
+  if (_mask.xRes() != xRes() || _mask.yRes() != yRes()) {
+    _mask.reset(xRes(), yRes());
+    _filterRevision++;
+  }
+  transform();
+}
+
+void EXPLORER_MODEL::forgetFrameEdits() {
+  _edits.erase(_frame);
+}
+
+size_t EXPLORER_MODEL::paintedCells(int k) const {
+  auto edits = _edits.find(k);
+  return edits == _edits.end() ? 0 : edits->second.size();
+}
+
+const SPECTROGRAM& EXPLORER_MODEL::spectrogram() const {
+  profile();  // records the current frame's profile
+  return _spectrogram;
+}
+
+void EXPLORER_MODEL::setFrameProfile(int k, const std::vector<PROFILE_BIN>& bins) {
+  if (!spectrogram().known(k)) {  // brought to the analysis set now first
+    _spectrogram.setProfile(k, bins);
+  }
 }
 
 void EXPLORER_MODEL::transform() {
@@ -92,6 +142,7 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
           _missingCells--;  // a painted cell has a value
         }
         cells(cx, cy) = value;
+        _edits[_frame][static_cast<long long>(cy) * cells.xRes() + cx] = value;
         painted = true;
       }
     }
@@ -166,6 +217,12 @@ const std::vector<PROFILE_BIN>& EXPLORER_MODEL::profile() const {
   if (_profileStamp != stamp) {
     _profile = _profiler.profile(analysedSpectrum());
     _profileStamp = stamp;
+    if (_spectrogramAnalysis != _analysisRevision || _spectrogram.frames() != _frameCount) {
+      // profiles made under another analysis are not this one's
+      _spectrogram.reset(_frameCount);
+      _spectrogramAnalysis = _analysisRevision;
+    }
+    _spectrogram.setProfile(_frame, _profile);
   }
   return _profile;
 }
@@ -213,6 +270,11 @@ EXPLORER_MODEL::VIEW_STAMP EXPLORER_MODEL::viewStamp(VIEW view) const {
       stamp.picture = _pictureRevision;
       stamp.analysis = _analysisRevision;
       break;
+    case VIEW::SPECTROGRAM:
+      stamp.analysis = _analysisRevision;
+      stamp.frames = spectrogram().revision();
+      stamp.picture = _frame;  // the marker
+      break;
   }
   return stamp;
 }
@@ -257,6 +319,9 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
     case VIEW::WEIGHTED:
       weightedSpectrumView(spectrum(), sizedMask(), filterWeights(), out, range);
       return;
+    case VIEW::SPECTROGRAM:
+      spectrogramView(spectrogram(), _frame, out, range);
+      return;
   }
 }
 
@@ -299,6 +364,9 @@ void EXPLORER_MODEL::computeViewData(VIEW view, bool firstRowAtTop, FIELD_2D& ou
       return;
     case VIEW::WEIGHTED:
       weightedSpectrumData(spectrum(), _mask, filterWeights(), firstRowAtTop, out);
+      return;
+    case VIEW::SPECTROGRAM:
+      spectrogramData(spectrogram(), out);
       return;
   }
 }

@@ -10,10 +10,18 @@
 // missing; the transform, the filters and the analysis see a filled copy
 // in which each is the mean of the finite cells (of the picture as it is
 // now: painting a missing cell gives it a value and changes the mean).
+//
+// The picture may be one frame of a stack (FIELD_STACK.h): showFrame puts
+// frame k in its place, with the cells painted on that frame before (each
+// frame keeps its own for the session); mask, filter and analysis stay and
+// apply to every frame alike. The spectrogram keeps the profile of every
+// frame as it is shown.
 #ifndef EXPLORER_MODEL_H
 #define EXPLORER_MODEL_H
 
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FIELD_2D.h"
@@ -23,6 +31,7 @@
 #include "FIELD_FILE.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
+#include "SPECTROGRAM.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
 #include "VIEW_MAPS.h"
@@ -37,6 +46,26 @@ class EXPLORER_MODEL {
   bool load(const std::string& fileName, std::string& error, long long bytesPerCell);
   // Takes a picture already read.
   void adopt(LOADED_FIELD&& picture, const std::string& fileName);
+
+  // ---- the frames of a stack ----
+  // The stack's frame count (1 for a picture): forgets every frame's painted
+  // cells and the spectrogram.
+  void setFrameCount(int frames);
+  int frameCount() const { return _frameCount; }
+  int frame() const { return _frame; }
+  // Shows frame k of the stack (a copy of `picture`, which the stack keeps),
+  // named `fileName`, with the cells painted on frame k before painted again.
+  // The picture's info.missingCells is taken as readFieldFile counts it.
+  void showFrame(const LOADED_FIELD& picture, int k, const std::string& fileName);
+  // Forgets the cells painted on the frame shown (it is read again).
+  void forgetFrameEdits();
+  // Painted cells of frame k (cell index -> value), for the curious.
+  size_t paintedCells(int k) const;
+  // The profiles of the frames seen, the current one up to date.
+  const SPECTROGRAM& spectrogram() const;
+  // The profile of frame k worked out elsewhere under the analysis set now
+  // (SPECTROGRAM_FILLER), for a frame whose profile the spectrogram lacks.
+  void setFrameProfile(int k, const std::vector<PROFILE_BIN>& bins);
 
   const FIELD_2D& picture() const { return _picture.cells; }
   // What was read and how.
@@ -64,8 +93,10 @@ class EXPLORER_MODEL {
     long picture = -1;
     long filter = -1;
     long analysis = -1;
+    long frames = -1;  // the spectrogram's revision and the frame shown
     bool operator==(const VIEW_STAMP& o) const {
-      return picture == o.picture && filter == o.filter && analysis == o.analysis;
+      return picture == o.picture && filter == o.filter && analysis == o.analysis &&
+             frames == o.frames;
     }
     bool operator!=(const VIEW_STAMP& o) const { return !(*this == o); }
   };
@@ -145,6 +176,13 @@ class EXPLORER_MODEL {
   mutable VIEW_STAMP _profileStamp;
   mutable PERIODIC_SMOOTH _decomposition;
   mutable long _decompositionRevision = -1;  // of the picture
+
+  int _frameCount = 1;
+  int _frame = 0;
+  // every frame's painted cells: frame -> (cell index -> value)
+  std::map<int, std::unordered_map<long long, float>> _edits;
+  mutable SPECTROGRAM _spectrogram;
+  mutable long _spectrogramAnalysis = -1;  // the analysis its profiles were made with
 };
 
 #endif

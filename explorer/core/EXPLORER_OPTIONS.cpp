@@ -1,5 +1,6 @@
 #include "EXPLORER_OPTIONS.h"
 
+#include <cstdlib>
 #include <set>
 
 #include "EXPLORER_KEYS.h"
@@ -117,11 +118,7 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
   for (size_t i = 0; i < arguments.size(); i++) {
     const std::string& argument = arguments[i];
     if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
-      if (!options.file.empty()) {
-        culprit = "more than one FILE: '" + options.file + "' and '" + argument + "'";
-        return false;
-      }
-      options.file = argument;
+      options.files.push_back(argument);
       continue;
     }
     if (argument == "--") {
@@ -155,6 +152,41 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       }
       request.fileName = value.substr(equals + 1);
       options.saves.push_back(request);
+      continue;
+    }
+    if (!takeValue(arguments, i, "--fps", value, matched, culprit)) {
+      return false;
+    }
+    if (matched) {
+      if (!seen.insert("--fps").second) {
+        culprit = "--fps given twice";
+        return false;
+      }
+      char* end = nullptr;
+      const double fps = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(fps >= kLowestFramesPerSecond) ||
+          !(fps <= kHighestFramesPerSecond)) {
+        culprit = "--fps needs a number of frames a second from 0.1 to 1000, not '" + value + "'";
+        return false;
+      }
+      options.fps = fps;
+      continue;
+    }
+    if (!takeValue(arguments, i, "--frame", value, matched, culprit)) {
+      return false;
+    }
+    if (matched) {
+      if (!seen.insert("--frame").second) {
+        culprit = "--frame given twice";
+        return false;
+      }
+      char* end = nullptr;
+      const long frame = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || frame < 0 || frame > 1000000000L) {
+        culprit = "--frame needs a frame number from 0, not '" + value + "'";
+        return false;
+      }
+      options.frame = static_cast<int>(frame);
       continue;
     }
     bool paneMatched = false;
@@ -214,7 +246,7 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
     culprit = "unknown option '" + argument + "'";
     return false;
   }
-  if (!options.liveStream.empty() && !options.file.empty()) {
+  if (!options.liveStream.empty() && !options.files.empty()) {
     culprit = "--live and FILE cannot both be given";
     return false;
   }
@@ -226,7 +258,7 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
 }
 
 std::string usageLine() {
-  return "usage: fieldexplorer [OPTIONS] [FILE]   (fieldexplorer --help)";
+  return "usage: fieldexplorer [OPTIONS] [FILE...]   (fieldexplorer --help)";
 }
 
 std::string versionText() {
@@ -234,7 +266,7 @@ std::string versionText() {
 }
 
 std::string helpText() {
-  return "usage: fieldexplorer [OPTIONS] [FILE]\n"
+  return "usage: fieldexplorer [OPTIONS] [FILE...]\n"
          "\n"
          "Shows a picture and its Fourier spectrum side by side, and keeps the spectrum\n"
          "up to date while you paint the picture.\n"
@@ -245,6 +277,10 @@ std::string helpText() {
          "      are missing: magenta in every colour map (black in a grey PNG), out of\n"
          "      every range, NaN in the readout; the transform, filters and analysis\n"
          "      take them as the mean of the finite cells.\n"
+         "      Several FILEs of one size, or a FILE of several frames (a (T, H, W)\n"
+         "      array, a multi-page TIFF, a cube), are the frames of a stack, in the\n"
+         "      order given: the window plays them (space), and every view, the\n"
+         "      spectrogram and the profile follow the frame shown.\n"
          "\n"
          "Options:\n"
          "  --save VIEW=FILE   no window: write the view and exit (repeatable). A FILE\n"
@@ -259,7 +295,11 @@ std::string helpText() {
          "                     fftshift(fft2(A)) for A the picture's array as that file\n"
          "                     holds it; the picture's cells as read, NaN at missing\n"
          "                     cells in the other space views. Any other name: a PNG\n"
-         "                     of the field's size in the view's colour map\n"
+         "                     of the field's size in the view's colour map. Of a\n"
+         "                     stack: a FILE with one %d (%04d, ...) gets a file a\n"
+         "                     frame, numbered from 0; without it a data FILE needs\n"
+         "                     --frame K (no writer of several frames yet) and a\n"
+         "                     PNG needs %d or --frame K\n"
          "  --colormap NAME    colour map of every pane and saved view\n"
          "  --space VIEW       the left pane's first view in the window (" +
          viewNamesOfSide(false) +
@@ -281,7 +321,12 @@ std::string helpText() {
          "                     decomposition (not with --window)\n"
          "  --profile FILE     no window: write the radial power profile of the analysed\n"
          "                     spectrum as CSV (bin,radius,period,cells,mean_power,\n"
-         "                     anisotropy_db) and exit; with --save too\n"
+         "                     anisotropy_db) and exit; with --save too. Of a stack:\n"
+         "                     a line per bin of every frame (or of --frame K), with\n"
+         "                     the frame first (frame,bin,radius,...)\n"
+         "  --frame K          the frame of a stack shown first (from 0); with --save or\n"
+         "                     --profile the one frame written\n"
+         "  --fps N            playback's frames a second (0.1 to 1000, default 10)\n"
          "  --live NAME        show the field a running program publishes as stream NAME\n"
          "                     (FIELD_STREAM), frame by frame; with --save or --profile,\n"
          "                     write the next frame's views and exit\n"
@@ -291,6 +336,8 @@ std::string helpText() {
          "Views: " +
          viewNames() +
          "\n"
+         "  (spectrogram: the radial power profile of every frame of a stack, a column a\n"
+         "  frame, radius up, log10 power; as data the mean powers)\n"
          "Colour maps: " +
          colormapNames() +
          " (default: viridis for magnitude and weighted,\n"

@@ -1,4 +1,6 @@
-// The explorer's command line: fieldexplorer [OPTIONS] [FILE]. parseOptions
+// The explorer's command line: fieldexplorer [OPTIONS] [FILE...]. Several
+// FILE arguments are the frames of a stack in the order given (FIELD_STACK.h).
+// parseOptions
 // fills EXPLORER_OPTIONS or says what is wrong; the caller prints the usage
 // line (usageLine) with the culprit and ends with status 2.
 #ifndef EXPLORER_OPTIONS_H
@@ -12,13 +14,22 @@
 #include "FREQUENCY_FILTER.h"
 #include "VIEW_NAMES.h"
 
+// Playback's frame rate unless --fps says another, and its limits.
+const double kDefaultFramesPerSecond = 10;
+const double kLowestFramesPerSecond = 0.1;
+const double kHighestFramesPerSecond = 1000;
+
 struct SAVE_REQUEST {
   VIEW view;
   std::string fileName;
 };
 
 struct EXPLORER_OPTIONS {
-  std::string file;  // empty: the default picture
+  std::vector<std::string> files;  // none: the default picture
+  // the frame shown first, or the one frame a headless run writes; -1: none
+  // given (the window starts at frame 0, a headless run writes every frame)
+  int frame = -1;
+  double fps = kDefaultFramesPerSecond;  // playback of a stack
   std::vector<SAVE_REQUEST> saves;
   // the panes' first views in the window
   VIEW spaceView = VIEW::PICTURE;

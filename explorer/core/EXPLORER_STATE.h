@@ -5,10 +5,13 @@
 #define EXPLORER_STATE_H
 
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "COLORMAP.h"
 #include "EXPLORER_MODEL.h"
+#include "EXPLORER_OPTIONS.h"
+#include "FIELD_STACK.h"
 #include "LIVE_FEED.h"
 #include "PANE_LAYOUT.h"
 #include "PASS_MASK.h"
@@ -20,6 +23,11 @@ struct EXPLORER_STATE {
   std::string programPath;
   // --live: the stream whose frames the model shows
   LIVE_FEED live;
+
+  // the stack whose frame the model shows; null for a picture alone
+  std::unique_ptr<FIELD_STACK> stack;
+  bool playing = false;  // space: the frames follow one another, looping
+  double framesPerSecond = kDefaultFramesPerSecond;
 
   VIEW spaceView = VIEW::PICTURE;
   VIEW spectrumView = VIEW::MAGNITUDE;

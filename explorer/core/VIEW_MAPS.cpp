@@ -177,19 +177,31 @@ void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FI
     range = {0, 1, ""};
     return;
   }
-  // the extremes of the finite cells: a missing cell has no value to show
-  const long long count = reference.totalCells();
+  // the extremes of the finite cells: a missing cell has no value to show;
+  // over the rows in parallel (a frame of a stack played needs it each time)
+  const int width = reference.xRes();
+  std::mutex mutex;
   double low = 0, high = 0;
   bool any = false;
-  for (long long i = 0; i < count; i++) {
-    const double v = reference[i];
-    if (!std::isfinite(v)) {
-      continue;
+  PARALLEL_ROWS::shared().run(reference.yRes(), [&](int first, int end) {
+    float bandLow = std::numeric_limits<float>::infinity();
+    float bandHigh = -bandLow;
+    const float* cells = reference.data();
+    for (long long i = static_cast<long long>(first) * width;
+         i < static_cast<long long>(end) * width; i++) {
+      const float v = cells[i];
+      if (std::isfinite(v)) {
+        bandLow = std::min(bandLow, v);
+        bandHigh = std::max(bandHigh, v);
+      }
     }
-    low = any ? std::min(low, v) : v;
-    high = any ? std::max(high, v) : v;
-    any = true;
-  }
+    if (bandLow <= bandHigh) {
+      std::lock_guard<std::mutex> lock(mutex);
+      low = any ? std::min(low, static_cast<double>(bandLow)) : bandLow;
+      high = any ? std::max(high, static_cast<double>(bandHigh)) : bandHigh;
+      any = true;
+    }
+  });
   const double span = high - low;
   fillRows(out, [&](int x, int y) {
     return !shown(x, y) ? missing : span > 0 ? (f(x, y) - low) / span : 0.0;

@@ -14,6 +14,7 @@ const VIEW_INFO kViews[] = {
     {VIEW::IMAGINARY, "imaginary", true, COLORMAP::DIVERGING},
     {VIEW::MASK, "mask", true, COLORMAP::GREY},
     {VIEW::WEIGHTED, "weighted", true, COLORMAP::VIRIDIS},
+    {VIEW::SPECTROGRAM, "spectrogram", true, COLORMAP::VIRIDIS},
 };
 const int kViewCount = sizeof(kViews) / sizeof(kViews[0]);
 }  // namespace

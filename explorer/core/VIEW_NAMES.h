@@ -19,7 +19,8 @@ enum class VIEW {
   REAL,
   IMAGINARY,
   MASK,
-  WEIGHTED
+  WEIGHTED,
+  SPECTROGRAM  // the radial profile of every frame of a stack (SPECTROGRAM.h)
 };
 
 struct VIEW_INFO {

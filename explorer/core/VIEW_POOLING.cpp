@@ -5,6 +5,7 @@ POOLING poolingOfView(VIEW view) {
     case VIEW::MAGNITUDE:
     case VIEW::MASK:
     case VIEW::WEIGHTED:
+    case VIEW::SPECTROGRAM:
       return POOLING::LARGEST;
     case VIEW::REAL:
     case VIEW::IMAGINARY:

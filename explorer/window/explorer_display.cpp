@@ -54,7 +54,8 @@ bool updateTiles(PANE& pane, EXPLORER_STATE& state, int index) {
     remade = true;
   }
   const PANE_RECT rect = paneRect(state.windowWidth, state.windowHeight, state.panelShown, index);
-  pane.tiles.prepare(pane.pyramid, map, rect, state.camera);
+  // a view of its own size (the spectrogram) is stretched over the field
+  pane.tiles.prepare(pane.pyramid, map, rect, state.camera, state.model.xRes(), state.model.yRes());
   return remade;
 }
 

@@ -1,9 +1,14 @@
 // fieldexplorer: parses the command line, reads the picture, and either
 // writes the views asked for and ends (--save) or opens the window, which
-// shows the reading's progress while the picture loads on a thread of its own.
+// shows the reading's progress while a picture loads on a thread of its own.
+// Several files, or a file of several frames, are a stack it plays; --live
+// follows a running program's stream.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,9 @@
 #include "FILE_SUMMARY.h"
 #include "MODEL_LOADING.h"
 #include "SAVED_VIEWS.h"
+#include "SCIENTIFIC_FORMATS.h"
+#include "STACK_COMMANDS.h"
+#include "STACK_SAVES.h"
 #include "explorer_display.h"
 #include "explorer_window.h"
 
@@ -73,6 +81,63 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       return 1;
     }
+  } else {
+    std::vector<std::string> files = options.files;
+    if (files.empty()) {
+      std::string said;
+      files.push_back(defaultPicture(argv[0], said));
+      std::printf("%s\n", said.c_str());
+      if (files[0].empty()) {
+        return 1;
+      }
+    }
+    // several files, or a file of several frames, are a stack; a field alone
+    // loads on a thread of its own while the window shows its progress
+    // (a pipe is read once, as a field: its layout cannot be looked at first)
+    addScientificFormats();
+    struct stat status;
+    FIELD_FILE_LAYOUT layout;
+    std::string described;
+    const bool pipe = ::stat(files[0].c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+    const bool stack = files.size() > 1 ||
+                       (!pipe && describeFieldFile(files[0], layout, described) &&
+                        layout.info.frames > 1);
+    if (stack) {
+      if (!openStack(state, files, std::max(0, options.frame), error)) {
+        std::printf("%s\n", error.c_str());
+        std::fflush(stdout);
+        return 1;
+      }
+      // at any exit the readers stop before the statics they read with (the
+      // formats, made after the state) are destroyed
+      std::atexit([] { state.stack.reset(); });
+    } else {
+      if (options.frame > 0) {
+        std::printf(" There is no frame %d: %s holds one field (frame 0)\n", options.frame,
+                    files[0].c_str());
+        return 1;
+      }
+      if (!options.headless() && displayReachable()) {
+        // the window opens at once and shows the loading's progress
+        BACKGROUND_LOAD loading(state.model, files[0], options, [] { updatePaneViews(state); });
+        return runExplorerWindow(state, argc > 0 ? argv[0] : "fieldexplorer", &loading);
+      }
+      const std::string& file = files[0];
+      const bool loaded =
+          loadExplorerModel(state.model, file, options, error, [&](LOAD_STAGE stage, int w, int h) {
+            if (toTerminal) {
+              std::fprintf(stderr, " %s ...\n", describeLoadStage(stage, file, w, h).c_str());
+            }
+          });
+      if (!loaded) {
+        std::printf("%s\n", error.c_str());
+        std::fflush(stdout);
+        return 1;
+      }
+    }
+  }
+  if (state.live.active() || state.stack) {
+    // a field alone had these from its loading
     if (!options.maskFile.empty() && !state.model.loadMask(options.maskFile, error)) {
       std::printf("%s\n", error.c_str());
       std::fflush(stdout);
@@ -80,41 +145,34 @@ int main(int argc, char** argv) {
     }
     state.model.setFilter(options.filter);
     state.model.setAnalysis(options.analysis);
+  }
+  if (state.live.active()) {
     std::printf(" Following stream '%s': frame %lld of %d x %d cells\n", options.liveStream.c_str(),
                 state.live.frame(), state.model.xRes(), state.model.yRes());
   } else {
-    std::string file = options.file;
-    if (file.empty()) {
-      std::string said;
-      file = defaultPicture(argv[0], said);
-      std::printf("%s\n", said.c_str());
-      if (file.empty()) {
-        return 1;
-      }
-    }
-    if (!options.headless() && displayReachable()) {
-      // the window opens at once and shows the loading's progress
-      BACKGROUND_LOAD loading(state.model, file, options, [] { updatePaneViews(state); });
-      return runExplorerWindow(state, argc > 0 ? argv[0] : "fieldexplorer", &loading);
-    }
-    const bool loaded =
-        loadExplorerModel(state.model, file, options, error, [&](LOAD_STAGE stage, int w, int h) {
-          if (toTerminal) {
-            std::fprintf(stderr, " %s ...\n", describeLoadStage(stage, file, w, h).c_str());
-          }
-        });
-    if (!loaded) {
-      std::printf("%s\n", error.c_str());
-      std::fflush(stdout);
-      return 1;
-    }
-    std::printf("%s\n", describeRead(file, state.model).c_str());
+    std::printf("%s\n", describeRead(state.model.fileName(), state.model).c_str());
+  }
+  if (state.stack) {
+    std::printf(" Stack of %d frames of %d x %d cells from %zu file%s\n", state.stack->frames(),
+                state.stack->xRes(), state.stack->yRes(), options.files.size(),
+                options.files.size() == 1 ? "" : "s");
   }
   std::fflush(stdout);
 
   if (options.headless()) {
     if (toTerminal) {
       std::fprintf(stderr, " Writing the views ...\n");
+    }
+    if (state.stack) {
+      std::vector<std::string> written;
+      if (!saveStackViews(state, options, written, error)) {
+        std::printf("%s\n", error.c_str());
+        return 1;
+      }
+      for (const std::string& name : written) {
+        std::printf(" Wrote %s\n", name.c_str());
+      }
+      return 0;
     }
     if (!saveRequestedViews(state.model, options, error)) {
       std::printf("%s\n", error.c_str());
@@ -128,7 +186,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  // a live stream's window, or no display: the window fails to open as it
-  // would have, after the file's own messages
+  setFramesPerSecond(state, options.fps);
+  // a stack's or a live stream's window, or no display: the window fails to
+  // open as it would have, after the file's own messages
   return runExplorerWindow(state, argc > 0 ? argv[0] : "fieldexplorer", nullptr);
 }

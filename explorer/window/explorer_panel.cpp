@@ -9,6 +9,7 @@
 #include "EXPLORER_KEYS.h"
 #include "FILE_SUMMARY.h"
 #include "SAVED_VIEWS.h"
+#include "STACK_COMMANDS.h"
 #include "explorer_profile_plot.h"
 
 namespace {
@@ -187,6 +188,33 @@ void analysisControls(EXPLORER_STATE& state) {
   profilePlot(state);
 }
 
+// The frame shown, the time slider, play and pause, the frame rate.
+void frameControls(EXPLORER_STATE& state) {
+  const int frames = frameCount(state);
+  ImGui::Text("frame %d of %d", state.model.frame(), frames);
+  int frame = state.model.frame();
+  if (ImGui::SliderInt("time (< >)", &frame, 0, frames - 1, "%d", ImGuiSliderFlags_AlwaysClamp) &&
+      frame != state.model.frame()) {
+    showFrame(state, frame, true);
+  }
+  if (ImGui::Button(state.playing ? "pause (space)" : "play (space)")) {
+    togglePlayback(state);
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("<")) {
+    stepFrame(state, -1);
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(">")) {
+    stepFrame(state, 1);
+  }
+  float fps = static_cast<float>(state.framesPerSecond);
+  if (ImGui::SliderFloat("frames a second", &fps, static_cast<float>(kLowestFramesPerSecond),
+                         static_cast<float>(kHighestFramesPerSecond), "%.3g", kLogClamped)) {
+    setFramesPerSecond(state, fps);
+  }
+}
+
 }  // namespace
 
 void buildPanel(EXPLORER_STATE& state) {
@@ -221,6 +249,9 @@ void buildPanel(EXPLORER_STATE& state) {
   if (state.live.active()) {
     ImGui::TextWrapped("%s", state.live.status().c_str());
   }
+  if (state.stack) {
+    frameControls(state);
+  }
   ImGui::Separator();
 
   int count = 0;
@@ -236,7 +267,7 @@ void buildPanel(EXPLORER_STATE& state) {
   }
   if (ImGui::BeginCombo("spectrum (f)", viewInfo(state.spectrumView).name)) {
     for (int i = 0; i < count; i++) {
-      if (views[i].spectrumSide &&
+      if (views[i].spectrumSide && (views[i].view != VIEW::SPECTROGRAM || state.stack) &&
           ImGui::Selectable(views[i].name, views[i].view == state.spectrumView)) {
         setSpectrumView(state, views[i].view);
       }

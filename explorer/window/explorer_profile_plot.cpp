@@ -17,7 +17,8 @@ bool pointerFrequency(const EXPLORER_STATE& state, int& u, int& v) {
   const int h = state.model.yRes();
   const int x = static_cast<int>(std::floor(state.pointerX));
   const int y = static_cast<int>(std::floor(state.pointerY));
-  if (state.pointerPane != 1 || x < 0 || y < 0 || x >= w || y >= h) {
+  if (state.pointerPane != 1 || state.spectrumView == VIEW::SPECTROGRAM || x < 0 || y < 0 ||
+      x >= w || y >= h) {
     return false;
   }
   u = signedFrequency(elementOfShiftedCell(x, w), w);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "EXPLORER_COMMANDS.h"
 #include "FILE_SUMMARY.h"
 #include "MODEL_LOADING.h"
+#include "SPECTROGRAM_FILLER.h"
+#include "STACK_COMMANDS.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
 
@@ -131,6 +134,8 @@ void drawProgress(const std::string& what, double fraction, double seconds) {
 }
 
 void finish() {
+  // the stack's readers stop before the statics they read with go
+  state->stack.reset();
   releasePaneTextures();
   ImGui_ImplOpenGL2_Shutdown();
   ImGui_ImplGLUT_Shutdown();
@@ -212,6 +217,45 @@ void glutLivePoll(int) {
     glutPostRedisplay();
   }
   glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
+}
+
+// the spectrogram's profiles of the frames not yet shown, made while paused
+SPECTROGRAM_FILLER filler;
+
+// Playback: a frame on each time one is due, at the panel's frame rate. A
+// frame that comes late moves the next one's time, rather than bringing a
+// burst of frames to catch up. While paused, a check a few times a second,
+// and the profile of a frame not yet shown at each tick until all are known.
+void glutPlayback(int) {
+  using CLOCK = std::chrono::steady_clock;
+  static CLOCK::time_point due;
+  const CLOCK::time_point now = CLOCK::now();
+  const auto period = std::chrono::duration_cast<CLOCK::duration>(
+      std::chrono::duration<double>(1.0 / state->framesPerSecond));
+  unsigned wait = 50;
+  if (state->playing) {
+    wait = 0;
+    if (now >= due) {
+      if (playbackTick(*state)) {
+        glutPostRedisplay();
+        due = now - due > period ? now + period : due + period;
+      } else {
+        wait = 2;  // the next frame is still being read
+      }
+    }
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(due - CLOCK::now()).count();
+    wait = std::max(wait, static_cast<unsigned>(std::max(0LL, left)));
+  } else {
+    due = now;
+    if (filler.fillOne(*state)) {
+      wait = 1;  // the next one soon: input comes between them
+      if (state->spectrumView == VIEW::SPECTROGRAM) {
+        glutPostRedisplay();
+      }
+    }
+  }
+  glutTimerFunc(wait, glutPlayback, 0);
 }
 
 void glutDisplay() {
@@ -420,6 +464,7 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
   if (state->live.active()) {
     glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
   }
+  glutTimerFunc(0, glutPlayback, 0);
   if (loading != nullptr) {
     glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
   } else {

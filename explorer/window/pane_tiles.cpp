@@ -63,7 +63,7 @@ void PANE_TILES::invalidateAll() {
 }
 
 void PANE_TILES::prepare(const VIEW_PYRAMID& pyramid, COLORMAP map, const PANE_RECT& pane,
-                         const CAMERA& camera) {
+                         const CAMERA& camera, int fieldX, int fieldY) {
   _frame++;
   _drawn.clear();
   if (_tileSide == 0) {
@@ -76,18 +76,27 @@ void PANE_TILES::prepare(const VIEW_PYRAMID& pyramid, COLORMAP map, const PANE_R
     _xRes = w;
     _yRes = h;
   }
+  _fieldX = fieldX > 0 ? fieldX : w;
+  _fieldY = fieldY > 0 ? fieldY : h;
   if (w == 0 || h == 0) {
     return;
   }
-  const double cellsPerPixel = 1 / cellSize(pane, w, h, camera);
+  // view cells a field cell holds, each way
+  const double sx = static_cast<double>(w) / _fieldX;
+  const double sy = static_cast<double>(h) / _fieldY;
+  const double cellsPerPixel = std::max(sx, sy) / cellSize(pane, _fieldX, _fieldY, camera);
   _level = levelOfDetail(cellsPerPixel, pyramid.levels(), pyramid.pooling() != POOLING::MEAN);
   const FIELD_2D& level = pyramid.level(_level);
 
   // the level-0 cells under the pane's corners, then the level's
   double left, top, right, bottom;
-  cellUnderPixel(pane, w, h, camera, pane.x, pane.y, left, top);
-  cellUnderPixel(pane, w, h, camera, pane.x + pane.width - 1, pane.y + pane.height - 1, right,
-                 bottom);
+  cellUnderPixel(pane, _fieldX, _fieldY, camera, pane.x, pane.y, left, top);
+  cellUnderPixel(pane, _fieldX, _fieldY, camera, pane.x + pane.width - 1, pane.y + pane.height - 1,
+                 right, bottom);
+  left *= sx;
+  right *= sx;
+  top *= sy;
+  bottom *= sy;
   // clamped before the casts: a pan far off the field gives any number
   const auto within = [](double v, int n) {
     return static_cast<int>(std::max(0.0, std::min<double>(n, v)));
@@ -178,9 +187,12 @@ void PANE_TILES::draw(const PANE_RECT& pane, const CAMERA& camera) const {
     const double y1 = std::min<double>(_yRes, static_cast<double>(tile->cells.y1) * scale);
     const float s1 = static_cast<float>((x1 - x0) / scale / (tile->cells.x1 - tile->cells.x0));
     const float t1 = static_cast<float>((y1 - y0) / scale / (tile->cells.y1 - tile->cells.y0));
+    // view cells onto the field's cells the camera lays out
+    const double fx = static_cast<double>(_fieldX) / _xRes;
+    const double fy = static_cast<double>(_fieldY) / _yRes;
     double left, top, right, bottom;
-    pixelOfCell(pane, _xRes, _yRes, camera, x0, y1, left, top);
-    pixelOfCell(pane, _xRes, _yRes, camera, x1, y0, right, bottom);
+    pixelOfCell(pane, _fieldX, _fieldY, camera, x0 * fx, y1 * fy, left, top);
+    pixelOfCell(pane, _fieldX, _fieldY, camera, x1 * fx, y0 * fy, right, bottom);
     glBindTexture(GL_TEXTURE_2D, tile->name);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);

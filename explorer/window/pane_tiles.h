@@ -30,9 +30,11 @@ class PANE_TILES {
 
   // Chooses the level for the camera (POOLING::MEAN: the coarsest with a
   // cell a pixel; else the finest whose cells are a pixel wide), uploads the
-  // tiles of it that the pane shows, and keeps them as the ones to draw.
+  // tiles of it that the pane shows, and keeps them as the ones to draw. The
+  // camera lays out a field of fieldX x fieldY cells; a view of another size
+  // (the spectrogram: frames by bins) is stretched over it.
   void prepare(const VIEW_PYRAMID& pyramid, COLORMAP map, const PANE_RECT& pane,
-               const CAMERA& camera);
+               const CAMERA& camera, int fieldX, int fieldY);
   // Draws the tiles prepared last, with square cells as the camera says.
   void draw(const PANE_RECT& pane, const CAMERA& camera) const;
   void release();
@@ -58,7 +60,8 @@ class PANE_TILES {
   std::vector<const TILE*> _drawn;
   std::vector<uint32_t> _pixels;
   int _tileSide = 0;
-  int _xRes = 0, _yRes = 0;  // of level 0
+  int _xRes = 0, _yRes = 0;      // of level 0
+  int _fieldX = 0, _fieldY = 0;  // the cells the camera lays out
   int _level = 0;
   long _frame = 0;
 };

@@ -384,7 +384,6 @@ const USAGE_ERROR kUsageErrors[] = {
      {"--colormap", "rainbow", "--save", "magnitude=out.png", "in.png"},
      "rainbow"},
     {"ColormapWithoutValue", {"--save", "magnitude=out.png", "in.png", "--colormap"}, "--colormap"},
-    {"TwoFiles", {"--save", "magnitude=out.png", "in.png", "other.png"}, "other.png"},
     // the filter's options
     {"PeriodNotANumber", {"--lowpass", "wide", "--save", "filtered=f.png", "in.png"}, "wide"},
     {"PeriodZero", {"--highpass", "0", "--save", "filtered=f.png", "in.png"}, "--highpass"},

@@ -1,5 +1,5 @@
 // How each view is pooled zoomed out: every view of the space side by the
-// mean; of the spectrum side by the largest value, but the signed real and
+// mean; of the spectrum side (the spectrogram too) by the largest value, but the signed real and
 // imaginary parts by the value farthest from their zero and the phase (an
 // angle, not a size) by the mean.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 TEST(ViewPooling, SpaceViewsByTheMeanSpectrumViewsByTheirLargest) {
   int count = 0;
   const VIEW_INFO* views = viewTable(count);
-  ASSERT_EQ(count, 12);
+  ASSERT_EQ(count, 13);
   for (int i = 0; i < count; i++) {
     const VIEW view = views[i].view;
     POOLING expected = POOLING::MEAN;
