@@ -295,12 +295,18 @@ TEST_F(StackWindow, CellsPaintedOnAFrameAreThereWhenItComesBackAndNowhereElse) {
   cellCentre(0, 2.5, 4.5, x0, y0);
   cellCentre(0, 12.5, 4.5, x1, y1);
   x->drag(window, 1, x0, y0, x1, y1, 12, {"Shift_L"});
+  // the whole stroke: frame 0 no longer as read, and the pane the same after
+  // a few more frames drawn (a stroke still coming in changes it between them)
   std::vector<int> painted;
   ASSERT_TRUE(harness::waitUntil(
       [&] {
         const harness::Image image = x->grab(window);
         painted = paneColours(image);
-        return !painted.empty() && shownFrame(image) == -1;  // frame 0 no longer as read
+        if (painted.empty() || shownFrame(image) != -1) {
+          return false;
+        }
+        frames->waitForSwaps(frames->swaps(), 3, Milliseconds(500));
+        return paneColours(x->grab(window)) == painted;
       },
       kWait, Milliseconds(30)))
       << "the stroke did not show";
