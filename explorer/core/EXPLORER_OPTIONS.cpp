@@ -297,9 +297,9 @@ std::string helpText() {
          "                     cells in the other space views. Any other name: a PNG\n"
          "                     of the field's size in the view's colour map. Of a\n"
          "                     stack: a FILE with one %d (%04d, ...) gets a file a\n"
-         "                     frame, numbered from 0; without it a data FILE needs\n"
-         "                     --frame K (no writer of several frames yet) and a\n"
-         "                     PNG needs %d or --frame K\n"
+         "                     frame, numbered from 0; without it a data FILE holds\n"
+         "                     every frame ((T, H, W) .npy, a TIFF page a frame, a\n"
+         "                     FITS cube) and a PNG needs %d or --frame K\n"
          "  --colormap NAME    colour map of every pane and saved view\n"
          "  --space VIEW       the left pane's first view in the window (" +
          viewNamesOfSide(false) +

@@ -6,6 +6,7 @@
 #include "SAVED_VIEWS.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "STACK_COMMANDS.h"
+#include "VIEW_DATA.h"
 
 bool frameNamePattern(const std::string& name, FRAME_NAME_PATTERN& pattern, bool& several) {
   several = false;
@@ -66,7 +67,9 @@ struct PLANNED_SAVE {
   SAVE_REQUEST request;
   bool perFrame = false;  // a name with a frame number
   FRAME_NAME_PATTERN pattern;
-  bool once = false;  // the spectrogram, written after the frames
+  bool once = false;        // the spectrogram, written after the frames
+  bool wholeStack = false;  // a data file of every frame: (T, H, W), pages, a cube
+  DATA_FILE_KIND kind = DATA_FILE_KIND::NPY;
 };
 
 }  // namespace
@@ -98,16 +101,15 @@ bool saveStackViews(EXPLORER_STATE& state, const EXPLORER_OPTIONS& options,
       error = " Cannot write " + request.fileName + ": its name holds more than one frame number";
       return false;
     }
-    DATA_FILE_KIND kind;
-    const bool data = dataFileKindOf(request.fileName, kind);
+    const bool data = dataFileKindOf(request.fileName, plan.kind);
     if (!plan.perFrame && request.view == VIEW::SPECTROGRAM) {
       plan.once = true;
+    } else if (!plan.perFrame && frames.size() > 1 && data) {
+      plan.wholeStack = true;
     } else if (!plan.perFrame && frames.size() > 1) {
       error = " Cannot write " + request.fileName + ": the stack has " + std::to_string(count) +
-              " frames, and " +
-              (data ? std::string("no writer of several frames into one data file exists yet")
-                    : std::string("a PNG holds one")) +
-              "; give --frame K for one frame, or a name with %d (out_%04d" +
+              " frames, and a PNG holds one; give --frame K for one frame, or a name with %d "
+              "(out_%04d" +
               request.fileName.substr(request.fileName.rfind('.') == std::string::npos
                                           ? request.fileName.size()
                                           : request.fileName.rfind('.')) +
@@ -117,6 +119,33 @@ bool saveStackViews(EXPLORER_STATE& state, const EXPLORER_OPTIONS& options,
     plans.push_back(plan);
   }
   OUTPUT_BATCH batch;
+  // every frame into one data file, shown one after the other as it is written
+  for (const PLANNED_SAVE& plan : plans) {
+    if (!plan.wholeStack) {
+      continue;
+    }
+    const bool top = dataFileFirstRowAtTop(plan.kind);
+    const bool added = batch.add(
+        plan.request.fileName,
+        [&](FILE* file, std::string& reason) {
+          return writeDataFrames(
+              file, plan.kind, static_cast<int>(frames.size()),
+              [&](int t, FIELD_2D& out, std::string& why) {
+                if (!showFrame(state, frames[t], true)) {
+                  why = "frame " + std::to_string(frames[t]) + " could not be read";
+                  return false;
+                }
+                state.model.computeViewData(plan.request.view, top, out);
+                return true;
+              },
+              reason);
+        },
+        error);
+    if (!added) {
+      return false;
+    }
+    written.push_back(plan.request.fileName);
+  }
   std::vector<std::vector<PROFILE_BIN>> profiles;
   for (int k : frames) {
     if (!showFrame(state, k, true)) {
@@ -125,7 +154,7 @@ bool saveStackViews(EXPLORER_STATE& state, const EXPLORER_OPTIONS& options,
       return false;
     }
     for (const PLANNED_SAVE& plan : plans) {
-      if (plan.once) {
+      if (plan.once || plan.wholeStack) {
         continue;
       }
       const std::string name =

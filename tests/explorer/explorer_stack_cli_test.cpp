@@ -194,6 +194,33 @@ finish()
   EXPECT_EQ(check.status, 0) << describe(check);
 }
 
+TEST(StackRun, DataFileOfAStackHoldsEveryFrameAsNumpyTifffileAndAstropyRead) {
+  TempDir folder;
+  writeFrames(folder);
+  const RUN_RESULT run =
+      explorer(with(kFrames, {"--save", "picture=all.npy", "--save", "picture=all.tif", "--save",
+                              "picture=all.fits", "--save", "magnitude=spectra.npy"}),
+               folder);
+  ASSERT_EQ(run.status, 0) << describe(run);
+  const RUN_RESULT check = python(folder, R"PY(
+import tifffile
+from astropy.io import fits
+frames = frames_of(5, 3, 7, 10)
+stack = np.stack(frames).astype(np.float32)
+for name, got in [("all.npy", np.load("all.npy")), ("all.tif", tifffile.imread("all.tif")),
+                  # FITS: its first row is the bottom of the picture
+                  ("all.fits", np.asarray(fits.getdata("all.fits"))[:, ::-1, :])]:
+    if got.shape != stack.shape or not np.array_equal(got, stack):
+        failures.append(f"{name} of shape {got.shape} is not the stack {stack.shape}")
+spectra = np.load("spectra.npy")
+want = np.abs(np.fft.fftshift(np.fft.fft2(stack.astype(np.float64)), axes=(1, 2)))
+if spectra.shape != want.shape or not np.allclose(spectra, want, rtol=1e-5, atol=1e-4):
+    failures.append(f"spectra.npy of shape {spectra.shape} is not every frame's |F|")
+finish()
+)PY");
+  EXPECT_EQ(check.status, 0) << describe(check);
+}
+
 TEST(StackRun, NameWithAFrameNumberGetsAFileAFrameEachAsThatFrameAloneGives) {
   TempDir folder;
   writeFrames(folder);
@@ -267,11 +294,10 @@ TEST(StackRun, RefusesWhatItCannotDoWritingNothing) {
       {{"--save", "magnitude=out.png", "f_0.npy", "absent.npy"}, 1, " Cannot read absent.npy: "},
       {with(kFrames, {"--frame", "3", "--profile", "p.csv"}), 1, "There is no frame 3"},
       {{"f_0.npy", "--frame", "1", "--profile", "p.csv"}, 1, "There is no frame 1"},
-      {with(kFrames, {"--save", "picture=all.npy"}), 1, "no writer of several frames"},
       {with(kFrames, {"--save", "picture=all.png"}), 1, "a PNG holds one"},
       {with(kFrames, {"--save", "picture=a_%d_%d.png"}), 1, "more than one frame number"},
-      {with(kFrames, {"--save", "picture=fine_%d.png", "--save", "picture=all.tif"}), 1,
-       "Cannot write all.tif"},
+      {with(kFrames, {"--save", "picture=fine_%d.png", "--save", "picture=all.png"}), 1,
+       "Cannot write all.png"},
       {with(kFrames, {"--frame", "-1", "--profile", "p.csv"}), 2, "--frame needs"},
       {with(kFrames, {"--frame", "x"}), 2, "--frame needs"},
       {with(kFrames, {"--fps", "0"}), 2, "--fps needs"},
