@@ -1,0 +1,54 @@
+// Reading through a library that may crash or run away on a hostile file:
+// the work runs in a forked child process, which sends back the layout it
+// found and then the cells, row band by row band, over a pipe straight into
+// the caller's field. A child that dies (a signal, an early end) becomes a
+// reason, never a crash of the caller; the child's address space is capped
+// so that a file promising gigabytes of metadata fails inside it.
+#ifndef FORKED_READER_H
+#define FORKED_READER_H
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "FIELD_FILE.h"
+
+// What the child found before any cell: the frame's size, how many frames,
+// and the words for its type.
+struct FORKED_LAYOUT {
+  int width = 0;
+  int height = 0;
+  int frames = 1;
+  std::string type;
+  std::string byteOrder;
+};
+
+// The child's end of the pipe. Each call is false once the parent has gone;
+// the child then stops.
+class FORKED_CHANNEL {
+ public:
+  explicit FORKED_CHANNEL(int descriptor) : _descriptor(descriptor) {}
+  bool sendLayout(const FORKED_LAYOUT& layout);
+  // Field rows [firstRow, firstRow + rows) of the frame, row 0 first.
+  bool sendRows(int firstRow, int rows, int width, const float* values);
+  bool sendEnd();
+  bool sendRefusal(const std::string& reason);
+
+ private:
+  bool sendAll(const void* bytes, size_t length);
+  int _descriptor;
+};
+
+// Runs `work` in a forked child, `libraryLock` held across the fork so no
+// other thread is inside the library then. The work sends a layout, then
+// (when `withCells`) the rows of every field row, then the end; or a
+// refusal at any point. The parent checks the layout's size against the
+// memory free at bytesPerCell before it allocates the cells. False with the
+// reason on a refusal or a child that failed; `library` names the library
+// in that reason ("HDF5").
+bool runForkedReader(std::mutex& libraryLock, const std::string& library,
+                     const std::function<void(FORKED_CHANNEL&)>& work, bool withCells,
+                     long long bytesPerCell, FORKED_LAYOUT& layout, FIELD_2D& cells,
+                     std::string& reason);
+
+#endif
