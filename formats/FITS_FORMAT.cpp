@@ -499,8 +499,9 @@ bool compressionKeywordsSound(const FITS_CARDS& header, int hdu, std::string& re
 
 // Walks the file's headers by hand before cfitsio reads any: cfitsio divides
 // by a compressed image's tile sizes as it moves to its HDU, so they are
-// checked here. A header this walk cannot follow ends it: cfitsio then
-// stops there with its own error.
+// checked here. A file that ends before a header's END ends the walk:
+// cfitsio then stops there with its own error; a header whose sizes are
+// not numbers is refused.
 bool headersSound(FILE* file, long long fileLength, std::string& reason) {
   if (file == nullptr) {
     return true;
@@ -510,8 +511,16 @@ bool headersSound(FILE* file, long long fileLength, std::string& reason) {
     FITS_CARDS header;
     long long end = 0;
     unsigned __int128 bytes = 0;
-    if (!readCards(file, offset, header, end) || !dataBytes(header, hdu == 1, bytes)) {
+    if (!readCards(file, offset, header, end)) {
       break;
+    }
+    // cfitsio reads a size it cannot parse as it sees fit and goes on to
+    // the HDUs after, which this walk could then not check
+    if (!dataBytes(header, hdu == 1, bytes)) {
+      reason = "the header of HDU " + std::to_string(hdu) +
+               " gives sizes (BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT) that are not whole numbers "
+               "in range";
+      return false;
     }
     if (!compressionKeywordsSound(header, hdu, reason)) {
       return false;

@@ -617,6 +617,10 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "card = b'NAXIS1  =                    5'\n"
       "assert card in s\n"
       "open('lying.fits', 'wb').write(s.replace(card, b'NAXIS1  =                50000'))\n"
+      "naxis = b'NAXIS   =                    2'\n"
+      "assert naxis in s\n"
+      "open('unparsed_naxis.fits', 'wb').write(s.replace(naxis, b'NAXIS   =                 /2 "
+      "0'))\n"
       "table = fits.BinTableHDU.from_columns([fits.Column(name='a', format='E', "
       "array=np.array([1.0, 2.0]))])\n"
       "fits.HDUList([fits.PrimaryHDU(), table]).writeto('table_only.fits')\n"
@@ -650,6 +654,10 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
        "10884 bytes long, not a whole number of 2880-byte blocks",
        8},
       {"lying.fits", "promises an image of 50000 x 3 at BITPIX 16", 8},
+      {"unparsed_naxis.fits",
+       "the header of HDU 1 gives sizes (BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT) that are not whole "
+       "numbers in range",
+       8},
       {"table_only.fits", "it holds no image: none of its 2 HDUs is an image with cells", 8},
       {"empty.fits", "it holds no image: none of its 1 HDU is an image with cells", 8},
       {"cube.fits", "it holds 4 frames, and frame 4 is not one of them (frames count from 0)", 8,
