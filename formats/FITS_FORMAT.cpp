@@ -5,6 +5,7 @@
 #include "FITS_FORMAT.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -398,7 +399,11 @@ bool readCards(FILE* file, long long offset, FITS_CARDS& header, long long& end)
     for (size_t c = 0; c < sizeof(block); c += 80) {
       const std::string card(block + c, 80);
       const std::string keyword = trimmed(card.substr(0, 8));
-      if (keyword == "END") {
+      // cfitsio ends a header at "END" followed by any sign that cannot go
+      // on a keyword ("END   #" too): this walk must end where it does
+      const char after = card[3];
+      if (card.compare(0, 3, "END") == 0 && !std::isupper(static_cast<unsigned char>(after)) &&
+          !std::isdigit(static_cast<unsigned char>(after)) && after != '_' && after != '-') {
         end = at + static_cast<long long>(kFitsBlockBytes);
         return true;
       }

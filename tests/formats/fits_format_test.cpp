@@ -642,6 +642,10 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "at = c.index(b'ZTILE1  =')\n"
       "c[at:at + 30] = b'ZTILE1  =                    0'\n"
       "open('zero_tile.fits', 'wb').write(c)\n"
+      // cfitsio takes "END   #" for the end of the header, so the walk must too
+      "end = next(a for a in range(2880, len(c), 80) if c[a:a + 8] == b'END     ')\n"
+      "c[end + 6:end + 7] = b'#'\n"
+      "open('zero_tile_after_odd_end.fits', 'wb').write(c)\n"
       "c = bytearray(open('compressed.fits', 'rb').read())\n"
       "at = c.index(b'ZTILE2  =')\n"
       "c[at:at + 30] = b'ZTILE1  =                    5'\n"
@@ -670,6 +674,8 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       {"four.fits", "its image has 4 axes (5 x 3 x 2 x 2), not a 2-D image or a cube", 8},
       {"tile_outside_heap.fits", "tile 1 of the compressed image lies outside its 1-byte heap", 8},
       {"zero_tile.fits", "the compressed image in HDU 2 gives ZTILE1 = 0, not a length", 8},
+      {"zero_tile_after_odd_end.fits",
+       "the compressed image in HDU 2 gives ZTILE1 = 0, not a length", 8},
       {"twice_tile.fits", "the compressed image in HDU 2 gives ZTILE1 twice", 8},
       {"small.fits", "would need", 1LL << 40},
       {"small.fits:/x", "names a part (/x) of a FITS file", 8},
