@@ -5,6 +5,7 @@
 #include "FORKED_READER.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -61,10 +62,24 @@ class DESCRIPTOR {
   int _descriptor;
 };
 
-// Reads `length` bytes whole; false at the end of the pipe or on an error.
+// How long a child may send nothing before it is taken for hung: libhdf5
+// may loop on a broken file, and no band of rows takes this long.
+const int kLongestSilenceSeconds = 60;
+
+// Reads `length` bytes whole; false at the end of the pipe, on an error, or
+// (with errno ETIMEDOUT) after the longest silence.
 bool receiveAll(int descriptor, void* bytes, size_t length) {
   char* at = static_cast<char*>(bytes);
   while (length > 0) {
+    struct pollfd readable = {descriptor, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, kLongestSilenceSeconds * 1000);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
     const ssize_t got = ::read(descriptor, at, length);
     if (got < 0 && errno == EINTR) {
       continue;
@@ -156,7 +171,11 @@ void prepareChild(rlim_t addressSpace) {
 }
 
 // Why a child that sent no end stopped.
-std::string childEnd(const std::string& library, int status) {
+std::string childEnd(const std::string& library, int status, bool silent) {
+  if (silent) {
+    return "the " + library + " library gave no answer on this file for " +
+           std::to_string(kLongestSilenceSeconds) + " s and was stopped";
+  }
   if (WIFSIGNALED(status)) {
     return "the " + library + " library failed on this file (signal " +
            std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status)) + ")";
@@ -345,17 +364,19 @@ bool runForkedReader(std::mutex& libraryLock, const std::string& library,
     return false;
   }
   bool childFailed = false;
+  errno = 0;
   const bool ok =
       receive(readEnd.get(), withCells, bytesPerCell, layout, cells, reason, childFailed);
+  const bool silent = childFailed && errno == ETIMEDOUT;
   readEnd.close();
-  if (!ok && !childFailed) {
-    // refused: the child may still be working on what no one will read
+  if (!ok && (!childFailed || silent)) {
+    // refused or hung: the child may still be working on what no one will read
     ::kill(child, SIGKILL);
   }
   int status = 0;
   waitForChild(child, status);
   if (childFailed) {
-    reason = childEnd(library, status);
+    reason = childEnd(library, status, silent);
   }
   return ok;
 }

@@ -1,9 +1,13 @@
 // Reading through a library that may crash or run away on a hostile file:
 // the work runs in a forked child process, which sends back the layout it
 // found and then the cells, row band by row band, over a pipe straight into
-// the caller's field. A child that dies (a signal, an early end) becomes a
-// reason, never a crash of the caller; the child's address space is capped
-// so that a file promising gigabytes of metadata fails inside it.
+// the caller's field. A child that dies (a signal, an early end) or stays
+// silent for a minute (it is then killed) becomes a reason, never a crash
+// or a hang of the caller; the child's address space is capped so that a
+// file promising gigabytes of metadata fails inside it. Sanitizer runtimes
+// whose allocator is not held across fork (GCC 12's, clang 14's) can leave
+// the child of a process whose other threads allocate waiting on their
+// lock: there the silence ends the read.
 #ifndef FORKED_READER_H
 #define FORKED_READER_H
 

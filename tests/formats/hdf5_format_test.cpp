@@ -304,7 +304,21 @@ TEST(Hdf5Format, ReadsAVariableOfAFileLaidOutAsNetcdf4) {
   expectCells(loaded, temperature, 5, 3, "unnamed");
 }
 
+// Sanitizer runtimes of GCC 12 and clang 14 do not hold their allocator
+// across fork: the reader's child, forked while another thread allocates,
+// can wait on the allocator's lock for ever.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FORK_WITH_THREADS_UNSAFE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FORK_WITH_THREADS_UNSAFE 1
+#endif
+#endif
+
 TEST(Hdf5Format, ReadsFromSeveralThreadsAtOnce) {
+#ifdef FORK_WITH_THREADS_UNSAFE
+  GTEST_SKIP() << "the sanitizer runtime's allocator is not held across fork";
+#endif
   addScientificFormats();
   TempDir dir;
   // the serial libhdf5 is not thread-safe: the reader serialises its calls
