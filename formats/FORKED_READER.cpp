@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/uio.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,10 +308,51 @@ bool FORKED_CHANNEL::sendLayout(const FORKED_LAYOUT& layout) {
   return true;
 }
 
-bool FORKED_CHANNEL::sendRows(int firstRow, int rows, int width, const float* values) {
+float* FORKED_CHANNEL::rowBuffer(size_t cells) {
+  releaseRows();
+  _rowBytes = cells * sizeof(float);
+  _rows = ::mmap(nullptr, _rowBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (_rows == MAP_FAILED) {
+    _rows = nullptr;
+    return nullptr;
+  }
+  return static_cast<float*>(_rows);
+}
+
+// The pipe keeps the pages it was given: unmapping them here leaves them to
+// the pipe until the parent has read them.
+void FORKED_CHANNEL::releaseRows() {
+  if (_rows != nullptr) {
+    ::munmap(_rows, _rowBytes);
+    _rows = nullptr;
+  }
+}
+
+bool FORKED_CHANNEL::sendRows(int firstRow, int rows, int width) {
+  const size_t length = static_cast<size_t>(rows) * static_cast<size_t>(width) * sizeof(float);
   const MESSAGE_HEAD head = {ROWS, 0, firstRow, rows, 0};
-  return sendAll(&head, sizeof(head)) &&
-         sendAll(values, static_cast<size_t>(rows) * static_cast<size_t>(width) * sizeof(float));
+  if (_rows == nullptr || length > _rowBytes || !sendAll(&head, sizeof(head))) {
+    return false;
+  }
+  const char* at = static_cast<const char*>(_rows);
+  size_t left = length;
+  while (left > 0) {
+    struct iovec pages = {const_cast<char*>(at), left};
+    const ssize_t put = ::vmsplice(_descriptor, &pages, 1, 0);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0 && (errno == EINVAL || errno == ENOSYS)) {
+      return sendAll(at, left);  // a kernel without vmsplice for pipes
+    }
+    if (put <= 0) {
+      return false;
+    }
+    at += put;
+    left -= static_cast<size_t>(put);
+  }
+  releaseRows();
+  return true;
 }
 
 bool FORKED_CHANNEL::sendEnd() {

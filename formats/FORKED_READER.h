@@ -32,15 +32,26 @@ struct FORKED_LAYOUT {
 class FORKED_CHANNEL {
  public:
   explicit FORKED_CHANNEL(int descriptor) : _descriptor(descriptor) {}
+  FORKED_CHANNEL(const FORKED_CHANNEL&) = delete;
+  FORKED_CHANNEL& operator=(const FORKED_CHANNEL&) = delete;
+  ~FORKED_CHANNEL() { releaseRows(); }
   bool sendLayout(const FORKED_LAYOUT& layout);
-  // Field rows [firstRow, firstRow + rows) of the frame, row 0 first.
-  bool sendRows(int firstRow, int rows, int width, const float* values);
+  // A buffer of `cells` floats for the next sendRows, null when memory is
+  // out. Each band of rows gets fresh pages: they go into the pipe as they
+  // are (vmsplice), not copied, so they may not be written again.
+  float* rowBuffer(size_t cells);
+  // The buffer's field rows [firstRow, firstRow + rows) of the frame, row 0
+  // first, rows x width floats.
+  bool sendRows(int firstRow, int rows, int width);
   bool sendEnd();
   bool sendRefusal(const std::string& reason);
 
  private:
   bool sendAll(const void* bytes, size_t length);
+  void releaseRows();
   int _descriptor;
+  void* _rows = nullptr;
+  size_t _rowBytes = 0;
 };
 
 // Runs `work` in a forked child, `libraryLock` held across the fork so no

@@ -429,7 +429,6 @@ bool sendFrame(hid_t dataset, hid_t fileType, const std::vector<hsize_t>& dims, 
   const size_t valueBytes = H5Tget_size(memoryType);
   const hsize_t rows = bandRows(dataset, rank, width, height, valueBytes);
   std::vector<unsigned char> band(static_cast<size_t>(rows * width) * valueBytes);
-  std::vector<float> cells(static_cast<size_t>(rows * width));
   H5_HANDLE fileSpace(H5Dget_space(dataset), H5Sclose);
   if (!fileSpace.valid()) {
     reason = hdf5Error();
@@ -451,12 +450,17 @@ bool sendFrame(hid_t dataset, hid_t fileType, const std::vector<hsize_t>& dims, 
       reason = hdf5Error();
       return false;
     }
+    float* cells = channel.rowBuffer(static_cast<size_t>(count * width));
+    if (cells == nullptr) {
+      reason = "out of memory for a band of " + std::to_string(count) + " rows";
+      return false;
+    }
     for (hsize_t r = 0; r < count; r++) {
       nativeToFloats(kind, band.data() + static_cast<size_t>(r * width) * valueBytes,
-                     static_cast<size_t>(width), cells.data() + (count - 1 - r) * width);
+                     static_cast<size_t>(width), cells + (count - 1 - r) * width);
     }
     if (!channel.sendRows(static_cast<int>(height - first - count), static_cast<int>(count),
-                          static_cast<int>(width), cells.data())) {
+                          static_cast<int>(width))) {
       reason = "the reading process was left";
       return false;
     }
