@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "FIELD_FORMAT.h"
@@ -397,6 +398,9 @@ bool runForkedReader(std::mutex& libraryLock, const std::string& library,
         work(channel);
       } catch (const std::bad_alloc&) {
         channel.sendRefusal("the " + library + " reader ran out of memory on this file");
+      } catch (const std::exception& error) {
+        channel.sendRefusal("the " + library + " reader failed on this file (" + error.what() +
+                            ")");
       }
       ::_exit(0);
     }
