@@ -61,18 +61,27 @@ bool readSections(const std::string& file, SECTION& counters, SECTION& pcs) {
   return counters.end > counters.start;
 }
 
+// Bytes copied one by one, unseen by AddressSanitizer: the pages hold the
+// redzones of the module's globals too.
+__attribute__((no_sanitize("address"))) void copyBytes(unsigned char* to, const unsigned char* from,
+                                                       size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    to[i] = from[i];
+  }
+}
+
 // [start, end) remapped shared with its content kept.
 void shareRange(uintptr_t start, uintptr_t end) {
   if (end <= start) {
     return;
   }
   const size_t length = end - start;
-  std::vector<unsigned char> content(reinterpret_cast<unsigned char*>(start),
-                                     reinterpret_cast<unsigned char*>(end));
+  std::vector<unsigned char> content(length);
+  copyBytes(content.data(), reinterpret_cast<const unsigned char*>(start), length);
   void* mapped = ::mmap(reinterpret_cast<void*>(start), length, PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (mapped != MAP_FAILED) {
-    std::memcpy(mapped, content.data(), length);
+    copyBytes(static_cast<unsigned char*>(mapped), content.data(), length);
   }
 }
 
@@ -86,13 +95,12 @@ int shareModule(struct dl_phdr_info* info, size_t, void*) {
   }
   const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   const uintptr_t base = info->dlpi_addr;
-  // whole pages of counters only; the page where they end may go on into
-  // the table of their PCs, which nothing writes after the start
-  const uintptr_t start = (base + counters.start + page - 1) / page * page;
-  uintptr_t end = (base + counters.end) / page * page;
-  if (pcs.start == counters.end && pcs.end >= (counters.end + page - 1) / page * page) {
-    end = (base + counters.end + page - 1) / page * page;
-  }
+  // every page holding counters: the first may begin with the end of .data,
+  // where these builds keep AddressSanitizer's descriptors of the module's
+  // globals, and the last may go on into the table of the counters' PCs;
+  // neither is written after the start
+  const uintptr_t start = (base + counters.start) / page * page;
+  const uintptr_t end = (base + counters.end + page - 1) / page * page;
   shareRange(start, end);
   return 0;
 }
