@@ -309,15 +309,25 @@ bool FORKED_CHANNEL::sendLayout(const FORKED_LAYOUT& layout) {
   return true;
 }
 
+// Huge pages: a band is written once into fresh pages, and faulting them in
+// 4 KiB at a time costs more than reading the file.
+const size_t kHugePage = 2 << 20;
+
 float* FORKED_CHANNEL::rowBuffer(size_t cells) {
   releaseRows();
-  _rowBytes = cells * sizeof(float);
+  const size_t bytes = (cells * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
+  // one huge page more, so that the buffer can start on a huge page's edge
+  _rowBytes = bytes + kHugePage;
   _rows = ::mmap(nullptr, _rowBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (_rows == MAP_FAILED) {
     _rows = nullptr;
     return nullptr;
   }
-  return static_cast<float*>(_rows);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(_rows);
+  _rowStart = reinterpret_cast<char*>((start + kHugePage - 1) / kHugePage * kHugePage);
+  ::madvise(_rowStart, bytes, MADV_HUGEPAGE);
+  _rowCapacity = cells * sizeof(float);
+  return reinterpret_cast<float*>(_rowStart);
 }
 
 // The pipe keeps the pages it was given: unmapping them here leaves them to
@@ -332,10 +342,10 @@ void FORKED_CHANNEL::releaseRows() {
 bool FORKED_CHANNEL::sendRows(int firstRow, int rows, int width) {
   const size_t length = static_cast<size_t>(rows) * static_cast<size_t>(width) * sizeof(float);
   const MESSAGE_HEAD head = {ROWS, 0, firstRow, rows, 0};
-  if (_rows == nullptr || length > _rowBytes || !sendAll(&head, sizeof(head))) {
+  if (_rows == nullptr || length > _rowCapacity || !sendAll(&head, sizeof(head))) {
     return false;
   }
-  const char* at = static_cast<const char*>(_rows);
+  const char* at = _rowStart;
   size_t left = length;
   while (left > 0) {
     struct iovec pages = {const_cast<char*>(at), left};

@@ -50,8 +50,10 @@ class FORKED_CHANNEL {
   bool sendAll(const void* bytes, size_t length);
   void releaseRows();
   int _descriptor;
-  void* _rows = nullptr;
+  void* _rows = nullptr;  // the mapping, from which _rowStart is the buffer
   size_t _rowBytes = 0;
+  char* _rowStart = nullptr;
+  size_t _rowCapacity = 0;
 };
 
 // Runs `work` in a forked child, `libraryLock` held across the fork so no
