@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/uio.h>
@@ -289,6 +290,7 @@ bool FORKED_CHANNEL::sendAll(const void* bytes, size_t length) {
     if (put <= 0) {
       return false;
     }
+    _sent += static_cast<unsigned long long>(put);
     at += put;
     length -= static_cast<size_t>(put);
   }
@@ -309,43 +311,59 @@ bool FORKED_CHANNEL::sendLayout(const FORKED_LAYOUT& layout) {
   return true;
 }
 
-// Huge pages: a band is written once into fresh pages, and faulting them in
-// 4 KiB at a time costs more than reading the file.
+// Huge pages: faulting a band's fresh pages in 4 KiB at a time costs more
+// than reading the file.
 const size_t kHugePage = 2 << 20;
 
-float* FORKED_CHANNEL::rowBuffer(size_t cells) {
-  releaseRows();
-  const size_t bytes = (cells * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
-  // one huge page more, so that the buffer can start on a huge page's edge
-  _rowBytes = bytes + kHugePage;
-  _rows = ::mmap(nullptr, _rowBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (_rows == MAP_FAILED) {
-    _rows = nullptr;
-    return nullptr;
+unsigned long long FORKED_CHANNEL::consumed() const {
+  int unread = 0;
+  if (::ioctl(_descriptor, FIONREAD, &unread) != 0 || unread < 0) {
+    return 0;
   }
-  const uintptr_t start = reinterpret_cast<uintptr_t>(_rows);
-  _rowStart = reinterpret_cast<char*>((start + kHugePage - 1) / kHugePage * kHugePage);
-  ::madvise(_rowStart, bytes, MADV_HUGEPAGE);
-  _rowCapacity = cells * sizeof(float);
-  return reinterpret_cast<float*>(_rowStart);
+  return _sent - static_cast<unsigned long long>(unread);
 }
 
-// The pipe keeps the pages it was given: unmapping them here leaves them to
-// the pipe until the parent has read them.
-void FORKED_CHANNEL::releaseRows() {
-  if (_rows != nullptr) {
-    ::munmap(_rows, _rowBytes);
-    _rows = nullptr;
+void FORKED_CHANNEL::release(ROW_BUFFER& buffer) {
+  if (buffer.mapping != nullptr) {
+    // the pipe keeps the pages it still holds until the parent reads them
+    ::munmap(buffer.mapping, buffer.mappingBytes);
+    buffer = ROW_BUFFER();
   }
+}
+
+float* FORKED_CHANNEL::rowBuffer(size_t cells) {
+  ROW_BUFFER& buffer = _buffers[_next];
+  const size_t wanted = cells * sizeof(float);
+  // A buffer goes into the pipe as it is: it is written again only once the
+  // parent has read all of it, else a fresh one takes its place.
+  if (buffer.mapping != nullptr && buffer.capacity >= wanted && consumed() >= buffer.streamEnd) {
+    return reinterpret_cast<float*>(buffer.start);
+  }
+  release(buffer);
+  const size_t bytes = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+  // one huge page more, so that the buffer can start on a huge page's edge
+  void* mapping = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) {
+    return nullptr;
+  }
+  buffer.mapping = mapping;
+  buffer.mappingBytes = bytes + kHugePage;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(mapping);
+  buffer.start = reinterpret_cast<char*>((at + kHugePage - 1) / kHugePage * kHugePage);
+  buffer.capacity = bytes;
+  ::madvise(buffer.start, bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<float*>(buffer.start);
 }
 
 bool FORKED_CHANNEL::sendRows(int firstRow, int rows, int width) {
+  ROW_BUFFER& buffer = _buffers[_next];
   const size_t length = static_cast<size_t>(rows) * static_cast<size_t>(width) * sizeof(float);
   const MESSAGE_HEAD head = {ROWS, 0, firstRow, rows, 0};
-  if (_rows == nullptr || length > _rowCapacity || !sendAll(&head, sizeof(head))) {
+  if (buffer.mapping == nullptr || length > buffer.capacity || !sendAll(&head, sizeof(head))) {
     return false;
   }
-  const char* at = _rowStart;
+  const char* at = buffer.start;
   size_t left = length;
   while (left > 0) {
     struct iovec pages = {const_cast<char*>(at), left};
@@ -354,15 +372,21 @@ bool FORKED_CHANNEL::sendRows(int firstRow, int rows, int width) {
       continue;
     }
     if (put < 0 && (errno == EINVAL || errno == ENOSYS)) {
-      return sendAll(at, left);  // a kernel without vmsplice for pipes
+      // a kernel without vmsplice for pipes: the bytes are copied
+      const bool sent = sendAll(at, left);
+      buffer.streamEnd = _sent;
+      _next ^= 1;
+      return sent;
     }
     if (put <= 0) {
       return false;
     }
+    _sent += static_cast<unsigned long long>(put);
     at += put;
     left -= static_cast<size_t>(put);
   }
-  releaseRows();
+  buffer.streamEnd = _sent;
+  _next ^= 1;
   return true;
 }
 

@@ -34,11 +34,15 @@ class FORKED_CHANNEL {
   explicit FORKED_CHANNEL(int descriptor) : _descriptor(descriptor) {}
   FORKED_CHANNEL(const FORKED_CHANNEL&) = delete;
   FORKED_CHANNEL& operator=(const FORKED_CHANNEL&) = delete;
-  ~FORKED_CHANNEL() { releaseRows(); }
+  ~FORKED_CHANNEL() {
+    release(_buffers[0]);
+    release(_buffers[1]);
+  }
   bool sendLayout(const FORKED_LAYOUT& layout);
   // A buffer of `cells` floats for the next sendRows, null when memory is
-  // out. Each band of rows gets fresh pages: they go into the pipe as they
-  // are (vmsplice), not copied, so they may not be written again.
+  // out. Its pages go into the pipe as they are (vmsplice), not copied: two
+  // buffers take turns, each written again only once the parent has read
+  // it.
   float* rowBuffer(size_t cells);
   // The buffer's field rows [firstRow, firstRow + rows) of the frame, row 0
   // first, rows x width floats.
@@ -47,13 +51,21 @@ class FORKED_CHANNEL {
   bool sendRefusal(const std::string& reason);
 
  private:
+  struct ROW_BUFFER {
+    void* mapping = nullptr;  // from which `start` is the buffer, on a huge page's edge
+    size_t mappingBytes = 0;
+    char* start = nullptr;
+    size_t capacity = 0;
+    unsigned long long streamEnd = 0;  // the bytes sent when its last byte was
+  };
   bool sendAll(const void* bytes, size_t length);
-  void releaseRows();
+  // The bytes sent that the parent has read.
+  unsigned long long consumed() const;
+  static void release(ROW_BUFFER& buffer);
   int _descriptor;
-  void* _rows = nullptr;  // the mapping, from which _rowStart is the buffer
-  size_t _rowBytes = 0;
-  char* _rowStart = nullptr;
-  size_t _rowCapacity = 0;
+  ROW_BUFFER _buffers[2];
+  int _next = 0;
+  unsigned long long _sent = 0;
 };
 
 // Runs `work` in a forked child, `libraryLock` held across the fork so no
