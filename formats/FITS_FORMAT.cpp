@@ -5,9 +5,11 @@
 #include "FITS_FORMAT.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -191,32 +193,31 @@ bool findImage(fitsfile* file, FITS_IMAGE& image, std::string& reason) {
   }
 }
 
-// Refuses what is not one 2-D image: 1-D images, cubes, images of more axes
-// (axes of length 1 beyond the second are taken as 2-D).
-bool isPlane(const FITS_IMAGE& image, std::string& reason) {
+// The frames of the image: 1 for a 2-D image, NAXIS3 for a cube (axes of
+// length 1 beyond these are left out); false with the reason for 1-D
+// images and images of more axes.
+bool framesOf(const FITS_IMAGE& image, long long& frames, std::string& reason) {
   const std::string where =
       image.hdu == 1 ? "its image" : "the image in HDU " + std::to_string(image.hdu);
   if (image.naxis == 1) {
-    reason = where + " is 1-D (" + std::to_string(image.axes[0]) + " values), not a 2-D image";
+    reason =
+        where + " is 1-D (" + std::to_string(image.axes[0]) + " values), not a 2-D image or a cube";
     return false;
   }
-  long double frames = 1;
-  for (int i = 2; i < image.naxis; i++) {
-    frames *= static_cast<long double>(image.axes[i]);
+  frames = image.naxis >= 3 ? image.axes[2] : 1;
+  for (int i = 3; i < image.naxis; i++) {
+    if (image.axes[i] != 1) {
+      reason = where + " has " + std::to_string(image.naxis) + " axes (" +
+               axesText(image.naxis, image.axes) + "), not a 2-D image or a cube";
+      return false;
+    }
   }
-  if (frames <= 1) {
-    return true;
+  if (frames > INT_MAX) {
+    reason = where + " is a cube of " + std::to_string(frames) +
+             " frames, more than the reader can count";
+    return false;
   }
-  if (image.naxis == 3) {
-    reason = where + " is a cube of " + std::to_string(image.axes[2]) + " frames of " +
-             std::to_string(image.axes[0]) + " x " + std::to_string(image.axes[1]) +
-             " (NAXIS3 = " + std::to_string(image.axes[2]) +
-             "); stacks of frames are not read yet, only 2-D images";
-  } else {
-    reason = where + " has " + std::to_string(image.naxis) + " axes (" +
-             axesText(image.naxis, image.axes) + "), not a 2-D image";
-  }
-  return false;
+  return true;
 }
 
 // Bytes per element of a table column's type code (TBYTE, TSHORT, ...);
@@ -398,7 +399,11 @@ bool readCards(FILE* file, long long offset, FITS_CARDS& header, long long& end)
     for (size_t c = 0; c < sizeof(block); c += 80) {
       const std::string card(block + c, 80);
       const std::string keyword = trimmed(card.substr(0, 8));
-      if (keyword == "END") {
+      // cfitsio ends a header at "END" followed by any sign that cannot go
+      // on a keyword ("END   #" too): this walk must end where it does
+      const char after = card[3];
+      if (card.compare(0, 3, "END") == 0 && !std::isupper(static_cast<unsigned char>(after)) &&
+          !std::isdigit(static_cast<unsigned char>(after)) && after != '_' && after != '-') {
         end = at + static_cast<long long>(kFitsBlockBytes);
         return true;
       }
@@ -499,8 +504,9 @@ bool compressionKeywordsSound(const FITS_CARDS& header, int hdu, std::string& re
 
 // Walks the file's headers by hand before cfitsio reads any: cfitsio divides
 // by a compressed image's tile sizes as it moves to its HDU, so they are
-// checked here. A header this walk cannot follow ends it: cfitsio then
-// stops there with its own error.
+// checked here. A file that ends before a header's END ends the walk:
+// cfitsio then stops there with its own error; a header whose sizes are
+// not numbers is refused.
 bool headersSound(FILE* file, long long fileLength, std::string& reason) {
   if (file == nullptr) {
     return true;
@@ -510,8 +516,16 @@ bool headersSound(FILE* file, long long fileLength, std::string& reason) {
     FITS_CARDS header;
     long long end = 0;
     unsigned __int128 bytes = 0;
-    if (!readCards(file, offset, header, end) || !dataBytes(header, hdu == 1, bytes)) {
+    if (!readCards(file, offset, header, end)) {
       break;
+    }
+    // cfitsio reads a size it cannot parse as it sees fit and goes on to
+    // the HDUs after, which this walk could then not check
+    if (!dataBytes(header, hdu == 1, bytes)) {
+      reason = "the header of HDU " + std::to_string(hdu) +
+               " gives sizes (BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT) that are not whole numbers "
+               "in range";
+      return false;
     }
     if (!compressionKeywordsSound(header, hdu, reason)) {
       return false;
@@ -528,37 +542,83 @@ bool headersSound(FILE* file, long long fileLength, std::string& reason) {
   return true;
 }
 
-bool readFits(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+// The file opened by cfitsio at its first image, checked: its headers,
+// its shape, its data within the file.
+struct OPEN_IMAGE {
+  FITS_FILE fits;
+  FITS_IMAGE image;
+  long long frames = 1;
+};
+
+bool openImage(const FIELD_FILE_REQUEST& request, OPEN_IMAGE& open, std::string& reason) {
   if (!headersSound(request.file, request.length, reason)) {
     return false;
   }
-  std::lock_guard<std::mutex> hold(fitsLock());
-  FITS_FILE fits;
   int status = 0;
   // The disk-file opener takes the name as it is: brackets and other signs
   // of cfitsio's extended file names are not parsed.
-  if (fits_open_diskfile(&fits.file, request.fileName.c_str(), READONLY, &status) != 0) {
-    fits.file = nullptr;
+  if (fits_open_diskfile(&open.fits.file, request.fileName.c_str(), READONLY, &status) != 0) {
+    open.fits.file = nullptr;
     reason = "a broken FITS file (" + fitsError(status) + ")";
     return false;
   }
-  FITS_IMAGE image;
-  if (!findImage(fits.file, image, reason) || !isPlane(image, reason) ||
-      !dataFits(fits.file, image, request.length, reason)) {
+  return findImage(open.fits.file, open.image, reason) &&
+         framesOf(open.image, open.frames, reason) &&
+         dataFits(open.fits.file, open.image, request.length, reason);
+}
+
+FIELD_FILE_INFO infoOf(const OPEN_IMAGE& open) {
+  FIELD_FILE_INFO info;
+  info.format = "FITS";
+  info.type =
+      "BITPIX " + std::to_string(open.image.bitpix) + " (" + bitpixName(open.image.bitpix) + ")";
+  if (open.image.hdu > 1) {
+    const std::string name = extensionName(open.fits.file);
+    info.type += ", in HDU " + std::to_string(open.image.hdu) + " (extension " +
+                 std::to_string(open.image.hdu - 1) + (name.empty() ? "" : ", " + name) + ")";
+  }
+  info.byteOrder = "big-endian";
+  info.scaling = scalingOf(open.fits.file);
+  info.orientation = "first row at the bottom";
+  info.picture = false;
+  info.frames = static_cast<int>(open.frames);
+  return info;
+}
+
+// "it holds 4 frames, and frame 9 is not one of them", as the field
+// library says it of a frame past the end it finds after a read.
+std::string frameOutside(long long frames, long long frame) {
+  return "it holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+         ", and frame " + std::to_string(frame) + " is not one of them (frames count from 0)";
+}
+
+bool readFits(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+  std::lock_guard<std::mutex> hold(fitsLock());
+  OPEN_IMAGE open;
+  if (!openImage(request, open, reason)) {
     return false;
   }
-  const long long width = image.axes[0];
-  const long long height = image.axes[1];
+  const long long width = open.image.axes[0];
+  const long long height = open.image.axes[1];
   if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
     return false;
   }
+  if (request.frame < 0 || request.frame >= open.frames) {
+    reason = frameOutside(open.frames, request.frame);
+    return false;
+  }
   FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
-  // cfitsio applies BSCALE and BZERO and puts the null value in BLANK cells
-  // (and keeps the NaN cells of float images NaN).
+  // The frame's first pixel: (1, 1, frame + 1, 1, ...). cfitsio applies
+  // BSCALE and BZERO and puts the null value in BLANK cells (and keeps the
+  // NaN cells of float images NaN).
+  LONGLONG first[kLargestAxes];
+  std::fill(first, first + kLargestAxes, 1);
+  first[2] = request.frame + 1;
   float blank = std::numeric_limits<float>::quiet_NaN();
   int anyBlank = 0;
-  if (fits_read_img(fits.file, TFLOAT, 1, static_cast<LONGLONG>(width) * height, &blank,
-                    cells.data(), &anyBlank, &status) != 0) {
+  int status = 0;
+  if (fits_read_pixll(open.fits.file, TFLOAT, first, static_cast<LONGLONG>(width) * height, &blank,
+                      cells.data(), &anyBlank, &status) != 0) {
     reason = "could not read the image's cells (" + fitsError(status) + ")";
     if (request.length > 0 && request.length % static_cast<long long>(kFitsBlockBytes) != 0) {
       // cfitsio reads whole blocks, so a file cut in its padding fails here
@@ -568,18 +628,21 @@ bool readFits(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string&
     return false;
   }
   out.cells = std::move(cells);
-  out.info = FIELD_FILE_INFO();
-  out.info.format = "FITS";
-  out.info.type = "BITPIX " + std::to_string(image.bitpix) + " (" + bitpixName(image.bitpix) + ")";
-  if (image.hdu > 1) {
-    const std::string name = extensionName(fits.file);
-    out.info.type += ", in HDU " + std::to_string(image.hdu) + " (extension " +
-                     std::to_string(image.hdu - 1) + (name.empty() ? "" : ", " + name) + ")";
+  out.info = infoOf(open);
+  return true;
+}
+
+bool describeFits(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                  std::string& reason) {
+  std::lock_guard<std::mutex> hold(fitsLock());
+  OPEN_IMAGE open;
+  if (!openImage(request, open, reason) ||
+      !fieldSizeFits(open.image.axes[0], open.image.axes[1], 1, -1, reason)) {
+    return false;
   }
-  out.info.byteOrder = "big-endian";
-  out.info.scaling = scalingOf(fits.file);
-  out.info.orientation = "first row at the bottom";
-  out.info.picture = false;
+  layout.width = static_cast<int>(open.image.axes[0]);
+  layout.height = static_cast<int>(open.image.axes[1]);
+  layout.info = infoOf(open);
   return true;
 }
 
@@ -598,6 +661,14 @@ class FITS_FORMAT : public FIELD_FORMAT {
       return false;
     }
     return readFits(request, out, reason);
+  }
+  bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
+                std::string& reason) const override {
+    if (!request.part.empty()) {
+      reason = "names a part (" + request.part + ") of a FITS file, whose HDUs are not named so";
+      return false;
+    }
+    return describeFits(request, layout, reason);
   }
 };
 

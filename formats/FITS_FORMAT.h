@@ -1,8 +1,11 @@
 // The FITS reader of readFieldFile and the FITS writer, both through
 // cfitsio. The reader takes the first HDU that holds an image (the primary
 // one, or the first IMAGE extension after an empty primary HDU) of any
-// BITPIX, with BSCALE and BZERO applied by cfitsio and BLANK cells made NaN;
-// cubes, 1-D images and files without an image are refused. The first row
+// BITPIX, with BSCALE and BZERO applied by cfitsio and BLANK cells made NaN.
+// A 2-D image is one field; a cube (NAXIS3 = T frames of NAXIS1 x NAXIS2,
+// further axes of length 1) is a stack of which only the frame asked for is
+// read, and describe() tells its layout from the header alone. 1-D images,
+// images of more axes and files without an image are refused. The first row
 // of the file is the bottom of the picture, the field's row 0, as
 // astronomers' viewers show it.
 #ifndef FITS_FORMAT_H

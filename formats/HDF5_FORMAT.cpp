@@ -1,7 +1,9 @@
 // The HDF5 reader over libhdf5's C API: the file's datasets found with
-// H5Literate, group by group, the chosen one read with H5Dread into native floats, every
-// identifier closed by its own handle, and HDF5's error stack turned into
-// the reason instead of being printed.
+// H5Literate, group by group, the chosen frame read with H5Dread band by
+// band, every identifier closed by its own handle, and HDF5's error stack
+// turned into the reason instead of being printed. libhdf5 crashes and
+// allocates without bound on some broken files, so all of it runs in a
+// forked child (FORKED_READER.h) that sends the frame back.
 #include "HDF5_FORMAT.h"
 
 #include <algorithm>
@@ -14,10 +16,12 @@
 
 #include <hdf5.h>
 
+#include "FORKED_READER.h"
+
 namespace {
 
-// The serial build of libhdf5 is not thread-safe: every call goes through
-// this lock, held longer than any handle lives.
+// The serial build of libhdf5 is not thread-safe: the reader forks while it
+// holds this lock, so no thread of the process is inside libhdf5 then.
 std::mutex& hdf5Lock() {
   static std::mutex lock;
   return lock;
@@ -183,8 +187,9 @@ std::vector<DATASET_ENTRY> datasetsOf(hid_t file) {
   return walk.datasets;
 }
 
-bool isPlane(const DATASET_ENTRY& entry) {
-  return entry.numeric && entry.dims.size() == 2;
+// A dataset that holds frames: a field (H, W) or a stack (T, H, W).
+bool holdsFrames(const DATASET_ENTRY& entry) {
+  return entry.numeric && (entry.dims.size() == 2 || entry.dims.size() == 3);
 }
 
 // "/a (5 x 3), /b/c (2 x 4 x 4)", cut after a few dozen.
@@ -209,29 +214,26 @@ std::string holdings(const std::vector<DATASET_ENTRY>& datasets) {
                           : "the file holds " + listing(datasets, true);
 }
 
-// Refuses what is not a 2-D dataset, in words that say what it is.
-bool isPlaneShape(const std::string& path, const std::vector<hsize_t>& dims, std::string& reason) {
+// Refuses what is neither a 2-D dataset nor a 3-D stack of them, in words
+// that say what it is.
+bool isFrameShape(const std::string& path, const std::vector<hsize_t>& dims, std::string& reason) {
   const size_t rank = dims.size();
-  if (rank == 2) {
+  if (rank == 2 || rank == 3) {
     return true;
   }
-  if (rank == 3) {
-    reason = path + " is a 3-D dataset (T, H, W) of " + shapeText(dims) + ": a stack of " +
-             std::to_string(dims[0]) + " frames of " + std::to_string(dims[2]) + " x " +
-             std::to_string(dims[1]) + "; stacks are not read yet, only 2-D datasets";
-  } else if (rank == 0) {
-    reason = path + " is a scalar, not a 2-D dataset";
+  const std::string wanted = "not a 2-D dataset (H, W) or a 3-D stack (T, H, W)";
+  if (rank == 0) {
+    reason = path + " is a scalar, " + wanted;
   } else if (rank == 1) {
-    reason =
-        path + " is a 1-D dataset of " + std::to_string(dims[0]) + " values, not a 2-D dataset";
+    reason = path + " is a 1-D dataset of " + std::to_string(dims[0]) + " values, " + wanted;
   } else {
-    reason = path + " is a " + std::to_string(rank) + "-D dataset of " + shapeText(dims) +
-             ", not a 2-D dataset";
+    reason =
+        path + " is a " + std::to_string(rank) + "-D dataset of " + shapeText(dims) + ", " + wanted;
   }
   return false;
 }
 
-// The dataset the request names, or the file's one 2-D dataset.
+// The dataset the request names, or the file's one 2-D or 3-D dataset.
 bool chooseDataset(hid_t file, const FIELD_FILE_REQUEST& request, std::string& path,
                    std::string& reason) {
   if (!request.part.empty()) {
@@ -247,20 +249,20 @@ bool chooseDataset(hid_t file, const FIELD_FILE_REQUEST& request, std::string& p
     return false;
   }
   const std::vector<DATASET_ENTRY> datasets = datasetsOf(file);
-  std::vector<DATASET_ENTRY> planes;
-  std::copy_if(datasets.begin(), datasets.end(), std::back_inserter(planes), isPlane);
-  if (planes.size() == 1) {
-    path = planes[0].path;
+  std::vector<DATASET_ENTRY> candidates;
+  std::copy_if(datasets.begin(), datasets.end(), std::back_inserter(candidates), holdsFrames);
+  if (candidates.size() == 1) {
+    path = candidates[0].path;
     return true;
   }
-  if (planes.empty() && datasets.size() == 1 && datasets[0].numeric) {
+  if (candidates.empty() && datasets.size() == 1 && datasets[0].numeric) {
     // the one dataset the file holds says what it is
-    isPlaneShape(datasets[0].path, datasets[0].dims, reason);
-  } else if (planes.empty()) {
-    reason = "it holds no 2-D dataset of numbers (" + holdings(datasets) + ")";
+    isFrameShape(datasets[0].path, datasets[0].dims, reason);
+  } else if (candidates.empty()) {
+    reason = "it holds no 2-D or 3-D dataset of numbers (" + holdings(datasets) + ")";
   } else {
-    reason = "the file holds several 2-D datasets: " + listing(planes, false) + "; name one as " +
-             request.fileName + ":" + planes[0].path;
+    reason = "the file holds several 2-D or 3-D datasets: " + listing(candidates, true) +
+             "; name one as " + request.fileName + ":" + candidates[0].path;
   }
   return false;
 }
@@ -390,46 +392,42 @@ void nativeToFloats(NATIVE_KIND kind, const unsigned char* values, size_t count,
 }
 
 // Rows read at a time: whole rows of chunks, so that each chunk is
-// decompressed once, about 8 MB of values.
-hsize_t bandRows(hid_t dataset, hsize_t width, hsize_t height, size_t valueBytes) {
-  const hsize_t target = std::max<hsize_t>(1, (hsize_t(8) << 20) / (width * valueBytes));
+// decompressed once, about 1 MB of values: a band goes to the parent
+// through a pipe of 1 MB while the next is read.
+hsize_t bandRows(hid_t dataset, int rank, hsize_t width, hsize_t height, size_t valueBytes) {
+  const hsize_t target = std::max<hsize_t>(1, (hsize_t(1) << 20) / (width * valueBytes));
   hsize_t chunkRows = 1;
   H5_HANDLE creation(H5Dget_create_plist(dataset), H5Pclose);
-  hsize_t chunk[2] = {0, 0};
+  hsize_t chunk[3] = {0, 0, 0};
   if (creation.valid() && H5Pget_layout(creation.id()) == H5D_CHUNKED &&
-      H5Pget_chunk(creation.id(), 2, chunk) == 2 && chunk[0] > 0) {
-    chunkRows = chunk[0];
+      H5Pget_chunk(creation.id(), rank, chunk) == rank && chunk[rank - 2] > 0) {
+    chunkRows = chunk[rank - 2];
   }
   const hsize_t rows = std::max<hsize_t>(1, target / chunkRows) * chunkRows;
   return std::min(rows, height);
 }
 
-// The dataset's values into the field, dataset row r into the field's row
-// H-1-r (the dataset's first row is the top of the picture). Standard
-// number types are read band by band in their native type and turned into
-// floats here; any other layout libhdf5 converts to float itself.
-bool readValues(hid_t dataset, hid_t fileType, FIELD_2D& cells, std::string& reason) {
-  const hsize_t width = static_cast<hsize_t>(cells.xRes());
-  const hsize_t height = static_cast<hsize_t>(cells.yRes());
-  H5_HANDLE memoryType(H5Tget_native_type(fileType, H5T_DIR_ASCEND), H5Tclose);
+// The frame `frame` of the dataset (the whole of a 2-D one), sent band by
+// band, dataset row r as the field's row H-1-r (the dataset's first row is
+// the top of the picture). Standard number types are read in their native
+// type and turned into floats here; any other layout libhdf5 converts to
+// float itself.
+bool sendFrame(hid_t dataset, hid_t fileType, const std::vector<hsize_t>& dims, hsize_t frame,
+               FORKED_CHANNEL& channel, std::string& reason) {
+  const int rank = static_cast<int>(dims.size());
+  const hsize_t height = dims[rank - 2];
+  const hsize_t width = dims[rank - 1];
+  H5_HANDLE nativeType(H5Tget_native_type(fileType, H5T_DIR_ASCEND), H5Tclose);
   NATIVE_KIND kind = NATIVE_KIND::FLOAT;
-  const bool native = memoryType.valid() && nativeKindOf(memoryType.id(), kind) &&
+  const bool native = nativeType.valid() && nativeKindOf(nativeType.id(), kind) &&
                       H5Tget_precision(fileType) == 8 * H5Tget_size(fileType);
   H5Eclear2(H5E_DEFAULT);
   if (!native) {
-    if (H5Dread(dataset, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, cells.data()) < 0) {
-      reason = hdf5Error();
-      return false;
-    }
-    for (hsize_t r = 0; r < height / 2; r++) {
-      float* top = cells.data() + r * width;
-      float* bottom = cells.data() + (height - 1 - r) * width;
-      std::swap_ranges(top, top + width, bottom);
-    }
-    return true;
+    kind = NATIVE_KIND::FLOAT;
   }
-  const size_t valueBytes = H5Tget_size(memoryType.id());
-  const hsize_t rows = bandRows(dataset, width, height, valueBytes);
+  const hid_t memoryType = native ? nativeType.id() : H5T_NATIVE_FLOAT;
+  const size_t valueBytes = H5Tget_size(memoryType);
+  const hsize_t rows = bandRows(dataset, rank, width, height, valueBytes);
   std::vector<unsigned char> band(static_cast<size_t>(rows * width) * valueBytes);
   H5_HANDLE fileSpace(H5Dget_space(dataset), H5Sclose);
   if (!fileSpace.valid()) {
@@ -437,19 +435,34 @@ bool readValues(hid_t dataset, hid_t fileType, FIELD_2D& cells, std::string& rea
     return false;
   }
   for (hsize_t first = 0; first < height; first += rows) {
-    const hsize_t count[2] = {std::min(rows, height - first), width};
-    const hsize_t start[2] = {first, 0};
-    H5_HANDLE memorySpace(H5Screate_simple(2, count, nullptr), H5Sclose);
+    const hsize_t count = std::min(rows, height - first);
+    const hsize_t memoryCount[2] = {count, width};
+    // the frame's rows: (frame, first.., 0..) of a stack, (first.., 0..) of a field
+    const hsize_t start[3] = {frame, first, 0};
+    const hsize_t slab[3] = {1, count, width};
+    const int skip = rank == 3 ? 0 : 1;
+    H5_HANDLE memorySpace(H5Screate_simple(2, memoryCount, nullptr), H5Sclose);
     if (!memorySpace.valid() ||
-        H5Sselect_hyperslab(fileSpace.id(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
-        H5Dread(dataset, memoryType.id(), memorySpace.id(), fileSpace.id(), H5P_DEFAULT,
-                band.data()) < 0) {
+        H5Sselect_hyperslab(fileSpace.id(), H5S_SELECT_SET, start + skip, nullptr, slab + skip,
+                            nullptr) < 0 ||
+        H5Dread(dataset, memoryType, memorySpace.id(), fileSpace.id(), H5P_DEFAULT, band.data()) <
+            0) {
       reason = hdf5Error();
       return false;
     }
-    for (hsize_t r = 0; r < count[0]; r++) {
+    float* cells = channel.rowBuffer(static_cast<size_t>(count * width));
+    if (cells == nullptr) {
+      reason = "out of memory for a band of " + std::to_string(count) + " rows";
+      return false;
+    }
+    for (hsize_t r = 0; r < count; r++) {
       nativeToFloats(kind, band.data() + static_cast<size_t>(r * width) * valueBytes,
-                     static_cast<size_t>(width), cells.data() + (height - 1 - (first + r)) * width);
+                     static_cast<size_t>(width), cells + (count - 1 - r) * width);
+    }
+    if (!channel.sendRows(static_cast<int>(height - first - count), static_cast<int>(count),
+                          static_cast<int>(width))) {
+      reason = "the reading process was left";
+      return false;
     }
   }
   return true;
@@ -469,8 +482,11 @@ bool storageFits(hid_t dataset, hid_t type, const std::string& path,
   if (layout != H5D_COMPACT && layout != H5D_CONTIGUOUS) {
     return true;  // chunks are read and checked one by one
   }
-  const unsigned __int128 needed = static_cast<unsigned __int128>(dims[0]) * dims[1] *
-                                   static_cast<unsigned __int128>(H5Tget_size(type));
+  unsigned __int128 needed = H5Tget_size(type);
+  for (hsize_t length : dims) {
+    // below 2^62 x 2^62 x 2^62 x 16, so no overflow of 128 bits
+    needed *= std::min<hsize_t>(length, static_cast<hsize_t>(1) << 62);
+  }
   const hsize_t stored = H5Dget_storage_size(dataset);
   const haddr_t offset = layout == H5D_CONTIGUOUS ? H5Dget_offset(dataset) : HADDR_UNDEF;
   H5Eclear2(H5E_DEFAULT);
@@ -492,8 +508,18 @@ bool storageFits(hid_t dataset, hid_t type, const std::string& path,
   return true;
 }
 
-bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::string& path,
-                 LOADED_FIELD& out, std::string& reason) {
+// "it holds 4 frames, and frame 9 is not one of them", as the field
+// library says it of a frame past the end it finds after a read.
+std::string frameOutside(long long frames, long long frame) {
+  return "it holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+         ", and frame " + std::to_string(frame) + " is not one of them (frames count from 0)";
+}
+
+// The child's work on the chosen dataset: its layout sent, then (with
+// `withCells`) the request's frame. False with the reason, which the
+// caller sends.
+bool sendDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::string& path,
+                 bool withCells, FORKED_CHANNEL& channel, std::string& reason) {
   H5_HANDLE dataset(H5Dopen2(file, path.c_str(), H5P_DEFAULT), H5Dclose);
   if (!dataset.valid()) {
     reason = "cannot open the dataset " + path + " (" + hdf5Error() + ")";
@@ -521,51 +547,87 @@ bool readDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
     reason = "cannot read the shape of " + path + " (" + hdf5Error() + ")";
     return false;
   }
-  if (!isPlaneShape(path, dims, reason)) {
+  if (!isFrameShape(path, dims, reason)) {
     return false;
   }
+  const size_t rank = dims.size();
   const hsize_t largest = static_cast<hsize_t>(1) << 62;
-  const long long height = static_cast<long long>(std::min(dims[0], largest));
-  const long long width = static_cast<long long>(std::min(dims[1], largest));
-  if (!checkFieldSize(width, height, request.bytesPerCell, reason) ||
+  const long long height = static_cast<long long>(std::min(dims[rank - 2], largest));
+  const long long width = static_cast<long long>(std::min(dims[rank - 1], largest));
+  const long long frames = rank == 3 ? static_cast<long long>(std::min(dims[0], largest)) : 1;
+  if (frames > INT32_MAX) {
+    reason = path + " is a stack of " + std::to_string(frames) +
+             " frames, more than the reader can count";
+    return false;
+  }
+  // the band buffers are allocated here, the frame by the parent, which checks again
+  if ((withCells && !checkFieldSize(width, height, request.bytesPerCell, reason)) ||
+      (!withCells && !fieldSizeFits(width, height, 1, -1, reason)) ||
       !storageFits(dataset.id(), type.id(), path, dims, request.length, reason)) {
     return false;
   }
-  FIELD_2D cells(static_cast<int>(width), static_cast<int>(height));
-  if (!readValues(dataset.id(), type.id(), cells, reason)) {
+  if (withCells && (request.frame < 0 || request.frame >= frames)) {
+    reason = frameOutside(frames, request.frame);
+    return false;
+  }
+  FORKED_LAYOUT layout;
+  layout.width = static_cast<int>(width);
+  layout.height = static_cast<int>(height);
+  layout.frames = static_cast<int>(frames);
+  layout.type = name + (byteOrder.empty() ? "" : " (" + byteOrder + ")") + ", dataset " + path;
+  layout.byteOrder = byteOrder;
+  if (!channel.sendLayout(layout)) {
+    reason = "the reading process was left";
+    return false;
+  }
+  if (withCells && !sendFrame(dataset.id(), type.id(), dims, static_cast<hsize_t>(request.frame),
+                              channel, reason)) {
     reason = "cannot read the values of " + path + " (" + reason + ")";
     return false;
   }
-  out.cells = std::move(cells);
-  out.info = FIELD_FILE_INFO();
-  out.info.format = "HDF5";
-  out.info.type = name + (byteOrder.empty() ? "" : " (" + byteOrder + ")") + ", dataset " + path;
-  out.info.byteOrder = byteOrder;
-  out.info.order = "C order";
-  out.info.scaling = "none";
-  out.info.orientation = "first row at the top";
-  out.info.picture = false;
   return true;
 }
 
-bool readHdf5(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
-  std::lock_guard<std::mutex> hold(hdf5Lock());
+// In the child: the file opened, the dataset chosen and sent.
+void hdf5Child(const FIELD_FILE_REQUEST& request, bool withCells, FORKED_CHANNEL& channel) {
   // Failures are told in the reason, not printed on standard error.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-  H5_HANDLE access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-  // Closing the file closes whatever a failure left open in it.
-  if (!access.valid() || H5Pset_fclose_degree(access.id(), H5F_CLOSE_STRONG) < 0) {
-    reason = "cannot start HDF5 (" + hdf5Error() + ")";
-    return false;
+  std::string reason;
+  bool ok = false;
+  {
+    H5_HANDLE access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    // Closing the file closes whatever a failure left open in it.
+    if (!access.valid() || H5Pset_fclose_degree(access.id(), H5F_CLOSE_STRONG) < 0) {
+      reason = "cannot start HDF5 (" + hdf5Error() + ")";
+    } else {
+      H5_HANDLE file(H5Fopen(request.fileName.c_str(), H5F_ACC_RDONLY, access.id()), H5Fclose);
+      std::string path;
+      if (!file.valid()) {
+        reason = "a broken HDF5 file (" + hdf5Error() + ")";
+      } else {
+        ok = chooseDataset(file.id(), request, path, reason) &&
+             sendDataset(file.id(), request, path, withCells, channel, reason);
+      }
+    }
   }
-  H5_HANDLE file(H5Fopen(request.fileName.c_str(), H5F_ACC_RDONLY, access.id()), H5Fclose);
-  if (!file.valid()) {
-    reason = "a broken HDF5 file (" + hdf5Error() + ")";
-    return false;
+  if (ok) {
+    channel.sendEnd();
+  } else {
+    channel.sendRefusal(reason);
   }
-  std::string path;
-  return chooseDataset(file.id(), request, path, reason) &&
-         readDataset(file.id(), request, path, out, reason);
+}
+
+FIELD_FILE_INFO infoOf(const FORKED_LAYOUT& layout) {
+  FIELD_FILE_INFO info;
+  info.format = "HDF5";
+  info.type = layout.type;
+  info.byteOrder = layout.byteOrder;
+  info.order = "C order";
+  info.scaling = "none";
+  info.orientation = "first row at the top";
+  info.picture = false;
+  info.frames = layout.frames;
+  return info;
 }
 
 const unsigned char kHdf5Signature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
@@ -579,7 +641,31 @@ class HDF5_FORMAT : public FIELD_FORMAT {
   }
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
-    return readHdf5(request, out, reason);
+    FORKED_LAYOUT layout;
+    FIELD_2D cells;
+    if (!runForkedReader(
+            hdf5Lock(), "HDF5", [&](FORKED_CHANNEL& channel) { hdf5Child(request, true, channel); },
+            true, request.bytesPerCell, layout, cells, reason)) {
+      return false;
+    }
+    out.cells = std::move(cells);
+    out.info = infoOf(layout);
+    return true;
+  }
+  bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& out,
+                std::string& reason) const override {
+    FORKED_LAYOUT layout;
+    FIELD_2D unused;
+    if (!runForkedReader(
+            hdf5Lock(), "HDF5",
+            [&](FORKED_CHANNEL& channel) { hdf5Child(request, false, channel); }, false,
+            request.bytesPerCell, layout, unused, reason)) {
+      return false;
+    }
+    out.width = layout.width;
+    out.height = layout.height;
+    out.info = infoOf(layout);
+    return true;
   }
 };
 

@@ -445,10 +445,159 @@ TEST(FitsFormat, WriteThatCannotFinishFails) {
   std::fclose(anyFile);
 }
 
+// A cube astropy writes: raw values 100 t + 10 r + c + 1 + offset at frame
+// t, file row r, column c (numpy's [t][r][c]), one cell (1, 0, 2) made
+// special (BLANK or NaN) when `special`, keywords set on top.
+struct CUBE_CASE {
+  std::string dtype;
+  int frames;
+  int height;
+  int width;
+  double offset;
+  std::string hdu;       // Python building `hdus`, an HDUList, from `raw`
+  std::string keywords;  // Python lines setting h.header[...] on the image HDU h
+  bool special;
+  double specialRaw;
+  double bscale;
+  double bzero;
+  std::string type;
+  std::string scaling;
+};
+
+double cubeRaw(const CUBE_CASE& c, int t, int r, int x) {
+  return 100 * t + 10 * r + x + 1 + c.offset;
+}
+
+std::vector<CUBE_CASE> cubeCases() {
+  const std::string primary = "h = fits.PrimaryHDU(data=raw)\nhdus = fits.HDUList([h])\n";
+  const std::string extension =
+      "h = fits.ImageHDU(data=raw, name='CUBE')\nhdus = fits.HDUList([fits.PrimaryHDU(), h])\n";
+  return {
+      {"uint8", 3, 3, 5, 0, primary, "", false, 0, 1, 0, "BITPIX 8 (8-bit unsigned integer)",
+       "none"},
+      {"int16", 4, 2, 3, -50, primary, "h.header['BSCALE'] = 2.0\nh.header['BZERO'] = 10.0\n",
+       false, 0, 2, 10, "BITPIX 16 (16-bit integer)", "BSCALE 2, BZERO 10"},
+      {"int16", 3, 3, 4, 0, primary, "h.header['BLANK'] = -999\n", true, -999, 1, 0,
+       "BITPIX 16 (16-bit integer)", "none"},
+      {"uint16", 2, 4, 3, 40000, primary, "", false, 0, 1, 0, "BITPIX 16 (16-bit integer)",
+       "BSCALE 1, BZERO 32768"},
+      {"int32", 5, 2, 6, -100000, extension,
+       "h.header['BLANK'] = 7\nh.header['BSCALE'] = 0.5\nh.header['BZERO'] = -3.0\n", true, 7, 0.5,
+       -3, "BITPIX 32 (32-bit integer), in HDU 2 (extension 1, CUBE)", "BSCALE 0.5, BZERO -3"},
+      {"float32", 3, 3, 5, 0.25, primary, "", true, NAN, 1, 0, "BITPIX -32 (32-bit float)", "none"},
+      {"float64", 2, 5, 2, -0.5, primary, "", false, 0, 1, 0, "BITPIX -64 (64-bit float)", "none"},
+  };
+}
+
+TEST(FitsFormat, ReadsEachFrameOfACube) {
+  addScientificFormats();
+  TempDir dir;
+  std::vector<CUBE_CASE> cases = cubeCases();
+  // a fourth axis of length 1, and a tile-compressed cube of a frame a tile
+  cases.push_back(cases[0]);
+  cases.back().hdu = "raw = raw.reshape((1,) + raw.shape)\n" + cases.back().hdu;
+  cases.push_back({"int16", 3, 4, 5, -20,
+                   "h = fits.CompImageHDU(data=raw, compression_type='RICE_1', tile_shape=(1, 4, "
+                   "5))\nhdus = fits.HDUList([fits.PrimaryHDU(), h])\n",
+                   "", false, 0, 1, 0,
+                   "BITPIX 16 (16-bit integer), in HDU 2 (extension 1, COMPRESSED_IMAGE)", "none"});
+  std::string script;
+  for (size_t i = 0; i < cases.size(); i++) {
+    const CUBE_CASE& c = cases[i];
+    script += "raw = (np.fromfunction(lambda t, r, c: 100 * t + 10 * r + c + 1, (" +
+              std::to_string(c.frames) + ", " + std::to_string(c.height) + ", " +
+              std::to_string(c.width) + ")) + " + pythonNumber(c.offset) + ").astype('" + c.dtype +
+              "')\n" + (c.special ? "raw[1, 0, 2] = " + pythonNumber(c.specialRaw) + "\n" : "") +
+              c.hdu + c.keywords + "hdus.writeto('cube" + std::to_string(i) + ".fits')\n";
+  }
+  writeFixtures(dir, script);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const CUBE_CASE& c = cases[i];
+    const std::string name = dir.file("cube" + std::to_string(i) + ".fits");
+    const std::string what = c.dtype + " cube " + std::to_string(i);
+    FIELD_FILE_LAYOUT layout;
+    std::string error;
+    ASSERT_TRUE(describeFieldFile(name, layout, error)) << what << ": " << error;
+    EXPECT_EQ(layout.width, c.width) << what;
+    EXPECT_EQ(layout.height, c.height) << what;
+    EXPECT_EQ(layout.info.frames, c.frames) << what;
+    EXPECT_EQ(layout.info.type, c.type) << what;
+    EXPECT_EQ(layout.info.scaling, c.scaling) << what;
+    for (int t = 0; t < c.frames; t++) {
+      FIELD_READ_OPTIONS options;
+      options.frame = t;
+      LOADED_FIELD loaded;
+      ASSERT_TRUE(readFieldFile(name, loaded, error, options)) << what << ": " << error;
+      ASSERT_EQ(loaded.cells.xRes(), c.width) << what;
+      ASSERT_EQ(loaded.cells.yRes(), c.height) << what;
+      EXPECT_EQ(loaded.info.frames, c.frames) << what;
+      EXPECT_EQ(loaded.info.type, c.type) << what;
+      long long missing = 0;
+      for (int y = 0; y < c.height; y++) {
+        for (int x = 0; x < c.width; x++) {
+          // the file's row y is the field's row y
+          const bool special = c.special && t == 1 && y == 0 && x == 2;
+          const float expected =
+              special ? NAN : static_cast<float>(cubeRaw(c, t, y, x) * c.bscale + c.bzero);
+          missing += special ? 1 : 0;
+          EXPECT_TRUE(sameCell(loaded.cells(x, y), expected))
+              << what << " frame " << t << " cell (" << x << ", " << y
+              << "): " << loaded.cells(x, y) << " not " << expected;
+        }
+      }
+      EXPECT_EQ(loaded.info.missingCells, missing) << what << " frame " << t;
+    }
+  }
+}
+
+TEST(FitsFormat, DescribesFromTheHeaderAndReadsOnlyTheFramesTiles) {
+  addScientificFormats();
+  TempDir dir;
+  // a gzip tile-compressed cube, one tile a frame, whose first tile's bytes
+  // are overwritten: saying the layout reads no pixel, and frame 2 reads
+  // without frame 0's tile
+  writeFixtures(dir,
+                "raw = np.fromfunction(lambda t, r, c: 100 * t + 10 * r + c + 1, (3, 4, 6))"
+                ".astype('float32')\n"
+                "h = fits.CompImageHDU(data=raw, compression_type='GZIP_1', tile_shape=(1, 4, 6))\n"
+                "fits.HDUList([fits.PrimaryHDU(), h]).writeto('c.fits')\n"
+                "with fits.open('c.fits', disable_image_compression=True) as f:\n"
+                "    heap = f[1].fileinfo()['datLoc'] + f[1].header['NAXIS1'] * "
+                "f[1].header['NAXIS2']\n"
+                "b = bytearray(open('c.fits', 'rb').read())\n"
+                "b[heap:heap + 16] = b'\\xff' * 16\n"
+                "open('c.fits', 'wb').write(b)\n"
+                "fits.PrimaryHDU(data=np.zeros((4, 6), dtype='int16')).writeto('p.fits')\n");
+  FIELD_FILE_LAYOUT layout;
+  std::string error;
+  ASSERT_TRUE(describeFieldFile(dir.file("c.fits"), layout, error)) << error;
+  EXPECT_EQ(layout.width, 6);
+  EXPECT_EQ(layout.height, 4);
+  EXPECT_EQ(layout.info.frames, 3);
+  EXPECT_EQ(layout.info.format, "FITS");
+  EXPECT_EQ(layout.info.type,
+            "BITPIX -32 (32-bit float), in HDU 2 (extension 1, COMPRESSED_IMAGE)");
+  LOADED_FIELD loaded;
+  EXPECT_FALSE(readFieldFile(dir.file("c.fits"), loaded, error));
+  EXPECT_NE(error.find("could not read the image's cells (cfitsio: "), std::string::npos) << error;
+  FIELD_READ_OPTIONS last;
+  last.frame = 2;
+  ASSERT_TRUE(readFieldFile(dir.file("c.fits"), loaded, error, last)) << error;
+  EXPECT_EQ(loaded.cells(5, 3), 100 * 2 + 10 * 3 + 5 + 1);
+  EXPECT_EQ(loaded.cells(0, 1), 100 * 2 + 10 * 1 + 0 + 1);
+  ASSERT_TRUE(describeFieldFile(dir.file("p.fits"), layout, error)) << error;
+  EXPECT_EQ(layout.width, 6);
+  EXPECT_EQ(layout.height, 4);
+  EXPECT_EQ(layout.info.frames, 1);
+  EXPECT_FALSE(describeFieldFile(dir.file("p.fits") + ":/x", layout, error));
+  EXPECT_NE(error.find("names a part (/x) of a FITS file"), std::string::npos) << error;
+}
+
 struct REFUSED_CASE {
   std::string name;     // the name given to readFieldFile
   std::string because;  // a piece of the reason
   long long bytesPerCell;
+  int frame = 0;
 };
 
 TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
@@ -468,11 +617,16 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "card = b'NAXIS1  =                    5'\n"
       "assert card in s\n"
       "open('lying.fits', 'wb').write(s.replace(card, b'NAXIS1  =                50000'))\n"
+      "naxis = b'NAXIS   =                    2'\n"
+      "assert naxis in s\n"
+      "open('unparsed_naxis.fits', 'wb').write(s.replace(naxis, b'NAXIS   =                 /2 "
+      "0'))\n"
       "table = fits.BinTableHDU.from_columns([fits.Column(name='a', format='E', "
       "array=np.array([1.0, 2.0]))])\n"
       "fits.HDUList([fits.PrimaryHDU(), table]).writeto('table_only.fits')\n"
       "fits.PrimaryHDU().writeto('empty.fits')\n"
       "fits.PrimaryHDU(data=np.zeros((4, 3, 5), dtype='int16')).writeto('cube.fits')\n"
+      "fits.PrimaryHDU(data=np.zeros((1, 4, 3, 5), dtype='int16')).writeto('cube4.fits')\n"
       "fits.PrimaryHDU(data=np.zeros(7, dtype='int16')).writeto('line.fits')\n"
       "fits.PrimaryHDU(data=np.zeros((2, 2, 3, 5), dtype='int16')).writeto('four.fits')\n"
       "fits.HDUList([fits.PrimaryHDU(), fits.ImageHDU(data=np.zeros((6, 3, 5), "
@@ -488,6 +642,10 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
       "at = c.index(b'ZTILE1  =')\n"
       "c[at:at + 30] = b'ZTILE1  =                    0'\n"
       "open('zero_tile.fits', 'wb').write(c)\n"
+      // cfitsio takes "END   #" for the end of the header, so the walk must too
+      "end = next(a for a in range(2880, len(c), 80) if c[a:a + 8] == b'END     ')\n"
+      "c[end + 6:end + 7] = b'#'\n"
+      "open('zero_tile_after_odd_end.fits', 'wb').write(c)\n"
       "c = bytearray(open('compressed.fits', 'rb').read())\n"
       "at = c.index(b'ZTILE2  =')\n"
       "c[at:at + 30] = b'ZTILE1  =                    5'\n"
@@ -500,14 +658,24 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
        "10884 bytes long, not a whole number of 2880-byte blocks",
        8},
       {"lying.fits", "promises an image of 50000 x 3 at BITPIX 16", 8},
+      {"unparsed_naxis.fits",
+       "the header of HDU 1 gives sizes (BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT) that are not whole "
+       "numbers in range",
+       8},
       {"table_only.fits", "it holds no image: none of its 2 HDUs is an image with cells", 8},
       {"empty.fits", "it holds no image: none of its 1 HDU is an image with cells", 8},
-      {"cube.fits", "its image is a cube of 4 frames of 5 x 3 (NAXIS3 = 4)", 8},
-      {"ext_cube.fits", "the image in HDU 2 is a cube of 6 frames of 5 x 3", 8},
-      {"line.fits", "its image is 1-D (7 values), not a 2-D image", 8},
-      {"four.fits", "its image has 4 axes (5 x 3 x 2 x 2), not a 2-D image", 8},
+      {"cube.fits", "it holds 4 frames, and frame 4 is not one of them (frames count from 0)", 8,
+       4},
+      {"cube4.fits", "it holds 4 frames, and frame -1 is not one of them", 8, -1},
+      {"ext_cube.fits", "it holds 6 frames, and frame 6 is not one of them", 8, 6},
+      {"small.fits", "it holds 1 frame, and frame 1 is not one of them", 8, 1},
+      {"cube.fits", "would need", 1LL << 40},
+      {"line.fits", "its image is 1-D (7 values), not a 2-D image or a cube", 8},
+      {"four.fits", "its image has 4 axes (5 x 3 x 2 x 2), not a 2-D image or a cube", 8},
       {"tile_outside_heap.fits", "tile 1 of the compressed image lies outside its 1-byte heap", 8},
       {"zero_tile.fits", "the compressed image in HDU 2 gives ZTILE1 = 0, not a length", 8},
+      {"zero_tile_after_odd_end.fits",
+       "the compressed image in HDU 2 gives ZTILE1 = 0, not a length", 8},
       {"twice_tile.fits", "the compressed image in HDU 2 gives ZTILE1 twice", 8},
       {"small.fits", "would need", 1LL << 40},
       {"small.fits:/x", "names a part (/x) of a FITS file", 8},
@@ -517,6 +685,7 @@ TEST(FitsFormat, RefusesWhatIsNotOneWholeImage) {
     std::string error;
     FIELD_READ_OPTIONS options;
     options.bytesPerCell = c.bytesPerCell;
+    options.frame = c.frame;
     const std::string name = dir.file(c.name);
     EXPECT_FALSE(readFieldFile(name, loaded, error, options)) << c.name;
     EXPECT_EQ(error.rfind(" Cannot read " + name + ": ", 0), 0u) << error;

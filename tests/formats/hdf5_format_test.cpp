@@ -259,7 +259,7 @@ TEST(Hdf5Format, ReadsTheOneTwoDimensionalDatasetInAGroupUnnamed) {
   writeFixtures(dir, "with h5py.File('group.h5', 'w') as f:\n    " +
                          datasetLine("grp/sub/field", kFirst, ">i2", 5, 3) +
                          "    f['grp/line'] = np.arange(4.0)\n"
-                         "    f['cube'] = np.zeros((2, 3, 4))\n"
+                         "    f['four'] = np.zeros((2, 2, 3, 4))\n"
                          "    f['names'] = np.array([[b'ab', b'cd'], [b'ef', b'gh']])\n"
                          "    f['grp'].attrs['note'] = 'not a dataset'\n"
                          // hard links back up and a soft link: the dataset is still one
@@ -304,7 +304,21 @@ TEST(Hdf5Format, ReadsAVariableOfAFileLaidOutAsNetcdf4) {
   expectCells(loaded, temperature, 5, 3, "unnamed");
 }
 
+// Sanitizer runtimes of GCC 12 and clang 14 do not hold their allocator
+// across fork: the reader's child, forked while another thread allocates,
+// can wait on the allocator's lock for ever.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FORK_WITH_THREADS_UNSAFE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FORK_WITH_THREADS_UNSAFE 1
+#endif
+#endif
+
 TEST(Hdf5Format, ReadsFromSeveralThreadsAtOnce) {
+#ifdef FORK_WITH_THREADS_UNSAFE
+  GTEST_SKIP() << "the sanitizer runtime's allocator is not held across fork";
+#endif
   addScientificFormats();
   TempDir dir;
   // the serial libhdf5 is not thread-safe: the reader serialises its calls
@@ -339,10 +353,150 @@ TEST(Hdf5Format, ReadsFromSeveralThreadsAtOnce) {
   EXPECT_EQ(good.load(), threadCount * readsEach);
 }
 
+// A stack's value at frame t, dataset row r, column c: distinct in every
+// cell, so a wrong frame, a flip or a transpose shows.
+double stackValue(int t, int r, int c) {
+  return 100 * t + 10 * r + c + 1;
+}
+
+struct STACK_CASE {
+  std::string file;
+  std::string name;  // what follows the file's name given to the reader, "" or ":/path"
+  std::string dataset;
+  std::string dtype;
+  std::string chunks;  // h5py's chunks= argument, "None" for contiguous
+  int frames;
+  int height;
+  int width;
+  std::string type;  // what the info must say
+};
+
+TEST(Hdf5Format, ReadsEachFrameOfAThreeDimensionalStack) {
+  addScientificFormats();
+  TempDir dir;
+  const std::vector<STACK_CASE> cases = {
+      {"f4.h5", "", "stack", "<f4", "None", 4, 3, 5, "float32 (little-endian), dataset /stack"},
+      {"i2.h5", "", "grp/movie", ">i2", "(1, 3, 2)", 3, 4, 2,
+       "int16 (big-endian), dataset /grp/movie"},
+      {"u1.h5", ":/u", "u", "u1", "None", 2, 2, 7, "uint8, dataset /u"},
+      {"f8.h5", ":grp/f8", "grp/f8", ">f8", "(2, 3, 5)", 5, 3, 5,
+       "float64 (big-endian), dataset /grp/f8"},
+      {"u4.h5", ":/u4", "u4", "<u4", "(4, 1, 1)", 6, 1, 3, "uint32 (little-endian), dataset /u4"},
+  };
+  std::string script;
+  for (const STACK_CASE& c : cases) {
+    script += "with h5py.File('" + c.file +
+              "', 'w') as f:\n"
+              "    v = np.fromfunction(lambda t, r, c: 100 * t + 10 * r + c + 1, (" +
+              std::to_string(c.frames) + ", " + std::to_string(c.height) + ", " +
+              std::to_string(c.width) + ")).astype('" + c.dtype +
+              "')\n"
+              "    f.create_dataset('" +
+              c.dataset + "', data=v, chunks=" + c.chunks + ", compression=None if " +
+              (c.chunks == "None" ? "True" : "False") +
+              " else 'gzip')\n"
+              "    f['line'] = np.arange(5.0)\n";
+  }
+  writeFixtures(dir, script);
+  for (const STACK_CASE& c : cases) {
+    const std::string name = dir.file(c.file) + c.name;
+    FIELD_FILE_LAYOUT layout;
+    std::string error;
+    ASSERT_TRUE(describeFieldFile(name, layout, error)) << error;
+    EXPECT_EQ(layout.width, c.width) << c.file;
+    EXPECT_EQ(layout.height, c.height) << c.file;
+    EXPECT_EQ(layout.info.frames, c.frames) << c.file;
+    EXPECT_EQ(layout.info.type, c.type) << c.file;
+    for (int t = 0; t < c.frames; t++) {
+      FIELD_READ_OPTIONS options;
+      options.frame = t;
+      LOADED_FIELD loaded;
+      ASSERT_TRUE(readFieldFile(name, loaded, error, options)) << c.file << ": " << error;
+      ASSERT_EQ(loaded.cells.xRes(), c.width) << c.file;
+      ASSERT_EQ(loaded.cells.yRes(), c.height) << c.file;
+      EXPECT_EQ(loaded.info.frames, c.frames) << c.file;
+      EXPECT_EQ(loaded.info.type, c.type) << c.file;
+      EXPECT_EQ(loaded.info.orientation, "first row at the top") << c.file;
+      for (int r = 0; r < c.height; r++) {
+        for (int x = 0; x < c.width; x++) {
+          EXPECT_EQ(loaded.cells(x, c.height - 1 - r), static_cast<float>(stackValue(t, r, x)))
+              << c.file << " frame " << t << " [" << r << "][" << x << "]";
+        }
+      }
+    }
+  }
+}
+
+TEST(Hdf5Format, ReadsAFrameOfAStackLargerThanABand) {
+  addScientificFormats();
+  TempDir dir;
+  // (11 t + 7 r + 3 c) mod 1000 at frame t, dataset row r, column c
+  writeFixtures(dir,
+                "v = np.fromfunction(lambda t, r, c: (11 * t + 7 * r + 3 * c) % 1000, (3, 900, "
+                "700)).astype('<f4')\n"
+                "with h5py.File('large.h5', 'w') as f:\n"
+                "    f.create_dataset('chunked', data=v, chunks=(1, 64, 64), compression='gzip')\n"
+                "    f['contiguous'] = v.astype('>i2')\n");
+  for (const std::string dataset : {"chunked", "contiguous"}) {
+    for (int t = 0; t < 3; t++) {
+      FIELD_READ_OPTIONS options;
+      options.frame = t;
+      LOADED_FIELD loaded;
+      std::string error;
+      ASSERT_TRUE(readFieldFile(dir.file("large.h5") + ":/" + dataset, loaded, error, options))
+          << error;
+      ASSERT_EQ(loaded.cells.xRes(), 700);
+      ASSERT_EQ(loaded.cells.yRes(), 900);
+      long long wrong = 0;
+      for (int r = 0; r < 900; r++) {
+        for (int c = 0; c < 700; c++) {
+          const float expected = static_cast<float>((11 * t + 7 * r + 3 * c) % 1000);
+          wrong += loaded.cells(c, 899 - r) == expected ? 0 : 1;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << dataset << " frame " << t;
+    }
+  }
+}
+
+TEST(Hdf5Format, DescribesFromTheDataspaceWithoutReadingValues) {
+  addScientificFormats();
+  TempDir dir;
+  // the first chunk's compressed bytes are overwritten: reading the values
+  // fails, saying what the file holds does not
+  writeFixtures(dir,
+                "with h5py.File('broken_values.h5', 'w') as f:\n"
+                "    d = f.create_dataset('s', data=np.ones((2, 6, 4), dtype='f4'), chunks=(1, 6, "
+                "4), compression='gzip')\n"
+                "    at = d.id.get_chunk_info(0).byte_offset\n"
+                "b = bytearray(open('broken_values.h5', 'rb').read())\n"
+                "b[at:at + 8] = b'\\xff' * 8\n"
+                "open('broken_values.h5', 'wb').write(b)\n"
+                "with h5py.File('plane.h5', 'w') as f:\n"
+                "    f['p'] = np.ones((6, 4), dtype='i2')\n");
+  FIELD_FILE_LAYOUT layout;
+  std::string error;
+  ASSERT_TRUE(describeFieldFile(dir.file("broken_values.h5"), layout, error)) << error;
+  EXPECT_EQ(layout.width, 4);
+  EXPECT_EQ(layout.height, 6);
+  EXPECT_EQ(layout.info.frames, 2);
+  EXPECT_EQ(layout.info.format, "HDF5");
+  LOADED_FIELD loaded;
+  EXPECT_FALSE(readFieldFile(dir.file("broken_values.h5"), loaded, error));
+  EXPECT_NE(error.find("cannot read the values of /s (HDF5: "), std::string::npos) << error;
+
+  ASSERT_TRUE(describeFieldFile(dir.file("plane.h5"), layout, error)) << error;
+  EXPECT_EQ(layout.width, 4);
+  EXPECT_EQ(layout.height, 6);
+  EXPECT_EQ(layout.info.frames, 1);
+  EXPECT_EQ(layout.info.type, "int16 (little-endian), dataset /p");
+}
+
 struct REFUSED_CASE {
   std::string name;     // the name given to readFieldFile
   std::string because;  // a piece of the reason
   long long bytesPerCell;
+  int frame = 0;
 };
 
 TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
@@ -350,14 +504,16 @@ TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
   TempDir dir;
   writeFixtures(dir, severalDatasets() +
                          "with h5py.File('shapes.h5', 'w') as f:\n"
-                         "    f['cube'] = np.zeros((4, 3, 5), dtype='f4')\n"
                          "    f['line'] = np.zeros(7, dtype='i2')\n"
                          "    f['four'] = np.zeros((2, 2, 3, 5))\n"
                          "    f['scalar'] = 3.0\n"
                          "    f['names'] = np.array([[b'ab', b'cd'], [b'ef', b'gh']])\n"
                          "    f['pairs'] = np.zeros((2, 3), dtype=[('a', 'i4'), ('b', 'f8')])\n"
-                         "with h5py.File('only_cube.h5', 'w') as f:\n"
-                         "    f['stack'] = np.zeros((6, 3, 5), dtype='u2')\n"
+                         "with h5py.File('two_kinds.h5', 'w') as f:\n"
+                         "    f['plane'] = np.ones((3, 5), dtype='f4')\n"
+                         "    f['stack'] = np.ones((4, 3, 5), dtype='u2')\n"
+                         "with h5py.File('stack.h5', 'w') as f:\n"
+                         "    f['stack'] = np.ones((4, 3, 5), dtype='u2')\n"
                          "with h5py.File('empty.h5', 'w') as f:\n"
                          "    f.create_group('nothing')\n"
                          "with h5py.File('small.h5', 'w') as f:\n"
@@ -376,37 +532,50 @@ TEST(Hdf5Format, RefusesWhatIsNotOneTwoDimensionalDataset) {
                          "b[at:at + 4] = b'\\x0b\\x00\\x00\\x00'\n"
                          "open('layout_no_bits.h5', 'wb').write(b)\n");
   const std::string several = dir.file("several.h5");
+  const std::string wanted = "not a 2-D dataset (H, W) or a 3-D stack (T, H, W)";
   const std::vector<REFUSED_CASE> cases = {
       {"several.h5",
-       "the file holds several 2-D datasets: /a, /b/c; name one as " + several + ":/a", 8},
+       "the file holds several 2-D or 3-D datasets: /a (3 x 5), /b/c (4 x 2); name one as " +
+           several + ":/a",
+       8},
+      {"two_kinds.h5",
+       "the file holds several 2-D or 3-D datasets: /plane (3 x 5), /stack (4 x 3 x 5); name one "
+       "as " +
+           dir.file("two_kinds.h5") + ":/plane",
+       8},
       {"several.h5:/missing",
        "it has no dataset /missing; the file holds /a (3 x 5), /b/c (4 x 2), /line (6)", 8},
       {"several.h5:/b", "/b is a group, not a dataset; the file holds /a (3 x 5)", 8},
-      {"shapes.h5:/cube",
-       "/cube is a 3-D dataset (T, H, W) of 4 x 3 x 5: a stack of 4 frames of 5 x 3", 8},
-      {"only_cube.h5", "/stack is a 3-D dataset (T, H, W) of 6 x 3 x 5: a stack of 6 frames", 8},
-      {"shapes.h5:/line", "/line is a 1-D dataset of 7 values, not a 2-D dataset", 8},
-      {"shapes.h5:/four", "/four is a 4-D dataset of 2 x 2 x 3 x 5, not a 2-D dataset", 8},
-      {"shapes.h5:/scalar", "/scalar is a scalar, not a 2-D dataset", 8},
+      {"stack.h5", "it holds 4 frames, and frame 4 is not one of them (frames count from 0)", 8, 4},
+      {"stack.h5:/stack", "it holds 4 frames, and frame -1 is not one of them", 8, -1},
+      {"small.h5", "it holds 1 frame, and frame 1 is not one of them", 8, 1},
+      {"shapes.h5:/line", "/line is a 1-D dataset of 7 values, " + wanted, 8},
+      {"shapes.h5:/four", "/four is a 4-D dataset of 2 x 2 x 3 x 5, " + wanted, 8},
+      {"shapes.h5:/scalar", "/scalar is a scalar, " + wanted, 8},
       {"shapes.h5:/names", "/names holds strings, not numbers", 8},
       {"shapes.h5:/pairs", "/pairs holds compound values, not numbers", 8},
       {"shapes.h5",
-       "it holds no 2-D dataset of numbers (the file holds /cube (4 x 3 x 5), /four (2 x 2 x 3 x "
-       "5), /line (7), /names (2 x 2, not numbers), /pairs (2 x 3, not numbers), /scalar "
-       "(scalar))",
+       "it holds no 2-D or 3-D dataset of numbers (the file holds /four (2 x 2 x 3 x 5), /line "
+       "(7), /names (2 x 2, not numbers), /pairs (2 x 3, not numbers), /scalar (scalar))",
        8},
-      {"empty.h5", "it holds no 2-D dataset of numbers (the file holds no dataset)", 8},
+      {"empty.h5", "it holds no 2-D or 3-D dataset of numbers (the file holds no dataset)", 8},
       {"cut.h5", "a broken HDF5 file (HDF5: ", 8},
       {"layout_past_end.h5", "/a holds int32 of a broken layout (32 bits at bit 24 of 32)", 8},
       {"layout_no_bits.h5", "/a holds int32 of a broken layout (0 bits at bit 11 of 32)", 8},
       {"small.h5", "would need", 1LL << 40},
+      {"stack.h5", "would need", 1LL << 40},
+      // libhdf5 1.10.8 copies to a null pointer as it loads this file's local
+      // heap: its process dies, this one refuses the file
+      {FUZZ_CORPUS_DIR "/hdf5/found_local_heap_null_copy.h5",
+       "the HDF5 library failed on this file (signal ", 8},
   };
   for (const REFUSED_CASE& c : cases) {
     LOADED_FIELD loaded = sentinel();
     std::string error;
     FIELD_READ_OPTIONS options;
     options.bytesPerCell = c.bytesPerCell;
-    const std::string name = dir.file(c.name);
+    options.frame = c.frame;
+    const std::string name = c.name[0] == '/' ? c.name : dir.file(c.name);
     EXPECT_FALSE(readFieldFile(name, loaded, error, options)) << c.name;
     EXPECT_EQ(error.rfind(" Cannot read " + name + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.because), std::string::npos) << c.name << ": " << error;

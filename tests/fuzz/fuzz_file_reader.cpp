@@ -11,6 +11,7 @@
 #include "FIELD_FILE.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "fuzz_check.h"
+#include "shared_coverage.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ void fuzzFileReader(const FIELD_FORMAT& format, const std::string& formatName, c
     return;
   }
   addScientificFormats();
+  // the HDF5 reader reads in a forked child, whose coverage must count
+  shareCoverageWithChildren();
   const std::string& name = inputFileName();
   FILE* file = std::fopen(name.c_str(), "wb");
   require(file != nullptr, "the temporary file opens");
