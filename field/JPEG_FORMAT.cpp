@@ -43,9 +43,10 @@ struct JPEG_READ {
 };
 
 // Everything the decode changes lives in the caller's frame, out of reach of
-// the longjmp.
+// the longjmp. With headerOnly it stops once the size and kind are known.
 bool readJpegStream(const FIELD_FILE_REQUEST& request, JPEG_READ& read, JPEG_ERROR& jerr,
-                    FIELD_2D& cells, std::vector<JSAMPLE>& row, std::string& error) {
+                    FIELD_2D& cells, std::vector<JSAMPLE>& row, std::string& error,
+                    bool headerOnly) {
   if (setjmp(jerr.jump)) {
     error = std::string("not a readable JPEG (") + jerr.message + ")";
     return false;
@@ -62,6 +63,9 @@ bool readJpegStream(const FIELD_FILE_REQUEST& request, JPEG_READ& read, JPEG_ERR
   read.info.dct_method = JDCT_ISLOW;
   if (!checkFieldSize(read.info.image_width, read.info.image_height, request.bytesPerCell, error)) {
     return false;
+  }
+  if (headerOnly) {
+    return true;
   }
   jpeg_start_decompress(&read.info);
   const int width = static_cast<int>(read.info.output_width);
@@ -80,24 +84,6 @@ bool readJpegStream(const FIELD_FILE_REQUEST& request, JPEG_READ& read, JPEG_ERR
   }
   jpeg_finish_decompress(&read.info);
   return true;
-}
-
-// The header alone: its size and channels, out of reach of the longjmp.
-bool readJpegHeader(const FIELD_FILE_REQUEST& request, JPEG_READ& read, JPEG_ERROR& jerr,
-                    std::string& error) {
-  if (setjmp(jerr.jump)) {
-    error = std::string("not a readable JPEG (") + jerr.message + ")";
-    return false;
-  }
-  jpeg_create_decompress(&read.info);
-  read.made = true;
-  jpeg_stdio_src(&read.info, request.file);
-  jpeg_read_header(&read.info, TRUE);
-  if (read.info.jpeg_color_space == JCS_CMYK || read.info.jpeg_color_space == JCS_YCCK) {
-    error = "a CMYK JPEG, which the reader does not read";
-    return false;
-  }
-  return checkFieldSize(read.info.image_width, read.info.image_height, request.bytesPerCell, error);
 }
 
 FIELD_FILE_INFO jpegInfo(int components) {
@@ -126,7 +112,7 @@ class JPEG_FORMAT : public FIELD_FORMAT {
     jerr.message[0] = 0;
     FIELD_2D cells;
     std::vector<JSAMPLE> row;
-    if (!readJpegStream(request, read, jerr, cells, row, reason)) {
+    if (!readJpegStream(request, read, jerr, cells, row, reason, false)) {
       return false;
     }
     out.cells = std::move(cells);
@@ -141,7 +127,9 @@ class JPEG_FORMAT : public FIELD_FORMAT {
     jerr.manager.error_exit = jpegError;
     jerr.manager.emit_message = jpegMessage;
     jerr.message[0] = 0;
-    if (!readJpegHeader(request, read, jerr, reason)) {
+    FIELD_2D cells;
+    std::vector<JSAMPLE> row;
+    if (!readJpegStream(request, read, jerr, cells, row, reason, true)) {
       return false;
     }
     layout.width = static_cast<int>(read.info.image_width);

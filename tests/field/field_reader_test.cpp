@@ -92,6 +92,27 @@ TEST(ReadFieldFile, DescribesWithoutReadingAndRefusesAFrameTheFileLacks) {
   EXPECT_EQ(layout.height, 3);
   EXPECT_EQ(layout.info.frames, 1);
   EXPECT_EQ(layout.info.format, "PNG picture");
+  // the other built-in kinds, from their headers too
+  FIELD_2D lopsided(7, 4);
+  for (int i = 0; i < lopsided.totalCells(); i++) {
+    lopsided[i] = static_cast<float>((i * 37) % 11) / 10.0f;
+  }
+  lopsided.write(folder.file("seven.field"));
+  lopsided.writeJPG(folder.file("seven.jpg"));
+  const struct {
+    const char* name;
+    const char* format;
+    bool picture;
+  } kinds[] = {{"seven.field", "field file", false}, {"seven.jpg", "JPEG picture", true}};
+  for (const auto& kind : kinds) {
+    FIELD_FILE_LAYOUT seven;
+    ASSERT_TRUE(describeFieldFile(folder.file(kind.name), seven, error)) << error;
+    EXPECT_EQ(seven.width, 7) << kind.name;
+    EXPECT_EQ(seven.height, 4) << kind.name;
+    EXPECT_EQ(seven.info.frames, 1) << kind.name;
+    EXPECT_EQ(seven.info.format, kind.format);
+    EXPECT_EQ(seven.info.picture, kind.picture) << kind.name;
+  }
   EXPECT_FALSE(describeFieldFile(folder.file("none.png"), layout, error));
   EXPECT_NE(error.find(folder.file("none.png")), std::string::npos) << error;
 
