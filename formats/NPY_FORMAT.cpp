@@ -723,11 +723,12 @@ class NPY_FORMAT : public FIELD_FORMAT {
     const int width = static_cast<int>(stack.width);
     const int height = static_cast<int>(stack.height);
     FIELD_2D cells;
-    if (!header.fortranOrder && place.stride == 1 && request.length >= 0) {
+    // a file on disk (a stream in memory has no descriptor to pread)
+    const int descriptor = fileno(request.file);
+    if (!header.fortranOrder && place.stride == 1 && request.length >= 0 && descriptor >= 0) {
       // every cell is written by the threads that read it
       cells = FIELD_2D::unwiped(width, height);
-      if (!readRowBands(fileno(request.file), header.dataOffset + place.start, header, cells,
-                        reason))
+      if (!readRowBands(descriptor, header.dataOffset + place.start, header, cells, reason))
         return false;
     } else {
       cells = FIELD_2D(width, height);

@@ -262,6 +262,41 @@ TEST_F(NpyFormatTest, ReadsLargeArraysInBandsOfRows) {
   }
 }
 
+// A stream with no file behind it (fmemopen, as the fuzz targets read) has
+// no descriptor to read bands of rows from: it is read a chunk at a time.
+TEST_F(NpyFormatTest, ReadsFromAStreamInMemory) {
+  const PYTHON_RUN run = runPython(
+      folder,
+      "import numpy as np\n"
+      "np.save('m.npy', (np.arange(3 * 1500, dtype='<f4') * 0.5 - 7).reshape(3, 1500))\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<unsigned char> bytes = readBytes(folder.file("m.npy"));
+  FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(stream, nullptr);
+  FIELD_FILE_REQUEST request;
+  request.fileName = "m.npy";
+  request.file = stream;
+  request.length = static_cast<long long>(bytes.size());
+  LOADED_FIELD out;
+  std::string reason;
+  const bool read = npyFormat().read(request, out, reason);
+  std::fclose(stream);
+  ASSERT_TRUE(read) << reason;
+  ASSERT_EQ(out.cells.xRes(), 1500);
+  ASSERT_EQ(out.cells.yRes(), 3);
+  int wrong = 0;
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 1500; j++) {
+      const float expected = static_cast<float>((i * 1500 + j) * 0.5 - 7);
+      if (out.cells(j, 2 - i) != expected && wrong++ < 3) {
+        ADD_FAILURE() << "row " << i << " column " << j << ": " << out.cells(j, 2 - i) << ", not "
+                      << expected;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // The bytes of a .npy: magic, version, header length, then `header` as it
 // is given (no padding) and `data`.
 std::vector<unsigned char> npyBytes(int major, const std::string& header, size_t dataBytes,
