@@ -35,6 +35,16 @@ FIELD_2D::FIELD_2D(const int& xRes, const int& yRes)
   clear();
 }
 
+FIELD_2D FIELD_2D::unwiped(int xRes, int yRes) {
+  assert(cellCountFits(xRes, yRes));
+  const size_t cells = static_cast<size_t>(xRes) * static_cast<size_t>(yRes);
+  float* data = new float[cells];
+  adviseHugePages(data, sizeof(float) * cells);
+  FIELD_2D field;
+  field.adopt(data, xRes, yRes);
+  return field;
+}
+
 FIELD_2D::FIELD_2D(const FIELD_2D& m)
     : _xRes(m._xRes), _yRes(m._yRes), _totalCells(m._totalCells), _data(nullptr) {
   if (m._data == nullptr)

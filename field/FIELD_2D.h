@@ -24,6 +24,10 @@ class FIELD_2D {
   // hands the transform's large fields on without copying them.
   FIELD_2D(FIELD_2D&& m) noexcept;
   ~FIELD_2D();
+  // A field whose cells are left as the allocator gives them, for a writer
+  // that sets every one: a big picture's cells are then touched once, by
+  // the threads that fill them, instead of being cleared first.
+  static FIELD_2D unwiped(int xRes, int yRes);
 
   // accessors, unchecked: callers keep indices in range
   inline float& operator()(int x, int y) { return _data[x + y * _xRes]; }

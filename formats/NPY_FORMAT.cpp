@@ -1,16 +1,22 @@
 // The .npy reader and writer. The header's dictionary is a Python literal:
 // it is parsed here by a small strict scanner (strings, True/False, tuples
-// of integers), never evaluated. The cells are read in chunks of one fread
-// each and converted, byte-swapped when the file's order is not the host's.
+// of integers), never evaluated. A C-order frame is read in bands of rows
+// over the cores (pread, each thread at its own offset); the other layouts
+// in chunks of one fread each. The cells are converted, byte-swapped when
+// the file's order is not the host's.
 #include "NPY_FORMAT.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -544,6 +550,87 @@ bool readCells(FRAME_ELEMENTS& elements, const NPY_HEADER& header, FIELD_2D& cel
   return true;
 }
 
+// The fewest bytes a reading thread is given: below them a thread costs
+// more than it saves.
+const long long kBandBytes = 8LL << 20;
+
+// `bytes` from `offset` whole; false at the file's end or on an error.
+bool readAt(int fd, unsigned char* into, size_t bytes, long long offset) {
+  while (bytes > 0) {
+    const ssize_t got = ::pread(fd, into, bytes, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    into += got;
+    bytes -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+// The rows of a C-order frame whose elements start at byte `start`, in one
+// band of rows per thread. File row r is field row height - 1 - r. Rows of
+// floats in the host's order are read straight into the field; the others
+// through a buffer of about a megabyte of rows per thread, converted.
+bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& cells,
+                  std::string& reason) {
+  const long long height = cells.yRes();
+  const long long width = cells.xRes();
+  const size_t size = static_cast<size_t>(header.dtype.size);
+  const bool swap = header.dtype.size > 1 && header.dtype.littleEndian != hostIsLittleEndian();
+  const CONVERT_RUN convert = converterOf(header.dtype);
+  const size_t rowBytes = size * static_cast<size_t>(width);
+  // a row at a time straight into the field only where a row is worth a call
+  const bool direct =
+      header.dtype.kind == NPY_KIND::FLOAT && size == sizeof(float) && !swap && rowBytes >= 4096;
+  const long long rowsPerRead =
+      std::max<long long>(1, (1 << 20) / static_cast<long long>(rowBytes));
+  const long long cores = std::max(1u, std::thread::hardware_concurrency());
+  const long long threads = std::max<long long>(
+      1,
+      std::min<long long>({cores, height, static_cast<long long>(rowBytes) * height / kBandBytes}));
+  std::atomic<bool> failed{false};
+  const auto band = [&](long long t) {
+    const long long first = height * t / threads;
+    const long long end = height * (t + 1) / threads;
+    std::vector<unsigned char> buffer(direct ? 0 : static_cast<size_t>(rowsPerRead) * rowBytes);
+    for (long long r = first; r < end && !failed; r += rowsPerRead) {
+      const long long n = std::min(rowsPerRead, end - r);
+      const long long offset = start + r * static_cast<long long>(rowBytes);
+      if (direct) {
+        for (long long i = 0; i < n; i++) {
+          float* row = cells.data() + (height - 1 - r - i) * width;
+          if (!readAt(fd, reinterpret_cast<unsigned char*>(row), rowBytes,
+                      offset + i * static_cast<long long>(rowBytes))) {
+            failed = true;
+            return;
+          }
+        }
+        continue;
+      }
+      if (!readAt(fd, buffer.data(), static_cast<size_t>(n) * rowBytes, offset)) {
+        failed = true;
+        return;
+      }
+      for (long long i = 0; i < n; i++) {
+        convert(buffer.data() + static_cast<size_t>(i) * rowBytes, static_cast<size_t>(width), swap,
+                cells.data() + (height - 1 - r - i) * width, 1);
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (long long t = 1; t < threads; t++) workers.emplace_back(band, t);
+  band(0);
+  for (std::thread& worker : workers) worker.join();
+  if (failed) {
+    reason =
+        "its data ends before the " + std::to_string(width * height) + " elements its shape gives";
+    return false;
+  }
+  return true;
+}
+
 FIELD_FILE_INFO infoOf(const NPY_HEADER& header, const NPY_STACK& stack) {
   FIELD_FILE_INFO info;
   info.format = "NumPy array";
@@ -633,11 +720,23 @@ class NPY_FORMAT : public FIELD_FORMAT {
     }
     if (!checkFieldSize(stack.width, stack.height, request.bytesPerCell, reason))
       return false;
-    FIELD_2D cells(static_cast<int>(stack.width), static_cast<int>(stack.height));
-    FRAME_ELEMENTS elements(request.file, header.dataOffset + place.start, place.stride,
-                            static_cast<size_t>(header.dtype.size));
-    if (!readCells(elements, header, cells, reason))
-      return false;
+    const int width = static_cast<int>(stack.width);
+    const int height = static_cast<int>(stack.height);
+    FIELD_2D cells;
+    // a file on disk (a stream in memory has no descriptor to pread)
+    const int descriptor = fileno(request.file);
+    if (!header.fortranOrder && place.stride == 1 && request.length >= 0 && descriptor >= 0) {
+      // every cell is written by the threads that read it
+      cells = FIELD_2D::unwiped(width, height);
+      if (!readRowBands(descriptor, header.dataOffset + place.start, header, cells, reason))
+        return false;
+    } else {
+      cells = FIELD_2D(width, height);
+      FRAME_ELEMENTS elements(request.file, header.dataOffset + place.start, place.stride,
+                              static_cast<size_t>(header.dtype.size));
+      if (!readCells(elements, header, cells, reason))
+        return false;
+    }
     out.cells = std::move(cells);
     out.info = infoOf(header, stack);
     return true;

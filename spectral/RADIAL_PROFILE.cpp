@@ -64,21 +64,22 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
     weight[w / 2] = 1;
   }
 
-  // The bin of every stored element and the cells of every bin depend on
-  // the size only: worked out once and kept while the size stays (the
-  // profile follows every stroke).
+  // The bins of one row's elements: worked out as each row is read instead
+  // of kept for every element, which would cost half an int a cell for as
+  // long as the profile is shown.
+  const auto binsOfRow = [&](int l, std::vector<int>& row) {
+    row.resize(static_cast<size_t>(halfWidth));
+    const int v = signedFrequency(l, h);
+    for (int k = 0; k < halfWidth; k++) {
+      row[k] = profileBinOf(k, v, w, h);
+    }
+  };
+  // The cells of every bin depend on the size only: counted once and kept
+  // while the size stays (the profile follows every stroke).
   if (_tableW != w || _tableH != h) {
-    _binOf.assign(static_cast<size_t>(h) * halfWidth, 0);
-    PARALLEL_ROWS::shared().run(h, [&](int first, int end) {
-      for (int l = first; l < end; l++) {
-        const int v = signedFrequency(l, h);
-        for (int k = 0; k < halfWidth; k++) {
-          _binOf[static_cast<size_t>(l) * halfWidth + k] = profileBinOf(k, v, w, h);
-        }
-      }
-    });
     overBands(h, bins, _counts, [&](int l, std::vector<double>& local) {
-      const int* row = _binOf.data() + static_cast<size_t>(l) * halfWidth;
+      thread_local std::vector<int> row;
+      binsOfRow(l, row);
       for (int k = 0; k < halfWidth; k++) {
         local[row[k]] += weight[k];
       }
@@ -95,7 +96,8 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
   std::vector<double> moments;
   overBands(h, 2 * bins, moments, [&](int l, std::vector<double>& local) {
     const REAL_FFT::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
-    const int* bin = _binOf.data() + static_cast<size_t>(l) * halfWidth;
+    thread_local std::vector<int> bin;
+    binsOfRow(l, bin);
     for (int k = 0; k < halfWidth; k++) {
       const double power = std::norm(row[k]) * cellsScale;
       local[2 * bin[k]] += weight[k] * power;

@@ -31,8 +31,8 @@ struct PROFILE_BIN {
   double anisotropyDb = 0;  // NaN where !hasAnisotropy
 };
 
-// Makes profiles of one spectrum after another, keeping the bin of every
-// element and the cells of every bin while the size stays.
+// Makes profiles of one spectrum after another, keeping the cells of every
+// bin while the size stays.
 class RADIAL_PROFILER {
  public:
   // Bins in increasing order, only those that hold a cell.
@@ -41,7 +41,6 @@ class RADIAL_PROFILER {
  private:
   int _tableW = 0;
   int _tableH = 0;
-  std::vector<int> _binOf;
   std::vector<double> _counts;
 };
 

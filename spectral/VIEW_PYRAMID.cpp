@@ -82,10 +82,16 @@ inline float pooled2<POOLING::MEAN>(float a, float b) {
   return std::isnan(b) ? a : 0.5f * (a + b);
 }
 
+// The larger of a and b, the other where one is NaN (std::fmax's rule, in
+// a compare and a select that the compiler turns into vector instructions
+// where the call to fmax it would not).
+inline float largerOf(float a, float b) {
+  return a > b || std::isnan(b) ? a : b;
+}
+
 template <>
 inline float pooled2<POOLING::LARGEST>(float a, float b) {
-  // a NaN never wins: fmax gives the other
-  return std::fmax(a, b);
+  return largerOf(a, b);
 }
 
 template <POOLING P>
@@ -96,7 +102,7 @@ inline float pooled4(float a, float b, float c, float d) {
 
 template <>
 inline float pooled4<POOLING::LARGEST>(float a, float b, float c, float d) {
-  return std::fmax(std::fmax(a, b), std::fmax(c, d));
+  return largerOf(largerOf(a, b), largerOf(c, d));
 }
 
 template <POOLING P>
@@ -211,7 +217,7 @@ CELL_BOX VIEW_PYRAMID::replace(FIELD_2D& values, POOLING pooling) {
     while (w > 1 || h > 1) {
       w = (w + 1) / 2;
       h = (h + 1) / 2;
-      _levels.emplace_back(w, h);
+      _levels.push_back(FIELD_2D::unwiped(w, h));  // poolFrom writes every cell
     }
     poolFrom(whole);
     return whole;

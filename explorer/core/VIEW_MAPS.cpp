@@ -115,7 +115,7 @@ void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, V
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   if (out.xRes() != w || out.yRes() != h) {
-    out.resizeAndWipe(w, h);
+    out = FIELD_2D::unwiped(w, h);  // every cell is written below
   }
   switch (view) {
     case SPECTRUM_VIEW::MAGNITUDE: {
@@ -166,7 +166,7 @@ void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, V
 void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
                  VIEW_RANGE& range) {
   if (out.xRes() != f.xRes() || out.yRes() != f.yRes()) {
-    out.resizeAndWipe(f.xRes(), f.yRes());
+    out = FIELD_2D::unwiped(f.xRes(), f.yRes());  // every cell is written below
   }
   const float missing = std::numeric_limits<float>::quiet_NaN();
   auto shown = [&](int x, int y) {
@@ -177,28 +177,30 @@ void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FI
     range = {0, 1, ""};
     return;
   }
-  // the extremes of the finite cells: a missing cell has no value to show;
-  // over the rows in parallel (a frame of a stack played needs it each time)
-  const int width = reference.xRes();
+  // the extremes of the finite cells (a missing cell has no value to show),
+  // over the rows in parallel: they do not depend on the order of the cells
+  const int w = reference.xRes();
   std::mutex mutex;
   double low = 0, high = 0;
   bool any = false;
   PARALLEL_ROWS::shared().run(reference.yRes(), [&](int first, int end) {
     float bandLow = std::numeric_limits<float>::infinity();
-    float bandHigh = -bandLow;
-    const float* cells = reference.data();
-    for (long long i = static_cast<long long>(first) * width;
-         i < static_cast<long long>(end) * width; i++) {
+    float bandHigh = -std::numeric_limits<float>::infinity();
+    bool bandAny = false;
+    const float* cells = reference.data() + static_cast<long long>(first) * w;
+    const long long count = static_cast<long long>(end - first) * w;
+    for (long long i = 0; i < count; i++) {
       const float v = cells[i];
       if (std::isfinite(v)) {
         bandLow = std::min(bandLow, v);
         bandHigh = std::max(bandHigh, v);
+        bandAny = true;
       }
     }
-    if (bandLow <= bandHigh) {
+    if (bandAny) {
       std::lock_guard<std::mutex> lock(mutex);
-      low = any ? std::min(low, static_cast<double>(bandLow)) : bandLow;
-      high = any ? std::max(high, static_cast<double>(bandHigh)) : bandHigh;
+      low = any ? std::min<double>(low, bandLow) : bandLow;
+      high = any ? std::max<double>(high, bandHigh) : bandHigh;
       any = true;
     }
   });

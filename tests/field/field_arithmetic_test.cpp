@@ -108,9 +108,27 @@ TEST(FieldStorage, ResizeAndWipe) {
   expectCells(field, std::vector<float>(8, 0.0f));
 }
 
+// A field left unwiped has its size and owns its cells like any other: what
+// is written is read back, a copy is deep, a move leaves it empty.
+TEST(FieldStorage, UnwipedFieldHoldsWhatIsWritten) {
+  FIELD_2D field = FIELD_2D::unwiped(3, 2);
+  EXPECT_EQ(field.xRes(), 3);
+  EXPECT_EQ(field.yRes(), 2);
+  EXPECT_EQ(field.totalCells(), 6);
+  for (int i = 0; i < 6; i++) field[i] = static_cast<float>(i + 1);
+  const FIELD_2D copy = field;
+  field(2, 1) = -7;
+  expectCells(copy, {1, 2, 3, 4, 5, 6});
+  expectCells(field, {1, 2, 3, 4, 5, -7});
+  const FIELD_2D moved = std::move(field);
+  EXPECT_EQ(field.totalCells(), 0);
+  expectCells(moved, {1, 2, 3, 4, 5, -7});
+}
+
 TEST(FieldStorageDeathTest, OverflowingSizesAreRefused) {
   EXPECT_DEATH(FIELD_2D(65536, 65536), "cellCountFits");
   EXPECT_DEATH(FIELD_2D(-1, 4), "cellCountFits");
+  EXPECT_DEATH(FIELD_2D::unwiped(65536, 65536), "cellCountFits");
   FIELD_2D field;
   EXPECT_DEATH(field.resizeAndWipe(1 << 20, 1 << 12), "cellCountFits");
 }

@@ -207,6 +207,96 @@ TEST_F(NpyFormatTest, ReadsThinAndWideShapes) {
   }
 }
 
+// Arrays of tens of megabytes, read in several bands of rows at once: the
+// bands must meet without a gap or an overlap, each row land at its own
+// place (the file's first row at the top), floats of the host's order go
+// straight into the field, other types and orders through the converter,
+// and a frame of a stack start at its own offset.
+TEST_F(NpyFormatTest, ReadsLargeArraysInBandsOfRows) {
+  struct BIG_CASE {
+    std::string dtype;
+    int frames, frame, rows, columns;
+  };
+  const std::vector<BIG_CASE> cases = {{"<f4", 1, 0, 2053, 3001},
+                                       {">f4", 1, 0, 2053, 3001},
+                                       {"<i2", 1, 0, 1031, 8209},
+                                       {"<f8", 1, 0, 3, 700001},
+                                       {"<f4", 3, 1, 1031, 4099}};
+  std::string script = "import numpy as np\n";
+  for (size_t c = 0; c < cases.size(); c++) {
+    const BIG_CASE& big = cases[c];
+    const std::string cells = std::to_string(static_cast<long long>(big.rows) * big.columns);
+    script += "a = np.stack([(np.arange(" + cells +
+              ", dtype=np.int64) * 7919 + t * 101) % 60001 - 30000 for t in range(" +
+              std::to_string(big.frames) + ")]).astype('" + big.dtype + "').reshape(" +
+              std::to_string(big.frames) + ", " + std::to_string(big.rows) + ", " +
+              std::to_string(big.columns) + ")\n";
+    script += "np.save('big" + std::to_string(c) + ".npy', " +
+              (big.frames == 1 ? std::string("a[0]") : std::string("a")) + ")\n";
+  }
+  const PYTHON_RUN run = runPython(folder, script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (size_t c = 0; c < cases.size(); c++) {
+    const BIG_CASE& big = cases[c];
+    LOADED_FIELD out;
+    std::string error;
+    const std::string file = folder.file("big" + std::to_string(c) + ".npy");
+    FIELD_READ_OPTIONS options;
+    options.frame = big.frame;
+    ASSERT_TRUE(readFieldFile(file, out, error, options)) << error;
+    ASSERT_EQ(out.cells.xRes(), big.columns) << file;
+    ASSERT_EQ(out.cells.yRes(), big.rows) << file;
+    long long wrong = 0;
+    for (long long i = 0; i < big.rows; i++) {
+      for (long long j = 0; j < big.columns; j++) {
+        const long long k = i * big.columns + j;
+        const float expected = static_cast<float>((k * 7919 + big.frame * 101) % 60001 - 30000);
+        const float got = out.cells(static_cast<int>(j), static_cast<int>(big.rows - 1 - i));
+        if (got != expected && wrong++ < 3) {
+          ADD_FAILURE() << file << " row " << i << " column " << j << ": " << got << ", not "
+                        << expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << file;
+  }
+}
+
+// A stream with no file behind it (fmemopen, as the fuzz targets read) has
+// no descriptor to read bands of rows from: it is read a chunk at a time.
+TEST_F(NpyFormatTest, ReadsFromAStreamInMemory) {
+  const PYTHON_RUN run = runPython(
+      folder,
+      "import numpy as np\n"
+      "np.save('m.npy', (np.arange(3 * 1500, dtype='<f4') * 0.5 - 7).reshape(3, 1500))\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<unsigned char> bytes = readBytes(folder.file("m.npy"));
+  FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(stream, nullptr);
+  FIELD_FILE_REQUEST request;
+  request.fileName = "m.npy";
+  request.file = stream;
+  request.length = static_cast<long long>(bytes.size());
+  LOADED_FIELD out;
+  std::string reason;
+  const bool read = npyFormat().read(request, out, reason);
+  std::fclose(stream);
+  ASSERT_TRUE(read) << reason;
+  ASSERT_EQ(out.cells.xRes(), 1500);
+  ASSERT_EQ(out.cells.yRes(), 3);
+  int wrong = 0;
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 1500; j++) {
+      const float expected = static_cast<float>((i * 1500 + j) * 0.5 - 7);
+      if (out.cells(j, 2 - i) != expected && wrong++ < 3) {
+        ADD_FAILURE() << "row " << i << " column " << j << ": " << out.cells(j, 2 - i) << ", not "
+                      << expected;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // The bytes of a .npy: magic, version, header length, then `header` as it
 // is given (no padding) and `data`.
 std::vector<unsigned char> npyBytes(int major, const std::string& header, size_t dataBytes,
