@@ -32,6 +32,7 @@ struct NEEDS {
       case VIEW::PHASE:
       case VIEW::REAL:
       case VIEW::IMAGINARY:
+      case VIEW::SPECTROGRAM:  // frames by bins: small beside the field
         break;
     }
   }
