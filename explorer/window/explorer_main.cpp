@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
     FIELD_FILE_LAYOUT layout;
     std::string described;
     const bool pipe = ::stat(files[0].c_str(), &status) == 0 && !S_ISREG(status.st_mode);
-    const bool stack = files.size() > 1 ||
-                       (!pipe && describeFieldFile(files[0], layout, described) &&
-                        layout.info.frames > 1);
+    const bool stack =
+        files.size() > 1 ||
+        (!pipe && describeFieldFile(files[0], layout, described) && layout.info.frames > 1);
     if (stack) {
       if (!openStack(state, files, std::max(0, options.frame), error)) {
         std::printf("%s\n", error.c_str());
