@@ -15,6 +15,7 @@
 #include "FITS_FORMAT.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "file_bytes.h"
+#include "format_fixtures.h"
 #include "python_script.h"
 #include "temp_dir.h"
 
@@ -22,32 +23,6 @@ namespace {
 
 const int kWidth = 5;   // NAXIS1
 const int kHeight = 3;  // NAXIS2
-
-void writeFixtures(const TempDir& dir, const std::string& body) {
-  std::string output;
-  ASSERT_TRUE(runPythonScript(withScientificImports(body), dir.path(), output)) << output;
-}
-
-// A field the failing reads must leave as it is.
-LOADED_FIELD sentinel() {
-  LOADED_FIELD loaded;
-  loaded.cells = FIELD_2D(3, 2);
-  for (int i = 0; i < loaded.cells.totalCells(); i++) {
-    loaded.cells[i] = 0.5f + i;
-  }
-  loaded.info.format = "sentinel";
-  return loaded;
-}
-
-void expectSentinel(const LOADED_FIELD& loaded) {
-  const LOADED_FIELD before = sentinel();
-  ASSERT_EQ(loaded.cells.xRes(), before.cells.xRes());
-  ASSERT_EQ(loaded.cells.yRes(), before.cells.yRes());
-  for (int i = 0; i < before.cells.totalCells(); i++) {
-    EXPECT_EQ(loaded.cells[i], before.cells[i]);
-  }
-  EXPECT_EQ(loaded.info.format, "sentinel");
-}
 
 bool sameCell(float got, float expected) {
   return std::isnan(expected) ? std::isnan(got) : got == expected;
