@@ -30,7 +30,6 @@
 namespace {
 
 const std::string kProgram = FIELDEXPLORER_PATH;
-const std::string kPython = "/usr/bin/python3";
 
 std::string describe(const RUN_RESULT& run) {
   return "status " + std::to_string(run.status) + (run.exited ? "" : " (did not exit)") +
@@ -101,11 +100,7 @@ def finish():
         print(f)
     sys.exit(1 if failures else 0)
 )PY";
-  std::vector<unsigned char> bytes(common.begin(), common.end());
-  bytes.insert(bytes.end(), script.begin(), script.end());
-  bytes.push_back('\n');
-  writeBytes(folder.file("check.py"), bytes);
-  return runProgram(kPython, {"check.py"}, folder.path());
+  return runPythonCheck(folder.path(), common, script);
 }
 
 const char* const kEveryView[] = {"picture",  "filtered",  "difference", "windowed",

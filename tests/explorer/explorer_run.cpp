@@ -73,3 +73,12 @@ RUN_RESULT runProgram(const std::string& program, const std::vector<std::string>
   result.err.assign(err.begin(), err.end());
   return result;
 }
+
+RUN_RESULT runPythonCheck(const std::string& folder, const std::string& common,
+                          const std::string& script) {
+  std::vector<unsigned char> bytes(common.begin(), common.end());
+  bytes.insert(bytes.end(), script.begin(), script.end());
+  bytes.push_back('\n');
+  writeBytes(folder + "/check.py", bytes);
+  return runProgram("/usr/bin/python3", {"check.py"}, folder);
+}

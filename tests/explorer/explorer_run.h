@@ -27,4 +27,9 @@ RUN_RESULT runProgram(const std::string& program, const std::vector<std::string>
                       const std::vector<std::pair<std::string, std::string>>& environment = {},
                       long long addressLimitBytes = 0, int timeoutSeconds = 120);
 
+// Runs `common` then `script` as check.py with Debian's /usr/bin/python3
+// (numpy, tifffile, astropy) in `folder`: the tests' independent checks.
+RUN_RESULT runPythonCheck(const std::string& folder, const std::string& common,
+                          const std::string& script);
+
 #endif
