@@ -214,6 +214,32 @@ finish()
   EXPECT_TRUE(check.exited && check.status == 0) << describe(check);
 }
 
+TEST(DataExport, TheAnalysisWindowAppliesToSavedSpectraAsToTheirPngs) {
+  TempDir folder;
+  FIELD_2D cells = lopsidedField(8, 5, 30);
+  std::vector<double> values(cells.data(), cells.data() + cells.totalCells());
+  values[3 * 8 + 1] = std::numeric_limits<double>::quiet_NaN();
+  writeBytes(folder.file("in.field"), rawFieldFile(8, 5, values));
+  const RUN_RESULT run = explorer({"--window", "hann", "--save", "magnitude=m.npy", "--save",
+                                   "windowed=w.npy", "--save", "real=r.npy", "in.field"},
+                                  folder.path());
+  ASSERT_TRUE(run.exited && run.status == 0) << describe(run);
+  const RUN_RESULT check = python(folder, R"PY(
+raw = np.fromfile("in.field", dtype=np.float64, offset=8)
+w, h = np.fromfile("in.field", dtype=np.int32, count=2)
+a = np.flipud(raw.reshape(h, w))
+f, shown = filled(a)
+windowed = (f - f.mean()) * np.outer(np.hanning(h), np.hanning(w))
+F = shifted_spectrum(windowed)
+top = np.abs(F).max()
+same("windowed", load_npy("w.npy"), windowed * shown, 1e-6)
+same("magnitude", load_npy("m.npy"), np.abs(F), 1e-5 * top)
+same("real", load_npy("r.npy"), F.real, 1e-5 * top)
+finish()
+)PY");
+  EXPECT_TRUE(check.exited && check.status == 0) << describe(check);
+}
+
 // The working folder of the test process, changed for one test.
 class WORKING_FOLDER {
  public:
