@@ -96,6 +96,21 @@ FIELD_FILE_INFO jpegInfo(int components) {
   return info;
 }
 
+// A decode's state, with libjpeg's errors turned into a longjmp to its caller.
+struct JPEG_DECODE {
+  JPEG_READ read;
+  JPEG_ERROR jerr;
+  FIELD_2D cells;
+  std::vector<JSAMPLE> row;
+
+  JPEG_DECODE() {
+    read.info.err = jpeg_std_error(&jerr.manager);
+    jerr.manager.error_exit = jpegError;
+    jerr.manager.emit_message = jpegMessage;
+    jerr.message[0] = 0;
+  }
+};
+
 class JPEG_FORMAT : public FIELD_FORMAT {
  public:
   std::string article() const override { return "a JPEG"; }
@@ -104,37 +119,25 @@ class JPEG_FORMAT : public FIELD_FORMAT {
   }
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
-    JPEG_READ read;
-    JPEG_ERROR jerr;
-    read.info.err = jpeg_std_error(&jerr.manager);
-    jerr.manager.error_exit = jpegError;
-    jerr.manager.emit_message = jpegMessage;
-    jerr.message[0] = 0;
-    FIELD_2D cells;
-    std::vector<JSAMPLE> row;
-    if (!readJpegStream(request, read, jerr, cells, row, reason, false)) {
+    JPEG_DECODE decode;
+    if (!readJpegStream(request, decode.read, decode.jerr, decode.cells, decode.row, reason,
+                        false)) {
       return false;
     }
-    out.cells = std::move(cells);
-    out.info = jpegInfo(read.info.num_components);
+    out.cells = std::move(decode.cells);
+    out.info = jpegInfo(decode.read.info.num_components);
     return true;
   }
   bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& layout,
                 std::string& reason) const override {
-    JPEG_READ read;
-    JPEG_ERROR jerr;
-    read.info.err = jpeg_std_error(&jerr.manager);
-    jerr.manager.error_exit = jpegError;
-    jerr.manager.emit_message = jpegMessage;
-    jerr.message[0] = 0;
-    FIELD_2D cells;
-    std::vector<JSAMPLE> row;
-    if (!readJpegStream(request, read, jerr, cells, row, reason, true)) {
+    JPEG_DECODE decode;
+    if (!readJpegStream(request, decode.read, decode.jerr, decode.cells, decode.row, reason,
+                        true)) {
       return false;
     }
-    layout.width = static_cast<int>(read.info.image_width);
-    layout.height = static_cast<int>(read.info.image_height);
-    layout.info = jpegInfo(read.info.num_components);
+    layout.width = static_cast<int>(decode.read.info.image_width);
+    layout.height = static_cast<int>(decode.read.info.image_height);
+    layout.info = jpegInfo(decode.read.info.num_components);
     return true;
   }
 };
