@@ -312,7 +312,7 @@ TEST(StackRun, RefusesWhatItCannotDoWritingNothing) {
   }
 }
 
-TEST(StackRun, ThreeDimensionalNpyIsAStackOnceTheReaderGivesFrames) {
+TEST(StackRun, ThreeDimensionalNpyIsAStackOfItsFrames) {
   TempDir folder;
   const RUN_RESULT made = python(folder, R"PY(
 np.save("cube.npy", np.stack(frames_of(9, 4, 7, 10)))
@@ -321,10 +321,6 @@ finish()
   ASSERT_EQ(made.status, 0) << describe(made);
   const RUN_RESULT run =
       explorer({"cube.npy", "--profile", "p.csv", "--save", "picture=frame_%02d.npy"}, folder);
-  if (run.status == 1 && run.out.find("which is not read yet") != std::string::npos) {
-    GTEST_SKIP() << "the .npy reader does not give the frames of a (T, H, W) array yet: "
-                 << run.out;
-  }
   ASSERT_EQ(run.status, 0) << describe(run);
   EXPECT_NE(run.out.find(" Stack of 4 frames of 10 x 7 cells from 1 file"), std::string::npos)
       << run.out;
