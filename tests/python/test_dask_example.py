@@ -1,8 +1,9 @@
 """examples/dask_profiles.py on a local cluster of two worker processes: its
 CSV holds every file's profile, checked against the NumPy profile of each."""
 import csv
-import importlib.util
+import importlib
 import os
+import sys
 
 import numpy as np
 import pytest
@@ -16,11 +17,10 @@ EXAMPLES = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "exampl
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("dask_profiles",
-                                                  os.path.join(EXAMPLES, "dask_profiles.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The example as a module, imported from its folder."""
+    if EXAMPLES not in sys.path:
+        sys.path.insert(0, EXAMPLES)
+    return importlib.import_module("dask_profiles")
 
 
 def write_inputs(folder):
