@@ -9,7 +9,7 @@
 #include "EXPLORER_MEMORY.h"
 #include "READOUT.h"
 #include "SAVED_VIEWS.h"
-#include "SPECTROGRAM.h"
+#include "PROFILE_HISTORY.h"
 #include "STACK_COMMANDS.h"
 
 namespace {

@@ -70,7 +70,7 @@ size_t EXPLORER_MODEL::paintedCells(int k) const {
   return edits == _edits.end() ? 0 : edits->second.size();
 }
 
-const SPECTROGRAM& EXPLORER_MODEL::spectrogram() const {
+const PROFILE_HISTORY& EXPLORER_MODEL::spectrogram() const {
   profile();  // records the current frame's profile
   return _spectrogram;
 }

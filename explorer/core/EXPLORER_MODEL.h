@@ -31,7 +31,7 @@
 #include "FIELD_FILE.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
-#include "SPECTROGRAM.h"
+#include "PROFILE_HISTORY.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
 #include "VIEW_MAPS.h"
@@ -62,9 +62,9 @@ class EXPLORER_MODEL {
   // Painted cells of frame k (cell index -> value), for the curious.
   size_t paintedCells(int k) const;
   // The profiles of the frames seen, the current one up to date.
-  const SPECTROGRAM& spectrogram() const;
+  const PROFILE_HISTORY& spectrogram() const;
   // The profile of frame k worked out elsewhere under the analysis set now
-  // (SPECTROGRAM_FILLER), for a frame whose profile the spectrogram lacks.
+  // (PROFILE_HISTORY_FILLER), for a frame whose profile the spectrogram lacks.
   void setFrameProfile(int k, const std::vector<PROFILE_BIN>& bins);
 
   const FIELD_2D& picture() const { return _picture.cells; }
@@ -181,7 +181,7 @@ class EXPLORER_MODEL {
   int _frame = 0;
   // every frame's painted cells: frame -> (cell index -> value)
   std::map<int, std::unordered_map<long long, float>> _edits;
-  mutable SPECTROGRAM _spectrogram;
+  mutable PROFILE_HISTORY _spectrogram;
   mutable long _spectrogramAnalysis = -1;  // the analysis its profiles were made with
 };
 

@@ -20,7 +20,7 @@ enum class VIEW {
   IMAGINARY,
   MASK,
   WEIGHTED,
-  SPECTROGRAM  // the radial profile of every frame of a stack (SPECTROGRAM.h)
+  SPECTROGRAM  // the radial profile of every frame of a stack (PROFILE_HISTORY.h)
 };
 
 struct VIEW_INFO {

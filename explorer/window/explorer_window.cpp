@@ -18,7 +18,7 @@
 #include "EXPLORER_COMMANDS.h"
 #include "FILE_SUMMARY.h"
 #include "MODEL_LOADING.h"
-#include "SPECTROGRAM_FILLER.h"
+#include "PROFILE_HISTORY_FILLER.h"
 #include "STACK_COMMANDS.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
@@ -220,7 +220,7 @@ void glutLivePoll(int) {
 }
 
 // the spectrogram's profiles of the frames not yet shown, made while paused
-SPECTROGRAM_FILLER filler;
+PROFILE_HISTORY_FILLER filler;
 
 // Playback: a frame on each time one is due, at the panel's frame rate. A
 // frame that comes late moves the next one's time, rather than bringing a

@@ -11,8 +11,8 @@
 
 #include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_MODEL.h"
-#include "SPECTROGRAM.h"
-#include "SPECTROGRAM_FILLER.h"
+#include "PROFILE_HISTORY.h"
+#include "PROFILE_HISTORY_FILLER.h"
 #include "STACK_COMMANDS.h"
 #include "STACK_SAVES.h"
 #include "fft_reference.h"
@@ -63,7 +63,7 @@ TEST(StackModel, SpectrogramKeepsTheProfileOfEveryFrameShownUnderOneAnalysis) {
   const std::vector<PROFILE_BIN> first = model.profile();
   model.showFrame(frameOf(2), 2, "f2");
   const std::vector<PROFILE_BIN> third = model.profile();
-  const SPECTROGRAM& spectrogram = model.spectrogram();
+  const PROFILE_HISTORY& spectrogram = model.spectrogram();
   ASSERT_EQ(spectrogram.frames(), 3);
   EXPECT_TRUE(spectrogram.known(0));
   EXPECT_FALSE(spectrogram.known(1));
@@ -179,7 +179,7 @@ TEST(SpectrogramFiller, WorksOutTheFramesNotYetShownAsShowingThemWould) {
   for (const ANALYSIS& analysis :
        {ANALYSIS::none(), ANALYSIS::windowed(hann), ANALYSIS::periodicSmooth()}) {
     state.model.setAnalysis(analysis);
-    SPECTROGRAM_FILLER filler;
+    PROFILE_HISTORY_FILLER filler;
     EXPECT_TRUE(filler.fillOne(state));
     EXPECT_TRUE(filler.fillOne(state));
     EXPECT_FALSE(filler.fillOne(state));  // every frame known
@@ -200,7 +200,7 @@ TEST(SpectrogramFiller, WorksOutTheFramesNotYetShownAsShowingThemWould) {
   ASSERT_TRUE(state.model.paint(2, 2, 1.5, 1.0f));
   ASSERT_TRUE(showFrame(state, 0, true));
   state.model.setAnalysis(ANALYSIS::none());  // every profile forgotten
-  SPECTROGRAM_FILLER filler;
+  PROFILE_HISTORY_FILLER filler;
   EXPECT_TRUE(filler.fillOne(state));
   EXPECT_FALSE(filler.fillOne(state));
   EXPECT_FALSE(state.model.spectrogram().known(1));
@@ -224,7 +224,7 @@ std::vector<PROFILE_BIN> madeUp(const std::vector<double>& powers) {
 }
 
 TEST(Spectrogram, ImageIsLogPowerAColumnAFrameWithTheCurrentFrameMarked) {
-  SPECTROGRAM spectrogram;
+  PROFILE_HISTORY spectrogram;
   spectrogram.reset(3);
   spectrogram.setProfile(0, madeUp({100, 10, 1, 0}));
   spectrogram.setProfile(2, madeUp({1000, 1, 1e-30, 10}));
@@ -255,7 +255,7 @@ TEST(Spectrogram, ImageIsLogPowerAColumnAFrameWithTheCurrentFrameMarked) {
 }
 
 TEST(Spectrogram, ReadoutNamesTheFrameAndTheBinUnderThePoint) {
-  SPECTROGRAM spectrogram;
+  PROFILE_HISTORY spectrogram;
   spectrogram.reset(4);
   spectrogram.setProfile(1, madeUp({5, 6, 7, 8}));
   // stretched over a 20 x 10 field: columns 5 cells wide, rows 2 cells high
@@ -268,7 +268,7 @@ TEST(Spectrogram, ReadoutNamesTheFrameAndTheBinUnderThePoint) {
                {6.0, 4.5, 1, false, true, 2},  {0.5, 3.0, 0, false, false, 1},
                {19.9, 9.9, 3, true, false, 0}, {12.0, 8.5, 2, true, false, 0}};
   for (const auto& c : cases) {
-    const SPECTROGRAM_READOUT r = spectrogramReadout(spectrogram, c.x, c.y, 20, 10);
+    const PROFILE_HISTORY_READOUT r = spectrogramReadout(spectrogram, c.x, c.y, 20, 10);
     EXPECT_TRUE(r.inside);
     EXPECT_EQ(r.frame, c.frame) << c.x << "," << c.y;
     EXPECT_EQ(r.onMarker, c.marker) << c.x << "," << c.y;
@@ -277,7 +277,7 @@ TEST(Spectrogram, ReadoutNamesTheFrameAndTheBinUnderThePoint) {
       EXPECT_EQ(r.bin.bin, c.bin) << c.x << "," << c.y;
     }
   }
-  const SPECTROGRAM_READOUT known = spectrogramReadout(spectrogram, 6.0, 4.5, 20, 10);
+  const PROFILE_HISTORY_READOUT known = spectrogramReadout(spectrogram, 6.0, 4.5, 20, 10);
   EXPECT_EQ(describeSpectrogramReadout(known),
             "frame 1 bin 2, radius 0.25 cycles/pixel, period 4 pixels, power 7");
   EXPECT_FALSE(spectrogramReadout(spectrogram, 20.0, 1.0, 20, 10).inside);

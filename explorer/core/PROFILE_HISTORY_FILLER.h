@@ -1,12 +1,12 @@
-// SPECTROGRAM_FILLER: the profiles of the frames of a stack not yet shown,
+// PROFILE_HISTORY_FILLER: the profiles of the frames of a stack not yet shown,
 // worked out one at a time in the window's idle moments, so that the
 // spectrogram fills in without playing. A frame is read as its file holds it
 // (FIELD_STACK::readNow, leaving what the stack reads ahead as it is),
 // missing cells taken as the mean, analysed as the model analyses the frame
 // shown, and its radial profile put in the model's spectrogram. Frames with
 // painted cells are left to be shown: their profile comes with them.
-#ifndef SPECTROGRAM_FILLER_H
-#define SPECTROGRAM_FILLER_H
+#ifndef PROFILE_HISTORY_FILLER_H
+#define PROFILE_HISTORY_FILLER_H
 
 #include <set>
 
@@ -16,7 +16,7 @@
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
 
-class SPECTROGRAM_FILLER {
+class PROFILE_HISTORY_FILLER {
  public:
   // Works out the profile of the first frame after the one shown that the
   // spectrogram lacks; false when there is none to work out. A frame that

@@ -1,12 +1,12 @@
-#include "SPECTROGRAM_FILLER.h"
+#include "PROFILE_HISTORY_FILLER.h"
 
 #include "MISSING_CELLS.h"
 
-bool SPECTROGRAM_FILLER::fillOne(EXPLORER_STATE& state) {
+bool PROFILE_HISTORY_FILLER::fillOne(EXPLORER_STATE& state) {
   if (!state.stack) {
     return false;
   }
-  const SPECTROGRAM& spectrogram = state.model.spectrogram();
+  const PROFILE_HISTORY& spectrogram = state.model.spectrogram();
   const int frames = state.stack->frames();
   for (int step = 1; step < frames; step++) {
     const int k = (state.model.frame() + step) % frames;

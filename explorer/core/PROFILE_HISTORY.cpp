@@ -1,4 +1,4 @@
-#include "SPECTROGRAM.h"
+#include "PROFILE_HISTORY.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +22,12 @@ const PROFILE_BIN* binOf(const std::vector<PROFILE_BIN>& bins, int bin) {
 
 }  // namespace
 
-void SPECTROGRAM::reset(int frames) {
+void PROFILE_HISTORY::reset(int frames) {
   _profiles.assign(std::max(1, frames), {});
   _revision++;
 }
 
-void SPECTROGRAM::setProfile(int frame, const std::vector<PROFILE_BIN>& bins) {
+void PROFILE_HISTORY::setProfile(int frame, const std::vector<PROFILE_BIN>& bins) {
   if (frame < 0 || frame >= frames()) {
     return;
   }
@@ -35,11 +35,11 @@ void SPECTROGRAM::setProfile(int frame, const std::vector<PROFILE_BIN>& bins) {
   _revision++;
 }
 
-bool SPECTROGRAM::known(int frame) const {
+bool PROFILE_HISTORY::known(int frame) const {
   return frame >= 0 && frame < frames() && !_profiles[frame].empty();
 }
 
-int SPECTROGRAM::profileRows() const {
+int PROFILE_HISTORY::profileRows() const {
   int rows = 1;
   for (const std::vector<PROFILE_BIN>& bins : _profiles) {
     if (!bins.empty()) {
@@ -53,7 +53,7 @@ int spectrogramMarkerRows(int profileRows) {
   return std::max(1, profileRows / 16);
 }
 
-void spectrogramView(const SPECTROGRAM& spectrogram, int currentFrame, FIELD_2D& out,
+void spectrogramView(const PROFILE_HISTORY& spectrogram, int currentFrame, FIELD_2D& out,
                      VIEW_RANGE& range) {
   const int columns = spectrogram.frames();
   const int rows = spectrogram.profileRows();
@@ -98,7 +98,7 @@ void spectrogramView(const SPECTROGRAM& spectrogram, int currentFrame, FIELD_2D&
   range = {low, high, "log10 power"};
 }
 
-void spectrogramData(const SPECTROGRAM& spectrogram, FIELD_2D& out) {
+void spectrogramData(const PROFILE_HISTORY& spectrogram, FIELD_2D& out) {
   const int columns = spectrogram.frames();
   const int rows = spectrogram.profileRows();
   if (out.xRes() != columns || out.yRes() != rows) {
@@ -113,9 +113,9 @@ void spectrogramData(const SPECTROGRAM& spectrogram, FIELD_2D& out) {
   }
 }
 
-SPECTROGRAM_READOUT spectrogramReadout(const SPECTROGRAM& spectrogram, double fx, double fy, int w,
-                                       int h) {
-  SPECTROGRAM_READOUT readout;
+PROFILE_HISTORY_READOUT spectrogramReadout(const PROFILE_HISTORY& spectrogram, double fx, double fy,
+                                           int w, int h) {
+  PROFILE_HISTORY_READOUT readout;
   if (w <= 0 || h <= 0 || fx < 0 || fy < 0 || fx >= w || fy >= h) {
     return readout;
   }
@@ -140,7 +140,7 @@ SPECTROGRAM_READOUT spectrogramReadout(const SPECTROGRAM& spectrogram, double fx
   return readout;
 }
 
-std::string describeSpectrogramReadout(const SPECTROGRAM_READOUT& r) {
+std::string describeSpectrogramReadout(const PROFILE_HISTORY_READOUT& r) {
   char line[256];
   if (!r.inside) {
     return "";
