@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BIG_BLOCKS.h"
 #include "BUILTIN_FORMATS.h"
 #include "MEMORY_GUARD.h"
 
@@ -68,17 +69,6 @@ std::string noneOf(const std::vector<const FIELD_FORMAT*>& formats) {
     text += formats[i]->article() + (i + 1 < formats.size() ? ", " : "");
   }
   return text + " nor " + rawFieldFormat().article();
-}
-
-// NaN and infinite cells, counted for every format alike.
-long long nonFiniteCells(const FIELD_2D& cells) {
-  long long count = 0;
-  const float* data = cells.data();
-  const long long total = cells.totalCells();
-  for (long long i = 0; i < total; i++) {
-    count += std::isfinite(data[i]) ? 0 : 1;
-  }
-  return count;
 }
 
 // The format of the open file: the first that knows its first bytes, else
@@ -275,7 +265,9 @@ bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& 
     LOADED_FIELD read;
     ok = readOpenFile(open.request, read, reason);
     if (ok) {
-      read.info.missingCells = nonFiniteCells(read.cells);
+      // counted for every format alike
+      read.info.missingCells = static_cast<long long>(
+          countNonFinite(read.cells.data(), static_cast<size_t>(read.cells.totalCells())));
       if (read.info.missingCells == read.cells.totalCells()) {
         reason = "it holds no finite value (every one of its " +
                  std::to_string(read.cells.totalCells()) + " cells is NaN or infinite)";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "BIG_BLOCKS.h"
 #include "PARALLEL_ROWS.h"
 
 namespace {
@@ -41,7 +42,7 @@ CELL_TALLY tally(const FIELD_2D& f) {
 }  // namespace
 
 long long countMissingCells(const FIELD_2D& f) {
-  return tally(f).missing;
+  return static_cast<long long>(countNonFinite(f.data(), static_cast<size_t>(f.totalCells())));
 }
 
 MISSING_FILL fillMissingCells(const FIELD_2D& f, FIELD_2D& filled) {

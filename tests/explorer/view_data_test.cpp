@@ -166,6 +166,7 @@ TEST(ViewData, SpaceViewsGiveTheirFieldsWithMissingCellsNaN) {
   f(6, 0) = std::numeric_limits<float>::infinity();
   LOADED_FIELD field;
   field.cells = f;
+  field.info.missingCells = 2;  // as the reader counts them
   EXPLORER_MODEL model;
   model.adopt(std::move(field), "lopsided");
   FIELD_2D picture, filtered, difference, windowed;
