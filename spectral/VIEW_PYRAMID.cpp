@@ -100,6 +100,20 @@ inline float pooled4(float a, float b, float c, float d) {
   return pooledValue(P, cells, 4);
 }
 
+// The cells that are numbers, and 0 for a NaN: added in the same order as
+// pooledValue adds them, a skipped cell's +0 changes no sum (a sum from +0
+// is never -0), so the mean is pooledValue's to the bit, without branches.
+inline float numberOr0(float a) {
+  return std::isnan(a) ? 0.0f : a;
+}
+
+template <>
+inline float pooled4<POOLING::MEAN>(float a, float b, float c, float d) {
+  const int used = !std::isnan(a) + !std::isnan(b) + !std::isnan(c) + !std::isnan(d);
+  const float sum = 0.0f + numberOr0(a) + numberOr0(b) + numberOr0(c) + numberOr0(d);
+  return used > 0 ? sum / static_cast<float>(used) : std::numeric_limits<float>::quiet_NaN();
+}
+
 template <>
 inline float pooled4<POOLING::LARGEST>(float a, float b, float c, float d) {
   return largerOf(largerOf(a, b), largerOf(c, d));
@@ -134,32 +148,81 @@ void poolRows(const FIELD_2D& fine, const CELL_BOX& box, FIELD_2D& coarse, int f
 
 }  // namespace
 
+namespace {
+
+// Pools the rows [first, end) of box's cells of `coarse` on the calling thread.
+void poolRowsOf(const FIELD_2D& fine, POOLING pooling, const CELL_BOX& box, FIELD_2D& coarse,
+                int first, int end) {
+  switch (pooling) {
+    case POOLING::MEAN:
+      poolRows<POOLING::MEAN>(fine, box, coarse, first, end);
+      return;
+    case POOLING::LARGEST:
+      poolRows<POOLING::LARGEST>(fine, box, coarse, first, end);
+      return;
+    case POOLING::FARTHEST:
+      poolRows<POOLING::FARTHEST>(fine, box, coarse, first, end);
+      return;
+  }
+}
+
+}  // namespace
+
 void poolLevel(const FIELD_2D& fine, POOLING pooling, const CELL_BOX& box, FIELD_2D& coarse) {
   assert(coarse.xRes() == (fine.xRes() + 1) / 2 && coarse.yRes() == (fine.yRes() + 1) / 2);
   const CELL_BOX inside = box.intersected({0, 0, coarse.xRes(), coarse.yRes()});
   if (inside.empty()) {
     return;
   }
-  const auto rows = [&](int first, int end) {
-    switch (pooling) {
-      case POOLING::MEAN:
-        poolRows<POOLING::MEAN>(fine, inside, coarse, first, end);
-        return;
-      case POOLING::LARGEST:
-        poolRows<POOLING::LARGEST>(fine, inside, coarse, first, end);
-        return;
-      case POOLING::FARTHEST:
-        poolRows<POOLING::FARTHEST>(fine, inside, coarse, first, end);
-        return;
-    }
-  };
   const long long cells = static_cast<long long>(inside.x1 - inside.x0) * (inside.y1 - inside.y0);
   if (cells < 65536) {
-    rows(inside.y0, inside.y1);  // a stroke's few cells, or a small level: not worth the pool
+    // a stroke's few cells, or a small level: not worth the pool
+    poolRowsOf(fine, pooling, inside, coarse, inside.y0, inside.y1);
     return;
   }
-  PARALLEL_ROWS::shared().run(
-      inside.y1 - inside.y0, [&](int first, int end) { rows(inside.y0 + first, inside.y0 + end); });
+  PARALLEL_ROWS::shared().run(inside.y1 - inside.y0, [&](int first, int end) {
+    poolRowsOf(fine, pooling, inside, coarse, inside.y0 + first, inside.y0 + end);
+  });
+}
+
+int levelSide(int n, int level) {
+  for (int i = 0; i < level; i++) {
+    n = (n + 1) / 2;
+  }
+  return n;
+}
+
+void pooledLevel(int xRes, int yRes, int level, POOLING pooling, const LEVEL0_ROWS& rowsOf,
+                 FIELD_2D& out) {
+  assert(level >= 0 && level < 31);
+  const int band = 1 << level;
+  const int outX = levelSide(xRes, level);
+  const int outY = levelSide(yRes, level);
+  if (out.xRes() != outX || out.yRes() != outY) {
+    out = FIELD_2D::unwiped(outX, outY);  // every cell is written below
+  }
+  // Each output row pools a band of 2^level rows that starts on a multiple
+  // of 2^level, as its cells do in the whole pyramid: pooled up on its own,
+  // level by level, the band gives the very same row.
+  PARALLEL_ROWS::shared().run(outY, [&](int first, int end) {
+    std::vector<FIELD_2D> steps(static_cast<size_t>(level) + 1);
+    for (int y = first; y < end; y++) {
+      const int y0 = y * band;
+      const int rows = std::min(band, yRes - y0);
+      if (steps[0].yRes() != rows || steps[0].xRes() != xRes) {
+        for (int i = 0; i <= level; i++) {
+          steps[i] = FIELD_2D::unwiped(levelSide(xRes, i), levelSide(rows, i));
+        }
+      }
+      rowsOf(y0, steps[0]);
+      for (int i = 1; i <= level; i++) {
+        poolRowsOf(steps[i - 1], pooling, {0, 0, steps[i].xRes(), steps[i].yRes()}, steps[i], 0,
+                   steps[i].yRes());
+      }
+      std::copy(steps[level].data(), steps[level].data() + outX,
+                out.data() + static_cast<long long>(y) * outX);
+    }
+  });
 }
 
 CELL_BOX differingBox(const FIELD_2D& a, const FIELD_2D& b) {
@@ -205,20 +268,13 @@ CELL_BOX boxAtLevel(const CELL_BOX& box, int level) {
 }
 
 CELL_BOX VIEW_PYRAMID::replace(FIELD_2D& values, POOLING pooling) {
-  const bool same = !_levels.empty() && _pooling == pooling && _levels[0].xRes() == values.xRes() &&
-                    _levels[0].yRes() == values.yRes();
+  const bool same = !_levels.empty() && _finest == 0 && _pooling == pooling &&
+                    _xRes == values.xRes() && _yRes == values.yRes();
   const CELL_BOX whole = {0, 0, values.xRes(), values.yRes()};
   if (!same) {
     _pooling = pooling;
-    _levels.clear();
-    _levels.emplace_back();
+    makeLevels(values.xRes(), values.yRes(), 0);
     std::swap(_levels[0], values);
-    int w = whole.x1, h = whole.y1;
-    while (w > 1 || h > 1) {
-      w = (w + 1) / 2;
-      h = (h + 1) / 2;
-      _levels.push_back(FIELD_2D::unwiped(w, h));  // poolFrom writes every cell
-    }
     poolFrom(whole);
     return whole;
   }
@@ -228,8 +284,35 @@ CELL_BOX VIEW_PYRAMID::replace(FIELD_2D& values, POOLING pooling) {
   return changed;
 }
 
+CELL_BOX VIEW_PYRAMID::startAt(FIELD_2D& coarse, int first, int xRes, int yRes, POOLING pooling) {
+  assert(coarse.xRes() == levelSide(xRes, first) && coarse.yRes() == levelSide(yRes, first));
+  _pooling = pooling;
+  makeLevels(xRes, yRes, first);
+  assert(first < levels());
+  std::swap(_levels[first], coarse);
+  coarse = FIELD_2D();
+  const CELL_BOX whole = {0, 0, xRes, yRes};
+  poolFrom(whole);
+  return whole;
+}
+
+void VIEW_PYRAMID::makeLevels(int xRes, int yRes, int first) {
+  _xRes = xRes;
+  _yRes = yRes;
+  _finest = first;
+  _levels.clear();
+  _levels.emplace_back();
+  int w = xRes, h = yRes;
+  while (w > 1 || h > 1) {
+    w = (w + 1) / 2;
+    h = (h + 1) / 2;
+    // poolFrom writes every cell of the levels above the first
+    _levels.push_back(levels() > first ? FIELD_2D::unwiped(w, h) : FIELD_2D());
+  }
+}
+
 void VIEW_PYRAMID::poolFrom(const CELL_BOX& changed) {
-  for (int i = 1; i < levels(); i++) {
+  for (int i = _finest + 1; i < levels(); i++) {
     poolLevel(_levels[i - 1], _pooling, boxAtLevel(changed, i), _levels[i]);
   }
 }

@@ -7,9 +7,15 @@
 // picked. The pooling skips NaN cells; a pooled cell of NaN cells only is
 // NaN. After an edit only the pooled cells over the changed box are made
 // again. The passes run over the cores (PARALLEL_ROWS).
+//
+// A big field's first views need only its coarse levels: pooledLevel makes
+// one from bands of level-0 rows made on the fly, without ever holding
+// level 0, and a pyramid can start at such a level (startAt), its finer
+// levels made later when a closer look needs them.
 #ifndef VIEW_PYRAMID_H
 #define VIEW_PYRAMID_H
 
+#include <functional>
 #include <vector>
 
 #include "FIELD_2D.h"
@@ -43,6 +49,20 @@ CELL_BOX differingBox(const FIELD_2D& a, const FIELD_2D& b);
 // The cells of level `level` that pool cells of `box` at level 0.
 CELL_BOX boxAtLevel(const CELL_BOX& box, int level);
 
+// Fills `rows` (already sized: the field's width by the band's rows) with
+// the level-0 rows [y0, y0 + rows.yRes()). Called from several threads at
+// once, each with a band of its own.
+using LEVEL0_ROWS = std::function<void(int y0, FIELD_2D& rows)>;
+
+// Level `level` of the pyramid of an xRes x yRes level 0 whose rows
+// `rowsOf` gives, pooled band by band of 2^level rows exactly as the levels
+// between would pool them: the same cells as pooling the whole level 0 up.
+void pooledLevel(int xRes, int yRes, int level, POOLING pooling, const LEVEL0_ROWS& rowsOf,
+                 FIELD_2D& out);
+
+// The size of level `level` over an n-cell level 0.
+int levelSide(int n, int level);
+
 class VIEW_PYRAMID {
  public:
   // Takes `values` as level 0 and pools it anew: every level when the size
@@ -52,18 +72,29 @@ class VIEW_PYRAMID {
   // that changed (the whole field when everything was made anew).
   CELL_BOX replace(FIELD_2D& values, POOLING pooling);
 
+  // Takes `coarse` as level `first` of an xRes x yRes level 0 and pools the
+  // levels above it; the levels below it are not made (finestMade() is
+  // `first`) until replace() gives a level 0. `coarse` is left empty.
+  // Returns the whole field: everything is new.
+  CELL_BOX startAt(FIELD_2D& coarse, int first, int xRes, int yRes, POOLING pooling);
+
   // Level 0 has the field's size; each next one half of it, rounded up,
-  // down to 1 x 1.
+  // down to 1 x 1. Only the levels from finestMade() up hold cells.
   int levels() const { return static_cast<int>(_levels.size()); }
+  int finestMade() const { return _finest; }
   const FIELD_2D& level(int index) const { return _levels[index]; }
   POOLING pooling() const { return _pooling; }
-  int xRes() const { return _levels.empty() ? 0 : _levels[0].xRes(); }
-  int yRes() const { return _levels.empty() ? 0 : _levels[0].yRes(); }
+  int xRes() const { return _xRes; }
+  int yRes() const { return _yRes; }
 
  private:
+  // The levels of an xRes x yRes level 0, sized, from `first` up.
+  void makeLevels(int xRes, int yRes, int first);
   void poolFrom(const CELL_BOX& changed);
   std::vector<FIELD_2D> _levels;
   POOLING _pooling = POOLING::MEAN;
+  int _xRes = 0, _yRes = 0;
+  int _finest = 0;
 };
 
 // The level to draw with `cellsPerPixel` level-0 cells across a screen

@@ -2,7 +2,9 @@
 // pooling of the one below (NaN skipped), a level's cell the mean, largest
 // or farthest value of the whole block of level-0 cells under it, on odd and
 // lopsided sizes; an edit pooled again over its box only gives what a fresh
-// build gives; and the level chosen for a zoom.
+// build gives; a coarse level made from bands of rows, without level 0, is
+// the very level a whole build pools, and a pyramid started from it has
+// the same levels above; and the level chosen for a zoom.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,6 +184,80 @@ TEST(ViewPyramid, AnEditPooledOverItsBoxGivesWhatAFreshBuildGives) {
     }
     FIELD_2D again = f;
     EXPECT_TRUE(pyramid.replace(again, pooling).empty()) << "nothing changed";
+  }
+}
+
+// The rows of f a band asks for, counting the calls and the rows given.
+struct ROWS_FROM {
+  const FIELD_2D& f;
+  std::vector<int> given;  // times each level-0 row was asked for
+  LEVEL0_ROWS rows() {
+    given.assign(static_cast<size_t>(f.yRes()), 0);
+    return [this](int y0, FIELD_2D& rows) {
+      EXPECT_EQ(rows.xRes(), f.xRes());
+      for (int y = 0; y < rows.yRes(); y++) {
+        given[static_cast<size_t>(y0 + y)]++;
+        for (int x = 0; x < f.xRes(); x++) rows(x, y) = f(x, y0 + y);
+      }
+    };
+  }
+};
+
+TEST(ViewPyramid, ACoarseLevelFromBandsOfRowsIsTheLevelOfTheWholeBuild) {
+  // odd, lopsided and a tall one, so that bands end short at the top
+  const int sizes[][2] = {{37, 23}, {5, 70}, {64, 33}, {1, 9}, {300, 7}};
+  for (POOLING pooling : kPoolings) {
+    for (const auto& size : sizes) {
+      const FIELD_2D f = randomField(size[0], size[1], 11 + size[0], 0.15);
+      const VIEW_PYRAMID whole = built(f, pooling);
+      for (int level = 0; level < whole.levels(); level++) {
+        ROWS_FROM from{f, {}};
+        FIELD_2D coarse;
+        pooledLevel(f.xRes(), f.yRes(), level, pooling, from.rows(), coarse);
+        ASSERT_EQ(coarse.xRes(), whole.level(level).xRes());
+        ASSERT_EQ(coarse.yRes(), whole.level(level).yRes());
+        EXPECT_EQ(levelSide(f.xRes(), level), coarse.xRes());
+        for (int i = 0; i < coarse.totalCells(); i++)
+          ASSERT_TRUE(same(coarse[i], whole.level(level)[i], 0))
+              << size[0] << " x " << size[1] << " level " << level << " cell " << i;
+        for (int y = 0; y < f.yRes(); y++) EXPECT_EQ(from.given[y], 1) << "row " << y;
+      }
+    }
+  }
+}
+
+TEST(ViewPyramid, APyramidStartedAtACoarseLevelIsMadeWholeByTheNextReplace) {
+  for (POOLING pooling : kPoolings) {
+    const FIELD_2D f = randomField(45, 19, 5, 0.1);
+    const VIEW_PYRAMID whole = built(f, pooling);
+    const int first = 2;
+    ROWS_FROM from{f, {}};
+    FIELD_2D coarse;
+    pooledLevel(f.xRes(), f.yRes(), first, pooling, from.rows(), coarse);
+    VIEW_PYRAMID pyramid;
+    const CELL_BOX changed = pyramid.startAt(coarse, first, f.xRes(), f.yRes(), pooling);
+    EXPECT_EQ(coarse.totalCells(), 0);
+    EXPECT_EQ(changed.x1, 45);
+    EXPECT_EQ(changed.y1, 19);
+    EXPECT_EQ(pyramid.finestMade(), first);
+    EXPECT_EQ(pyramid.xRes(), 45);
+    EXPECT_EQ(pyramid.yRes(), 19);
+    ASSERT_EQ(pyramid.levels(), whole.levels());
+    EXPECT_EQ(pyramid.level(0).totalCells(), 0) << "level 0 is never held";
+    for (int l = first; l < whole.levels(); l++)
+      for (int i = 0; i < whole.level(l).totalCells(); i++)
+        ASSERT_TRUE(same(pyramid.level(l)[i], whole.level(l)[i], 0)) << "level " << l;
+    // the same values given whole: every level made, all of it new
+    FIELD_2D values = f;
+    const CELL_BOX all = pyramid.replace(values, pooling);
+    EXPECT_EQ(all.x0, 0);
+    EXPECT_EQ(all.y0, 0);
+    EXPECT_EQ(all.x1, 45);
+    EXPECT_EQ(all.y1, 19);
+    EXPECT_EQ(pyramid.finestMade(), 0);
+    for (int l = 0; l < whole.levels(); l++)
+      for (int i = 0; i < whole.level(l).totalCells(); i++)
+        ASSERT_TRUE(same(pyramid.level(l)[i], whole.level(l)[i], 0)) << "level " << l;
   }
 }
 
