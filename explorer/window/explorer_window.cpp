@@ -31,8 +31,11 @@ BACKGROUND_LOAD* loading = nullptr;
 const unsigned kSizeCheckMilliseconds = 100;
 // --live: how often the stream is looked at for a new frame
 const unsigned kLivePollMilliseconds = 5;
-// how often the loading's progress is looked at
-const unsigned kProgressMilliseconds = 20;
+// how often the loading is looked at, and how often its progress is drawn
+const unsigned kLoadCheckMilliseconds = 5;
+const int kChecksAProgressFrame = 4;
+// the loaded picture's first frame is drawn: the ready line follows it
+bool announceAfterFrame = false;
 // frames still to draw after the window's size changed
 int framesToSettle = 0;
 
@@ -70,7 +73,7 @@ void announce() {
 
 // True while the model is the loading thread's. Once it has finished, the
 // window takes the model (or ends, with the message, when the file could not
-// be read) and says so.
+// be read) and says so; the ready line comes once its first frame is drawn.
 bool stillLoading() {
   if (loading == nullptr) {
     return false;
@@ -85,7 +88,8 @@ bool stillLoading() {
   }
   loading = nullptr;
   std::printf("%s\n", describeRead(state->model.fileName(), state->model).c_str());
-  announce();
+  std::fflush(stdout);
+  announceAfterFrame = true;
   if (heldWhileLoading.held) {
     const HELD_BUTTON& held = heldWhileLoading;
     pressButton(held.button, held.x, held.y, held.modifiers);
@@ -101,11 +105,15 @@ void glutClose() {
   }
 }
 
-// Redraws the progress a few times a second while the picture loads.
+// Redraws the progress a few times a second while the picture loads, and
+// at once when it has loaded.
 void glutProgressTick(int) {
+  static int checks = 0;
   if (loading != nullptr) {
-    glutPostRedisplay();
-    glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
+    if (loading->finished() || ++checks % kChecksAProgressFrame == 0) {
+      glutPostRedisplay();
+    }
+    glutTimerFunc(kLoadCheckMilliseconds, glutProgressTick, 0);
   }
 }
 
@@ -293,6 +301,10 @@ void glutDisplay() {
     glutPostRedisplay();
   }
   glutSwapBuffers();
+  if (announceAfterFrame) {
+    announceAfterFrame = false;
+    announce();
+  }
   if (state->quit) {
     finish();
   }
@@ -466,7 +478,7 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
   }
   glutTimerFunc(0, glutPlayback, 0);
   if (loading != nullptr) {
-    glutTimerFunc(kProgressMilliseconds, glutProgressTick, 0);
+    glutTimerFunc(kLoadCheckMilliseconds, glutProgressTick, 0);
   } else {
     announce();
   }
