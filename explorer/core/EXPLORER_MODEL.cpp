@@ -24,7 +24,7 @@ void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) 
   _picture.cells = std::move(picture.cells);
   _picture.info = picture.info;
   _fileName = fileName;
-  _missingCells = countMissingCells(_picture.cells);
+  _missingCells = picture.info.missingCells;  // the reader counted them
   if (_maskOutdated || _mask.xRes() != xRes() || _mask.yRes() != yRes()) {
     _maskOutdated = true;  // reset when next asked for
     _filterRevision++;     // the weights now have the new picture's size
@@ -322,6 +322,20 @@ void EXPLORER_MODEL::computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) co
     case VIEW::SPECTROGRAM:
       spectrogramView(spectrogram(), _frame, out, range);
       return;
+  }
+}
+
+bool EXPLORER_MODEL::computeViewLevel(VIEW view, int level, FIELD_2D& out,
+                                      VIEW_RANGE& range) const {
+  switch (view) {
+    case VIEW::PICTURE:
+      pictureLevel(_picture.cells, rawField(), level, out, range);
+      return true;
+    case VIEW::MAGNITUDE:
+      magnitudeLevel(analysedSpectrum(), level, out, range);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -44,7 +44,8 @@ class EXPLORER_MODEL {
   // picture's size is checked against the free memory at `bytesPerCell`
   // (EXPLORER_MEMORY: what the run will hold a cell).
   bool load(const std::string& fileName, std::string& error, long long bytesPerCell);
-  // Takes a picture already read.
+  // Takes a picture already read, its missing cells counted in its info
+  // (as the reader counts them).
   void adopt(LOADED_FIELD&& picture, const std::string& fileName);
 
   // ---- the frames of a stack ----
@@ -125,6 +126,10 @@ class EXPLORER_MODEL {
 
   // The view as values in [0, 1] of the field's size, and its range.
   void computeView(VIEW view, FIELD_2D& out, VIEW_RANGE& range) const;
+  // Level `level` of the view's pyramid (VIEW_POOLING.h) made without the
+  // whole view, and its range, for the views a big field opens with (the
+  // picture and the magnitude); false, with nothing made, for the others.
+  bool computeViewLevel(VIEW view, int level, FIELD_2D& out, VIEW_RANGE& range) const;
   // The view's values for a data file whose first row is the top of the
   // picture or the bottom (VIEW_DATA.h): the picture's cells, g, f - g,
   // f_w, p, s; |F|, its angle, Re F, Im F of the analysed spectrum; the

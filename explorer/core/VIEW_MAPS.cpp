@@ -10,6 +10,7 @@
 
 #include "FREQUENCY.h"
 #include "PARALLEL_ROWS.h"
+#include "VIEW_PYRAMID.h"
 
 namespace {
 
@@ -163,19 +164,45 @@ void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, V
   }
 }
 
-void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
-                 VIEW_RANGE& range) {
-  if (out.xRes() != f.xRes() || out.yRes() != f.yRes()) {
-    out = FIELD_2D::unwiped(f.xRes(), f.yRes());  // every cell is written below
+namespace {
+
+// How the picture view maps a cell: the value itself for a picture file,
+// (f - low) / (high - low) for a raw field; NaN where f or the reference is
+// not finite. Shared by the whole view and its coarse levels, so that they
+// hold the same numbers.
+struct PICTURE_MAP {
+  const FIELD_2D& f;
+  const FIELD_2D& reference;
+  bool raw = false;
+  double low = 0;
+  double span = 0;
+
+  // Row y of the view into `out`, in loops over the rows' cells that the
+  // compiler can turn into vector instructions.
+  void row(int y, float* out) const {
+    const float missing = std::numeric_limits<float>::quiet_NaN();
+    const int w = f.xRes();
+    const float* cells = f.data() + static_cast<long long>(y) * w;
+    const float* against = reference.data() + static_cast<long long>(y) * w;
+    if (!raw) {
+      for (int x = 0; x < w; x++) {
+        out[x] = std::isfinite(cells[x]) && std::isfinite(against[x]) ? cells[x] : missing;
+      }
+      return;
+    }
+    for (int x = 0; x < w; x++) {
+      const bool shown = std::isfinite(cells[x]) && std::isfinite(against[x]);
+      out[x] = static_cast<float>(!shown ? missing : span > 0 ? (cells[x] - low) / span : 0.0);
+    }
   }
-  const float missing = std::numeric_limits<float>::quiet_NaN();
-  auto shown = [&](int x, int y) {
-    return std::isfinite(f(x, y)) && std::isfinite(reference(x, y));
-  };
+};
+
+PICTURE_MAP pictureMap(const FIELD_2D& f, bool rawField, const FIELD_2D& reference,
+                       VIEW_RANGE& range) {
+  PICTURE_MAP map{f, reference};
   if (!rawField) {
-    fillRows(out, [&](int x, int y) { return shown(x, y) ? f(x, y) : missing; });
     range = {0, 1, ""};
-    return;
+    return map;
   }
   // the extremes of the finite cells (a missing cell has no value to show),
   // over the rows in parallel: they do not depend on the order of the cells
@@ -204,11 +231,90 @@ void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FI
       any = true;
     }
   });
-  const double span = high - low;
-  fillRows(out, [&](int x, int y) {
-    return !shown(x, y) ? missing : span > 0 ? (f(x, y) - low) / span : 0.0;
-  });
+  map.raw = true;
+  map.low = low;
+  map.span = high - low;
   range = {low, high, ""};
+  return map;
+}
+
+}  // namespace
+
+void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
+                 VIEW_RANGE& range) {
+  if (out.xRes() != f.xRes() || out.yRes() != f.yRes()) {
+    out = FIELD_2D::unwiped(f.xRes(), f.yRes());  // every cell is written below
+  }
+  const PICTURE_MAP map = pictureMap(f, rawField, reference, range);
+  PARALLEL_ROWS::shared().run(f.yRes(), [&](int first, int end) {
+    for (int y = first; y < end; y++) {
+      map.row(y, out.data() + static_cast<long long>(y) * f.xRes());
+    }
+  });
+}
+
+void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VIEW_RANGE& range) {
+  const PICTURE_MAP map = pictureMap(f, rawField, f, range);
+  pooledLevel(
+      f.xRes(), f.yRes(), level, POOLING::MEAN,
+      [&](int y0, FIELD_2D& rows) {
+        for (int y = 0; y < rows.yRes(); y++) {
+          map.row(y0 + y, rows.data() + static_cast<long long>(y) * rows.xRes());
+        }
+      },
+      out);
+}
+
+void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RANGE& range) {
+  using COMPLEX = REAL_FFT::COMPLEX;
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  const int hw = spectrum.halfWidth();
+  // Shifted column 0 holds element W / 2 of its row, columns 1 .. W - W / 2
+  // - 1 the conjugates of elements W - W / 2 - 1 down to 1 of the conjugate
+  // row (the same |F|), and the columns from W - W / 2 the elements from 0.
+  const int mirroredEnd = w - w / 2;
+  const COMPLEX* half = spectrum.half();
+  std::mutex mutex;
+  double topNorm = 0;
+  // The rows hold |F| as float, as the whole view takes it before its
+  // logarithm: the largest of a block is the block's largest |F|, and the
+  // logarithm, which keeps the order, is taken of the pooled cells only.
+  pooledLevel(
+      w, h, level, POOLING::LARGEST,
+      [&](int y0, FIELD_2D& rows) {
+        double bandTop = 0;
+        const auto put = [&bandTop](const COMPLEX& f, float& cell) {
+          const double norm = std::norm(f);
+          bandTop = std::max(bandTop, norm);
+          cell = static_cast<float>(std::sqrt(norm));
+        };
+        for (int y = 0; y < rows.yRes(); y++) {
+          const int l = elementOfShiftedCell(y0 + y, h);
+          const COMPLEX* direct = half + static_cast<long long>(l) * hw;
+          const COMPLEX* mirror = half + static_cast<long long>(conjugateElement(l, h)) * hw;
+          float* row = rows.data() + static_cast<long long>(y) * w;
+          put(direct[w / 2], row[0]);
+          for (int x = 1; x < mirroredEnd; x++) {
+            put(mirror[mirroredEnd - x], row[x]);
+          }
+          for (int x = mirroredEnd; x < w; x++) {
+            put(direct[x - mirroredEnd], row[x]);
+          }
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        topNorm = std::max(topNorm, bandTop);
+      },
+      out);
+  const double largest = std::log1p(std::sqrt(topNorm));
+  const float scale = largest > 0 ? static_cast<float>(1 / largest) : 0.0f;
+  PARALLEL_ROWS::shared().run(out.yRes(), [&](int first, int end) {
+    for (long long i = static_cast<long long>(first) * out.xRes();
+         i < static_cast<long long>(end) * out.xRes(); i++) {
+      out.data()[i] = std::log(1.0f + out.data()[i]) * scale;
+    }
+  });
+  range = {0, largest, "ln(1+|F|)"};
 }
 
 double largestMagnitude(const FIELD_2D& f) {

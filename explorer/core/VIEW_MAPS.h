@@ -45,6 +45,13 @@ void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, V
 void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
                  VIEW_RANGE& range);
 
+// Level `level` of the pyramids (VIEW_PYRAMID.h, each pooled as the view
+// is) of the picture view of f (its own reference) and of the magnitude
+// view, made without the whole view: the very cells pooling the whole view
+// up would give, and its range. A big field's first frame needs no more.
+void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VIEW_RANGE& range);
+void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RANGE& range);
+
 // A signed field d: 0.5 + 0.5 d / max |d|, and 0.5 everywhere where max |d|
 // is below 1e-6 of `scale` (the largest magnitude of the field d comes from).
 // NaN, out of max |d|, where d or the field `missing` (if given) is not finite.

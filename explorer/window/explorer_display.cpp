@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "COLORMAP.h"
 #include "SAVED_VIEWS.h"
 #include "VIEW_POOLING.h"
@@ -9,6 +11,21 @@
 #include "pane_tiles.h"
 
 namespace {
+
+// A big field's views are first made from the level whose longer side is
+// the last at least this many cells, and up: a pane of up to that many
+// pixels needs no finer one, and making the whole view, several times the
+// work (and the memory), waits until a closer look asks for it.
+const int kCoarseSide = 2048;
+
+int coarseLevelOf(int xRes, int yRes) {
+  const int side = std::max(xRes, yRes);
+  int level = 0;
+  while (levelSide(side, level + 1) >= kCoarseSide) {
+    level++;
+  }
+  return level;
+}
 
 struct PANE {
   // what the pyramid was made from
@@ -20,21 +37,34 @@ struct PANE {
   FIELD_2D values;   // the view as computed, before the pyramid takes it
   CELL_BOX changed;  // level-0 cells changed since the tiles were last told
   PANE_TILES tiles;
+  int wanted = -1;  // the level the tiles last asked for (-1: none yet)
 };
 
 PANE panes[2];
 
-// Remakes the pane's pyramid when its view changed; the box of cells that
+// Remakes the pane's pyramid when its view changed, or makes its finer
+// levels when the zoom asks for one it has not made; the box of cells that
 // changed waits for the tiles (an edit colours and uploads only the tiles
 // over the cells it changed: a painted stroke touches a few rows of the
-// picture).
+// picture). A big field seen whole gets only its coarse levels.
 bool updateView(PANE& pane, EXPLORER_STATE& state, VIEW view, VIEW_RANGE& range) {
   const EXPLORER_MODEL::VIEW_STAMP stamp = state.model.viewStamp(view);
-  if (pane.made && pane.stamp == stamp && pane.view == view) {
+  const bool current = pane.made && pane.stamp == stamp && pane.view == view;
+  if (current && (pane.wanted < 0 || pane.pyramid.finestMade() <= pane.wanted)) {
     return false;
   }
-  state.model.computeView(view, pane.values, range);
-  pane.changed = pane.changed.joined(pane.pyramid.replace(pane.values, poolingOfView(view)));
+  const POOLING pooling = poolingOfView(view);
+  const int xRes = state.model.xRes();
+  const int yRes = state.model.yRes();
+  const int coarse = coarseLevelOf(xRes, yRes);
+  if (!current && coarse > 0 && (pane.wanted < 0 || pane.wanted >= coarse) &&
+      state.model.computeViewLevel(view, coarse, pane.values, range)) {
+    pane.changed =
+        pane.changed.joined(pane.pyramid.startAt(pane.values, coarse, xRes, yRes, pooling));
+  } else {
+    state.model.computeView(view, pane.values, range);
+    pane.changed = pane.changed.joined(pane.pyramid.replace(pane.values, pooling));
+  }
   pane.stamp = stamp;
   pane.view = view;
   pane.made = true;
@@ -56,7 +86,9 @@ bool updateTiles(PANE& pane, EXPLORER_STATE& state, int index) {
   const PANE_RECT rect = paneRect(state.windowWidth, state.windowHeight, state.panelShown, index);
   // a view of its own size (the spectrogram) is stretched over the field
   pane.tiles.prepare(pane.pyramid, map, rect, state.camera, state.model.xRes(), state.model.yRes());
-  return remade;
+  pane.wanted = pane.tiles.wantedLevel();
+  // drawn coarser than the zoom asks: its finer levels are made next
+  return remade || pane.pyramid.finestMade() > pane.wanted;
 }
 
 void drawPane(const PANE& pane, const EXPLORER_STATE& state, int index) {

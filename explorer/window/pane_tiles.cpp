@@ -85,7 +85,8 @@ void PANE_TILES::prepare(const VIEW_PYRAMID& pyramid, COLORMAP map, const PANE_R
   const double sx = static_cast<double>(w) / _fieldX;
   const double sy = static_cast<double>(h) / _fieldY;
   const double cellsPerPixel = std::max(sx, sy) / cellSize(pane, _fieldX, _fieldY, camera);
-  _level = levelOfDetail(cellsPerPixel, pyramid.levels(), pyramid.pooling() != POOLING::MEAN);
+  _wanted = levelOfDetail(cellsPerPixel, pyramid.levels(), pyramid.pooling() != POOLING::MEAN);
+  _level = std::max(_wanted, pyramid.finestMade());
   const FIELD_2D& level = pyramid.level(_level);
 
   // the level-0 cells under the pane's corners, then the level's

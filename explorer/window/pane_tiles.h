@@ -29,8 +29,9 @@ class PANE_TILES {
   void invalidateAll();
 
   // Chooses the level for the camera (POOLING::MEAN: the coarsest with a
-  // cell a pixel; else the finest whose cells are a pixel wide), uploads the
-  // tiles of it that the pane shows, and keeps them as the ones to draw. The
+  // cell a pixel; else the finest whose cells are a pixel wide), or the
+  // finest the pyramid has made when that one is not, uploads the tiles of
+  // it that the pane shows, and keeps them as the ones to draw. The
   // camera lays out a field of fieldX x fieldY cells; a view of another size
   // (the spectrogram: frames by bins) is stretched over it.
   void prepare(const VIEW_PYRAMID& pyramid, COLORMAP map, const PANE_RECT& pane,
@@ -39,8 +40,10 @@ class PANE_TILES {
   void draw(const PANE_RECT& pane, const CAMERA& camera) const;
   void release();
 
-  // The level prepared last, and how many tiles are drawn and kept.
+  // The level prepared last, the one the camera asked for (finer when the
+  // pyramid had not made it), and how many tiles are drawn and kept.
   int level() const { return _level; }
+  int wantedLevel() const { return _wanted; }
   int tilesDrawn() const { return static_cast<int>(_drawn.size()); }
   int tilesKept() const { return static_cast<int>(_tiles.size()); }
 
@@ -63,6 +66,7 @@ class PANE_TILES {
   int _xRes = 0, _yRes = 0;      // of level 0
   int _fieldX = 0, _fieldY = 0;  // the cells the camera lays out
   int _level = 0;
+  int _wanted = 0;
   long _frame = 0;
 };
 

@@ -4,7 +4,8 @@
 // pane (each pixel the mean of the cells under it, no moire); its spectrum
 // peaks bright where the transform puts them (each pixel the largest value
 // under it); and zoomed in past the 16384th column, the cells themselves,
-// checked against the readout of the cell under the pointer. And the
+// checked against the readout of the cell under the pointer; a broad stroke
+// painted on the field seen whole shows in the picture pane. And the
 // window open at once while its file is still being read (a pipe no one has
 // written yet), drawing the reading's progress and ending on `q`, or naming
 // the file when what comes through the pipe cannot be read.
@@ -199,6 +200,32 @@ TEST_F(ExplorerBigField, ZoomedOutAGratingIsEvenGreyAndItsPeaksStayBright) {
   EXPECT_LE(spectrumBytes[spectrumBytes.size() / 2], 80) << "the spectrum's floor is not dark";
 }
 
+TEST_F(ExplorerBigField, AStrokeOnTheFieldSeenWholeShowsInThePicturePane) {
+  // a brush of about 111 cells (2 x 1.25^18): some pixels tall at this zoom
+  for (int i = 0; i < 18; i++) ASSERT_TRUE(x->typeCharacter(']'));
+  ASSERT_TRUE(app->waitForLine(" Brush radius 111 cells", kWait));
+  int x0, y0, x1, y1;
+  pixelAt(0, 1000, kH / 2.0, x0, y0);
+  pixelAt(0, 16000, kH / 2.0, x1, y1);
+  x->drag(window, 1, x0, y0, x1, y1, 60, {"Shift_L"});
+  // the stroke's middle painted white (paint value 1), the rows far from it
+  // still the grating's even grey
+  int farX = 0, farY = 0;
+  pixelAt(0, 8500, 150, farX, farY);  // a cell 450 rows under the stroke
+  int middle = 0, farByte = 0;
+  const bool shown = harness::waitUntil(
+      [&] {
+        const harness::Image image = x->grab(window);
+        if (image.width != kWindowWidth)
+          return false;
+        middle = image.pixel((x0 + x1) / 2, y0)[0];
+        farByte = image.pixel(farX, farY)[0];
+        return middle >= 250 && std::abs(farByte - 127) <= 3;
+      },
+      kWait, Milliseconds(50));
+  EXPECT_TRUE(shown) << "the stroke's middle is byte " << middle << ", far from it " << farByte;
+}
+
 TEST_F(ExplorerBigField, ZoomedInBeyondTheLargestTextureShowsTheCellsThemselves) {
   // the field moved left so that column 16800 comes to the pane's centre,
   // then zoomed in about it with the right button (down zooms in)
@@ -213,7 +240,9 @@ TEST_F(ExplorerBigField, ZoomedInBeyondTheLargestTextureShowsTheCellsThemselves)
   double value = 0;
   ASSERT_TRUE(readCell(centreX, centreY, cx, cy, value)) << "no readout at the centre";
   ASSERT_GT(cx, 16384) << "not past the largest texture";
-  ASSERT_TRUE(frames->waitForFrames(2, kWait));
+  // a frame begun after the zoom's last event (the finer levels the zoom
+  // needs may take one more: the pixels below are waited for)
+  ASSERT_TRUE(frames->waitForFrames(1, kWait));
   // the cells under a grid of pointer positions, against the pixels there
   int checked = 0;
   for (int gy = -2; gy <= 2; gy++) {

@@ -1,9 +1,16 @@
 // How each view is pooled zoomed out: every view of the space side by the
 // mean; of the spectrum side (the spectrogram too) by the largest value, but the signed real and
 // imaginary parts by the value farthest from their zero and the phase (an
-// angle, not a size) by the mean.
+// angle, not a size) by the mean. The coarse levels a big field opens
+// with, made without the whole view, are the levels of the whole view's
+// pyramid, cell for cell, with the same range.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "EXPLORER_MODEL.h"
 #include "VIEW_NAMES.h"
 #include "VIEW_POOLING.h"
 
@@ -23,6 +30,65 @@ TEST(ViewPooling, SpaceViewsByTheMeanSpectrumViewsByTheirLargest) {
                                                          : POOLING::LARGEST;
     }
     EXPECT_EQ(static_cast<int>(poolingOfView(view)), static_cast<int>(expected)) << views[i].name;
+  }
+}
+
+// A raw field of lopsided size with spread values, a few missing cells
+// and one bright cell, so that the range and the peaks are not symmetric.
+LOADED_FIELD fieldWithGaps(int w, int h, bool picture) {
+  std::mt19937 random(w * 31 + h);
+  std::uniform_real_distribution<float> value(-3, 5);
+  LOADED_FIELD field;
+  field.cells = FIELD_2D(w, h);
+  for (int i = 0; i < w * h; i++)
+    field.cells[i] = picture ? (value(random) + 3) / 8 : value(random);
+  field.cells(1, 0) = 40;
+  if (!picture) {
+    field.cells(w - 1, h / 2) = std::numeric_limits<float>::quiet_NaN();
+    field.cells(2, h - 1) = -std::numeric_limits<float>::infinity();
+    field.info.missingCells = 2;
+  }
+  field.info.picture = picture;
+  return field;
+}
+
+TEST(ViewPooling, CoarseLevelsMadeAloneAreThoseOfTheWholeView) {
+  const int sizes[][2] = {{37, 22}, {24, 41}, {64, 31}};
+  for (const auto& size : sizes) {
+    for (bool picture : {false, true}) {
+      EXPLORER_MODEL model;
+      model.adopt(fieldWithGaps(size[0], size[1], picture), "gaps");
+      for (VIEW view : {VIEW::PICTURE, VIEW::MAGNITUDE}) {
+        FIELD_2D values;
+        VIEW_RANGE range;
+        model.computeView(view, values, range);
+        VIEW_PYRAMID whole;
+        whole.replace(values, poolingOfView(view));
+        for (int level = 1; level < whole.levels(); level++) {
+          FIELD_2D coarse;
+          VIEW_RANGE coarseRange;
+          ASSERT_TRUE(model.computeViewLevel(view, level, coarse, coarseRange));
+          EXPECT_EQ(coarseRange.low, range.low);
+          EXPECT_EQ(coarseRange.high, range.high);
+          EXPECT_EQ(coarseRange.unit, range.unit);
+          const FIELD_2D& expected = whole.level(level);
+          ASSERT_EQ(coarse.xRes(), expected.xRes());
+          ASSERT_EQ(coarse.yRes(), expected.yRes());
+          for (int i = 0; i < coarse.totalCells(); i++) {
+            if (std::isnan(expected[i]))
+              ASSERT_TRUE(std::isnan(coarse[i])) << "cell " << i;
+            else
+              ASSERT_EQ(coarse[i], expected[i])
+                  << size[0] << " x " << size[1] << " view " << static_cast<int>(view) << " level "
+                  << level << " cell " << i;
+          }
+        }
+      }
+      FIELD_2D none;
+      VIEW_RANGE range;
+      EXPECT_FALSE(model.computeViewLevel(VIEW::PHASE, 1, none, range));
+      EXPECT_EQ(none.totalCells(), 0);
+    }
   }
 }
 
