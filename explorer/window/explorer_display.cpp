@@ -12,16 +12,17 @@
 
 namespace {
 
-// A big field's views are first made from the level whose longer side is
-// the last at least this many cells, and up: a pane of up to that many
-// pixels needs no finer one, and making the whole view, several times the
-// work (and the memory), waits until a closer look asks for it.
+// The views of a field at least twice this many cells across are first
+// made from the coarsest level still this many cells across, and up: a
+// pane of up to that many pixels needs no finer one, and making the whole
+// view, several times the work (and the memory), waits until a closer look
+// asks for it.
 const int kCoarseSide = 2048;
 
 int coarseLevelOf(int xRes, int yRes) {
   const int side = std::max(xRes, yRes);
   int level = 0;
-  while (levelSide(side, level + 1) >= kCoarseSide) {
+  while (side >= 2 * kCoarseSide && levelSide(side, level + 1) >= kCoarseSide) {
     level++;
   }
   return level;
