@@ -1,6 +1,8 @@
 // The spectral analysis that follows every edit in the explorer, at
 // 1024 x 1024: the periodic plus smooth decomposition, the analysed
-// spectrum under it, the radial profile, and the two together.
+// spectrum under it, the radial profile, and the two together; and the
+// profile of a big field's spectrum, which the explorer makes before the
+// first frame of a newly opened field.
 #include <benchmark/benchmark.h>
 
 #include "PERIODIC_SMOOTH.h"
@@ -37,6 +39,24 @@ void BM_radialProfile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_radialProfile)->Apply(sides);
+
+// A field opened at 20000 x 10000: the first profile counts the cells of
+// every bin as well; later ones at the same size reuse the counts.
+void BM_bigRadialProfile(benchmark::State& state) {
+  const bool kept = state.range(0) != 0;
+  REAL_FFT spectrum;
+  spectrum.forward(bench::patternField(20000, 10000));
+  RADIAL_PROFILER profiler;
+  if (kept) {
+    profiler.profile(spectrum);
+  }
+  for (auto _ : state) {
+    std::vector<PROFILE_BIN> profile =
+        kept ? profiler.profile(spectrum) : RADIAL_PROFILER().profile(spectrum);
+    benchmark::DoNotOptimize(profile.data());
+  }
+}
+BENCHMARK(BM_bigRadialProfile)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What one edit costs under periodic-smooth: the analysed spectrum FFT(p)
 // and its profile.

@@ -41,6 +41,48 @@ void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumu
   }
 }
 
+// The bins of one row's elements, as profileBinOf puts them: the same
+// double operations on the same operands, with (k / W)^2 from a table and
+// (v / H)^2 once a row. The value floored is never negative, so floor is
+// truncation, one instruction where std::floor is a call on baseline x86-64.
+void binsOfRow(const double* squares, double rowSquare, double n, int count, int* bins) {
+  for (int k = 0; k < count; k++) {
+    bins[k] = static_cast<int>(std::sqrt(squares[k] + rowSquare) * n + 0.5);
+  }
+}
+
+// Adds elements [first, end) of one row, each of weight WEIGHT, into a
+// band's sums: per bin, the sum of the weighted powers and of the weighted
+// squared powers, and with COUNT the weights too, at
+// local[STRIDE * bin + 0, 1, 2].
+template <bool COUNT>
+void addElements(const REAL_FFT::COMPLEX* __restrict row, const int* __restrict bins, int first,
+                 int end, double weight, double cellsScale, double* __restrict local) {
+  constexpr int STRIDE = COUNT ? 3 : 2;
+  for (int k = first; k < end; k++) {
+    const double power = std::norm(row[k]) * cellsScale;
+    double* sums = local + STRIDE * bins[k];
+    sums[0] += weight * power;
+    sums[1] += weight * power * power;
+    if (COUNT) {
+      sums[2] += weight;
+    }
+  }
+}
+
+// One row. The stored element (k, l) stands for itself and for its
+// conjugate twin (W - k, -l), which has the same power and the same radius,
+// except in the columns that are their own twins (k = 0, and k = W / 2 for
+// even W).
+template <bool COUNT>
+void addRow(const REAL_FFT::COMPLEX* row, const int* bins, int w, int halfWidth, double cellsScale,
+            double* local) {
+  const int twins = w % 2 == 0 ? halfWidth - 1 : halfWidth;
+  addElements<COUNT>(row, bins, 0, 1, 1.0, cellsScale, local);
+  addElements<COUNT>(row, bins, 1, twins, 2.0, cellsScale, local);
+  addElements<COUNT>(row, bins, twins, halfWidth, 1.0, cellsScale, local);
+}
+
 }  // namespace
 
 std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
@@ -55,61 +97,52 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
   const int bins = profileBinOf(w / 2, h / 2, w, h) + 1;
   const double cellsScale = 1.0 / (static_cast<double>(w) * h);
   const REAL_FFT::COMPLEX* half = spectrum.half();
-  // The stored element (k, l) stands for itself and for its conjugate twin
-  // (W - k, -l), which has the same power and the same radius, except in
-  // the columns that are their own twins (k = 0, and k = W / 2 for even W).
-  std::vector<double> weight(halfWidth, 2.0);
-  weight[0] = 1;
-  if (w % 2 == 0) {
-    weight[w / 2] = 1;
+  // (u / W)^2 of every stored column, as frequencyRadius squares it.
+  std::vector<double> squares(halfWidth);
+  for (int k = 0; k < halfWidth; k++) {
+    const double fu = static_cast<double>(k) / w;
+    squares[k] = fu * fu;
   }
-
-  // The bins of one row's elements: worked out as each row is read instead
-  // of kept for every element, which would cost half an int a cell for as
-  // long as the profile is shown.
-  const auto binsOfRow = [&](int l, std::vector<int>& row) {
-    row.resize(static_cast<size_t>(halfWidth));
-    const int v = signedFrequency(l, h);
-    for (int k = 0; k < halfWidth; k++) {
-      row[k] = profileBinOf(k, v, w, h);
-    }
-  };
-  // The cells of every bin depend on the size only: counted once and kept
-  // while the size stays (the profile follows every stroke).
-  if (_tableW != w || _tableH != h) {
-    overBands(h, bins, _counts, [&](int l, std::vector<double>& local) {
-      thread_local std::vector<int> row;
-      binsOfRow(l, row);
-      for (int k = 0; k < halfWidth; k++) {
-        local[row[k]] += weight[k];
-      }
-    });
-    _tableW = w;
-    _tableH = h;
-  }
-  const std::vector<double>& counts = _counts;
 
   // One pass for the sum and the sum of squares of every bin's powers. The
   // variance E[x^2] - mean^2 loses about 1e-16 of mean^2 to rounding (1e-13
   // summed over a large bin), far below the 1e-6 of mean^2 under which a bin
   // has no anisotropy; above it, that is at most 1e-7 of the variance.
-  std::vector<double> moments;
-  overBands(h, 2 * bins, moments, [&](int l, std::vector<double>& local) {
+  // The cells of every bin depend on the size only: counted in the same
+  // pass when the size is new, and kept while it stays (the profile follows
+  // every stroke). The bins of a row are worked out as it is read instead
+  // of kept for every element, which would cost half an int a cell for as
+  // long as the profile is shown.
+  const bool count = _tableW != w || _tableH != h;
+  const int stride = count ? 3 : 2;
+  std::vector<double> sums;
+  overBands(h, stride * bins, sums, [&](int l, std::vector<double>& local) {
+    thread_local std::vector<int> rowBins;
+    rowBins.resize(static_cast<size_t>(halfWidth));
+    const double fv = static_cast<double>(signedFrequency(l, h)) / h;
+    binsOfRow(squares.data(), fv * fv, n, halfWidth, rowBins.data());
     const REAL_FFT::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
-    thread_local std::vector<int> bin;
-    binsOfRow(l, bin);
-    for (int k = 0; k < halfWidth; k++) {
-      const double power = std::norm(row[k]) * cellsScale;
-      local[2 * bin[k]] += weight[k] * power;
-      local[2 * bin[k] + 1] += weight[k] * power * power;
+    if (count) {
+      addRow<true>(row, rowBins.data(), w, halfWidth, cellsScale, local.data());
+    } else {
+      addRow<false>(row, rowBins.data(), w, halfWidth, cellsScale, local.data());
     }
   });
+  if (count) {
+    _counts.resize(static_cast<size_t>(bins));
+    for (int b = 0; b < bins; b++) {
+      _counts[b] = sums[3 * static_cast<size_t>(b) + 2];
+    }
+    _tableW = w;
+    _tableH = h;
+  }
+  const std::vector<double>& counts = _counts;
   for (int b = 0; b < bins; b++) {
     if (counts[b] == 0) {
       continue;
     }
-    const double mean = moments[2 * b] / counts[b];
-    const double variance = std::fmax(0.0, moments[2 * b + 1] / counts[b] - mean * mean);
+    const double mean = sums[stride * b] / counts[b];
+    const double variance = std::fmax(0.0, sums[stride * b + 1] / counts[b] - mean * mean);
     PROFILE_BIN bin;
     bin.bin = b;
     bin.radius = static_cast<double>(b) / n;

@@ -10,8 +10,8 @@
 // where its mean is 0, or where var <= 1e-6 mean^2 (the rounding floor of a
 // bin that holds only one conjugate pair).
 //
-// The pass reads the half spectrum once per statistic, over all cores,
-// counting each stored element for itself and its conjugate twin.
+// One pass reads the half spectrum, over all cores, counting each stored
+// element for itself and its conjugate twin.
 #ifndef RADIAL_PROFILE_H
 #define RADIAL_PROFILE_H
 

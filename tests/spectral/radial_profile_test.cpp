@@ -1,7 +1,8 @@
 // The radial power profile against a direct loop over every cell of the
-// naive DFT (bins, counts, means, population variances, the empty cases),
-// against the statistics of white noise and of a cosine grating, and the
-// CSV text and file it is written as.
+// naive DFT (bins, counts, means, population variances, the empty cases)
+// and, at larger sizes, over every cell of the transform; a profiler's kept
+// counts against new ones; against the statistics of white noise and of a
+// cosine grating; and the CSV text and file it is written as.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,88 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RadialProfileTest,
                          testing::Values(Size{7, 5}, Size{6, 9}, Size{8, 8}, Size{1, 6}, Size{5, 1},
                                          Size{1, 1}, Size{4, 15}, Size{48, 34}),
                          sizeName);
+
+// Larger lopsided sizes, too slow for the naive DFT: every cell of the full
+// spectrum (the stored half and the conjugates at() gives) put into its bin
+// by profileBinOf, summed one cell at a time in long double.
+class RadialProfileOfSpectrumTest : public testing::TestWithParam<Size> {};
+
+TEST_P(RadialProfileOfSpectrumTest, EveryBinMatchesASerialLoopOverTheFullSpectrum) {
+  const int w = GetParam().x, h = GetParam().y;
+  REAL_FFT spectrum;
+  spectrum.forward(lopsidedField(w, h, 31));
+  const int bins = profileBinOf(w / 2, h / 2, w, h) + 1;
+  std::vector<long long> cells(bins, 0);
+  std::vector<long double> sum(bins, 0), squares(bins, 0);
+  for (int l = 0; l < h; l++) {
+    for (int k = 0; k < w; k++) {
+      const int b = profileBinOf(signedFrequency(k, w), signedFrequency(l, h), w, h);
+      ASSERT_LT(b, bins) << k << "," << l;
+      const long double power = std::norm(spectrum.at(k, l)) / (static_cast<double>(w) * h);
+      cells[b]++;
+      sum[b] += power;
+      squares[b] += power * power;
+    }
+  }
+  const std::vector<PROFILE_BIN> profile = radialProfile(spectrum);
+  size_t next = 0;
+  for (int b = 0; b < bins; b++) {
+    if (cells[b] == 0) {
+      continue;
+    }
+    ASSERT_LT(next, profile.size()) << "bin " << b << " missing";
+    const PROFILE_BIN& got = profile[next++];
+    ASSERT_EQ(got.bin, b);
+    EXPECT_EQ(got.cells, cells[b]) << b;
+    const long double mean = sum[b] / cells[b];
+    EXPECT_NEAR(got.meanPower, static_cast<double>(mean), 1e-12 * static_cast<double>(mean)) << b;
+    const double variance = static_cast<double>(squares[b] / cells[b] - mean * mean);
+    const double meanSquared = static_cast<double>(mean * mean);
+    const bool present = cells[b] > 1 && mean != 0 && variance > 1e-6 * meanSquared;
+    ASSERT_EQ(got.hasAnisotropy, present) << b << " var/mean^2 " << variance / meanSquared;
+    if (present) {
+      EXPECT_NEAR(got.anisotropyDb, 10 * std::log10(variance / meanSquared), 1e-6) << b;
+    }
+  }
+  EXPECT_EQ(next, profile.size()) << "bins beyond the reference's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RadialProfileOfSpectrumTest,
+                         testing::Values(Size{7, 5}, Size{64, 33}, Size{33, 64}, Size{300, 1001},
+                                         Size{1001, 300}, Size{2, 97}, Size{250, 3}),
+                         sizeName);
+
+bool sameBins(const std::vector<PROFILE_BIN>& a, const std::vector<PROFILE_BIN>& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); i++) {
+    const bool sameAnisotropy =
+        a[i].hasAnisotropy ? a[i].anisotropyDb == b[i].anisotropyDb : std::isnan(b[i].anisotropyDb);
+    if (a[i].bin != b[i].bin || a[i].cells != b[i].cells || a[i].radius != b[i].radius ||
+        a[i].period != b[i].period || a[i].meanPower != b[i].meanPower ||
+        a[i].hasAnisotropy != b[i].hasAnisotropy || !sameAnisotropy) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A profiler keeps the cells of every bin while the size stays: what it
+// gives with them kept, and after sizes that differ in one side only, is
+// what a new profiler counting them gives, to the last bit.
+TEST(RadialProfiler, KeptCountsGiveTheSameBinsAsNewOnesAcrossSizeChanges) {
+  const std::vector<Size> sizes = {{64, 33}, {64, 33}, {64, 34}, {65, 34}, {64, 33}, {33, 64}};
+  RADIAL_PROFILER profiler;
+  unsigned seed = 3;
+  for (const Size& size : sizes) {
+    REAL_FFT spectrum;
+    spectrum.forward(lopsidedField(size.x, size.y, seed++));
+    const std::vector<PROFILE_BIN> fresh = radialProfile(spectrum);
+    EXPECT_TRUE(sameBins(profiler.profile(spectrum), fresh)) << size.x << "x" << size.y;
+    EXPECT_TRUE(sameBins(profiler.profile(spectrum), fresh)) << size.x << "x" << size.y;
+  }
+}
 
 TEST(RadialProfile, WhiteNoiseHasItsVarianceInEveryBinAndNoAnisotropy) {
   const int w = 1024, h = 768;
