@@ -117,22 +117,33 @@ int main(int argc, char** argv) {
                     files[0].c_str());
         return 1;
       }
-      if (!options.headless() && displayReachable()) {
-        // the window opens at once and shows the loading's progress
-        BACKGROUND_LOAD loading(state.model, files[0], options, [] { updatePaneViews(state); });
-        return runExplorerWindow(state, argc > 0 ? argv[0] : "fieldexplorer", &loading);
-      }
       const std::string& file = files[0];
-      const bool loaded =
-          loadExplorerModel(state.model, file, options, error, [&](LOAD_STAGE stage, int w, int h) {
-            if (toTerminal) {
-              std::fprintf(stderr, " %s ...\n", describeLoadStage(stage, file, w, h).c_str());
-            }
-          });
-      if (!loaded) {
-        std::printf("%s\n", error.c_str());
-        std::fflush(stdout);
-        return 1;
+      if (!options.headless()) {
+        // the loading begins at once, while the display is looked for; the
+        // window opens at once and shows its progress
+        BACKGROUND_LOAD loading(state.model, file, options, [] { updatePaneViews(state); });
+        if (displayReachable()) {
+          return runExplorerWindow(state, argc > 0 ? argv[0] : "fieldexplorer", &loading);
+        }
+        // no display: the file's own messages, then the window fails below
+        loading.join();
+        if (!loading.succeeded()) {
+          std::printf("%s\n", loading.error().c_str());
+          std::fflush(stdout);
+          return 1;
+        }
+      } else {
+        const bool loaded = loadExplorerModel(
+            state.model, file, options, error, [&](LOAD_STAGE stage, int w, int h) {
+              if (toTerminal) {
+                std::fprintf(stderr, " %s ...\n", describeLoadStage(stage, file, w, h).c_str());
+              }
+            });
+        if (!loaded) {
+          std::printf("%s\n", error.c_str());
+          std::fflush(stdout);
+          return 1;
+        }
       }
     }
   }
