@@ -177,8 +177,7 @@ struct PICTURE_MAP {
   double low = 0;
   double span = 0;
 
-  // Row y of the view into `out`, in loops over the rows' cells that the
-  // compiler can turn into vector instructions.
+  // Row y of the view into `out`.
   void row(int y, float* out) const {
     const float missing = std::numeric_limits<float>::quiet_NaN();
     const int w = f.xRes();
@@ -186,13 +185,16 @@ struct PICTURE_MAP {
     const float* against = reference.data() + static_cast<long long>(y) * w;
     if (!raw) {
       for (int x = 0; x < w; x++) {
-        out[x] = std::isfinite(cells[x]) && std::isfinite(against[x]) ? cells[x] : missing;
+        const float v = cells[x];
+        out[x] = std::isfinite(v) && std::isfinite(against[x]) ? v : missing;
       }
       return;
     }
+    const bool spread = span > 0;
     for (int x = 0; x < w; x++) {
-      const bool shown = std::isfinite(cells[x]) && std::isfinite(against[x]);
-      out[x] = static_cast<float>(!shown ? missing : span > 0 ? (cells[x] - low) / span : 0.0);
+      const float v = cells[x];
+      const float mapped = spread ? static_cast<float>((v - low) / span) : 0.0f;
+      out[x] = std::isfinite(v) && std::isfinite(against[x]) ? mapped : missing;
     }
   }
 };
@@ -254,15 +256,72 @@ void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FI
 }
 
 void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VIEW_RANGE& range) {
-  const PICTURE_MAP map = pictureMap(f, rawField, f, range);
+  if (!rawField) {
+    // the cells are the view's values: the very cells of the whole view
+    const PICTURE_MAP map = pictureMap(f, false, f, range);
+    pooledLevel(
+        f.xRes(), f.yRes(), level, POOLING::MEAN,
+        [&](int y0, FIELD_2D& rows) {
+          for (int y = 0; y < rows.yRes(); y++) {
+            map.row(y0 + y, rows.data() + static_cast<long long>(y) * rows.xRes());
+          }
+        },
+        out);
+    return;
+  }
+  // A raw field's view maps the cells onto [0, 1] through the extremes of
+  // the finite ones, which a pass must find first. The mean commutes with
+  // that map, so the cells are pooled as they are in the same pass that
+  // finds the extremes, and only the level's cells are mapped: the view's
+  // cells to rounding (the whole view pools the mapped cells). They are
+  // pooled less one of them, so that a field far from 0 keeps the
+  // precision of its own spread.
+  const long long total = f.totalCells();
+  long long firstFinite = 0;
+  while (firstFinite < total && !std::isfinite(f.data()[firstFinite])) {
+    firstFinite++;
+  }
+  const float offset = firstFinite < total ? f.data()[firstFinite] : 0.0f;
+  const float missing = std::numeric_limits<float>::quiet_NaN();
+  std::mutex mutex;
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
   pooledLevel(
       f.xRes(), f.yRes(), level, POOLING::MEAN,
       [&](int y0, FIELD_2D& rows) {
-        for (int y = 0; y < rows.yRes(); y++) {
-          map.row(y0 + y, rows.data() + static_cast<long long>(y) * rows.xRes());
+        float bandLow = std::numeric_limits<float>::infinity();
+        float bandHigh = -std::numeric_limits<float>::infinity();
+        const long long count = rows.totalCells();
+        const float* __restrict cells = f.data() + static_cast<long long>(y0) * f.xRes();
+        float* __restrict into = rows.data();
+        const float less = offset;  // locals, which the stores below cannot change
+        const float none = missing;
+        for (long long i = 0; i < count; i++) {
+          const float v = cells[i];
+          const bool finite = std::isfinite(v);
+          bandLow = finite && v < bandLow ? v : bandLow;
+          bandHigh = finite && v > bandHigh ? v : bandHigh;
+          into[i] = finite ? v - less : none;
         }
+        std::lock_guard<std::mutex> lock(mutex);
+        low = std::min(low, bandLow);
+        high = std::max(high, bandHigh);
       },
       out);
+  const double span = static_cast<double>(high) - low;
+  PARALLEL_ROWS::shared().run(out.yRes(), [&](int first, int end) {
+    float* cells = out.data();
+    for (long long i = static_cast<long long>(first) * out.xRes();
+         i < static_cast<long long>(end) * out.xRes(); i++) {
+      const float pooled = cells[i];
+      cells[i] = std::isnan(pooled) ? missing
+                 : span > 0
+                     ? static_cast<float>(
+                           (pooled + static_cast<double>(offset) - static_cast<double>(low)) / span)
+                     : 0.0f;
+    }
+  });
+  range = {low, high, ""};
 }
 
 void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RANGE& range) {
@@ -270,42 +329,55 @@ void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RAN
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   const int hw = spectrum.halfWidth();
+  const int band = 1 << level;
+  const int outX = levelSide(w, level);
+  const int outY = levelSide(h, level);
+  if (out.xRes() != outX || out.yRes() != outY) {
+    out = FIELD_2D::unwiped(outX, outY);  // every cell is written below
+  }
   // Shifted column 0 holds element W / 2 of its row, columns 1 .. W - W / 2
   // - 1 the conjugates of elements W - W / 2 - 1 down to 1 of the conjugate
   // row (the same |F|), and the columns from W - W / 2 the elements from 0.
   const int mirroredEnd = w - w / 2;
   const COMPLEX* half = spectrum.half();
+  const auto norm = [](const COMPLEX& f) { return f.real() * f.real() + f.imag() * f.imag(); };
+  const auto larger = [](double a, double b) { return a > b ? a : b; };
   std::mutex mutex;
   double topNorm = 0;
-  // The rows hold |F| as float, as the whole view takes it before its
-  // logarithm: the largest of a block is the block's largest |F|, and the
-  // logarithm, which keeps the order, is taken of the pooled cells only.
-  pooledLevel(
-      w, h, level, POOLING::LARGEST,
-      [&](int y0, FIELD_2D& rows) {
-        double bandTop = 0;
-        const auto put = [&bandTop](const COMPLEX& f, float& cell) {
-          const double norm = std::norm(f);
-          bandTop = std::max(bandTop, norm);
-          cell = static_cast<float>(std::sqrt(norm));
-        };
-        for (int y = 0; y < rows.yRes(); y++) {
-          const int l = elementOfShiftedCell(y0 + y, h);
-          const COMPLEX* direct = half + static_cast<long long>(l) * hw;
-          const COMPLEX* mirror = half + static_cast<long long>(conjugateElement(l, h)) * hw;
-          float* row = rows.data() + static_cast<long long>(y) * w;
-          put(direct[w / 2], row[0]);
-          for (int x = 1; x < mirroredEnd; x++) {
-            put(mirror[mirroredEnd - x], row[x]);
-          }
-          for (int x = mirroredEnd; x < w; x++) {
-            put(direct[x - mirroredEnd], row[x]);
-          }
+  // Pooled by the largest value, a cell of the level is the largest |F| as
+  // float of its block of the whole view; the root, the rounding to float
+  // and the logarithm keep the order, so it is the root of the block's
+  // largest |F|^2, and only the level's cells need roots and logarithms.
+  PARALLEL_ROWS::shared().run(outY, [&](int first, int end) {
+    std::vector<double> columns(static_cast<size_t>(w));
+    double bandTop = 0;
+    for (int by = first; by < end; by++) {
+      std::fill(columns.begin(), columns.end(), 0.0);
+      for (int y = by * band; y < std::min(h, (by + 1) * band); y++) {
+        const int l = elementOfShiftedCell(y, h);
+        const COMPLEX* direct = half + static_cast<long long>(l) * hw;
+        const COMPLEX* mirror = half + static_cast<long long>(conjugateElement(l, h)) * hw;
+        columns[0] = larger(norm(direct[w / 2]), columns[0]);
+        for (int x = 1; x < mirroredEnd; x++) {
+          columns[x] = larger(norm(mirror[mirroredEnd - x]), columns[x]);
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        topNorm = std::max(topNorm, bandTop);
-      },
-      out);
+        for (int x = mirroredEnd; x < w; x++) {
+          columns[x] = larger(norm(direct[x - mirroredEnd]), columns[x]);
+        }
+      }
+      float* row = out.data() + static_cast<long long>(by) * outX;
+      for (int bx = 0; bx < outX; bx++) {
+        double largest = 0;
+        for (int x = bx * band; x < std::min(w, (bx + 1) * band); x++) {
+          largest = larger(columns[x], largest);
+        }
+        bandTop = larger(largest, bandTop);
+        row[bx] = static_cast<float>(std::sqrt(largest));
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    topNorm = std::max(topNorm, bandTop);
+  });
   const double largest = std::log1p(std::sqrt(topNorm));
   const float scale = largest > 0 ? static_cast<float>(1 / largest) : 0.0f;
   PARALLEL_ROWS::shared().run(out.yRes(), [&](int first, int end) {

@@ -34,15 +34,16 @@ TEST(ViewPooling, SpaceViewsByTheMeanSpectrumViewsByTheirLargest) {
 }
 
 // A raw field of lopsided size with spread values, a few missing cells
-// and one bright cell, so that the range and the peaks are not symmetric.
-LOADED_FIELD fieldWithGaps(int w, int h, bool picture) {
+// and one bright cell, so that the range and the peaks are not symmetric;
+// a raw one may lie far from 0 (its cells `offset` more).
+LOADED_FIELD fieldWithGaps(int w, int h, bool picture, float offset = 0) {
   std::mt19937 random(w * 31 + h);
   std::uniform_real_distribution<float> value(-3, 5);
   LOADED_FIELD field;
   field.cells = FIELD_2D(w, h);
   for (int i = 0; i < w * h; i++)
-    field.cells[i] = picture ? (value(random) + 3) / 8 : value(random);
-  field.cells(1, 0) = 40;
+    field.cells[i] = picture ? (value(random) + 3) / 8 : value(random) + offset;
+  field.cells(1, 0) = 40 + offset;
   if (!picture) {
     field.cells(w - 1, h / 2) = std::numeric_limits<float>::quiet_NaN();
     field.cells(2, h - 1) = -std::numeric_limits<float>::infinity();
@@ -53,11 +54,14 @@ LOADED_FIELD fieldWithGaps(int w, int h, bool picture) {
 }
 
 TEST(ViewPooling, CoarseLevelsMadeAloneAreThoseOfTheWholeView) {
-  const int sizes[][2] = {{37, 22}, {24, 41}, {64, 31}};
-  for (const auto& size : sizes) {
+  // {width, height, offset of a raw field's cells}
+  const float cases[][3] = {{37, 22, 0}, {24, 41, 0}, {64, 31, 0}, {37, 22, 1e6f}};
+  for (const auto& size : cases) {
     for (bool picture : {false, true}) {
       EXPLORER_MODEL model;
-      model.adopt(fieldWithGaps(size[0], size[1], picture), "gaps");
+      model.adopt(
+          fieldWithGaps(static_cast<int>(size[0]), static_cast<int>(size[1]), picture, size[2]),
+          "gaps");
       for (VIEW view : {VIEW::PICTURE, VIEW::MAGNITUDE}) {
         FIELD_2D values;
         VIEW_RANGE range;
@@ -77,6 +81,10 @@ TEST(ViewPooling, CoarseLevelsMadeAloneAreThoseOfTheWholeView) {
           for (int i = 0; i < coarse.totalCells(); i++) {
             if (std::isnan(expected[i]))
               ASSERT_TRUE(std::isnan(coarse[i])) << "cell " << i;
+            else if (view == VIEW::PICTURE && !picture)
+              // a raw field's cells pooled before they are mapped: to rounding
+              ASSERT_NEAR(coarse[i], expected[i], 1e-6)
+                  << size[0] << " x " << size[1] << " level " << level << " cell " << i;
             else
               ASSERT_EQ(coarse[i], expected[i])
                   << size[0] << " x " << size[1] << " view " << static_cast<int>(view) << " level "
