@@ -19,6 +19,18 @@ bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, CO
         [&](FILE* file, std::string& reason) { return writeDataFile(file, kind, values, reason); },
         error);
   }
+  if (view == VIEW::MAGNITUDE) {
+    // made a row at a time as the picture is written: never held whole
+    const MAGNITUDE_ROWS rows(model.analysedSpectrum());
+    return batch.add(
+        target,
+        [&](FILE* file, std::string& reason) {
+          return writeViewPngRows(
+              file, rows.xRes(), rows.yRes(), [&](int y, float* out) { rows.row(y, out); }, map,
+              reason);
+        },
+        error);
+  }
   VIEW_RANGE range;
   model.computeView(view, values, range);
   return batch.add(

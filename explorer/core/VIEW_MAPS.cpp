@@ -164,6 +164,41 @@ void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, V
   }
 }
 
+MAGNITUDE_ROWS::MAGNITUDE_ROWS(const REAL_FFT& spectrum) : _spectrum(spectrum) {
+  using COMPLEX = REAL_FFT::COMPLEX;
+  // the largest and the scale as spectrumView finds them
+  const double top =
+      std::sqrt(largestOverHalf(spectrum, [](const COMPLEX& f) { return std::norm(f); }));
+  const double largest = std::log1p(top);
+  _scale = largest > 0 ? static_cast<float>(1 / largest) : 0.0f;
+  _range = {0, largest, "ln(1+|F|)"};
+}
+
+void MAGNITUDE_ROWS::row(int y, float* out) const {
+  using COMPLEX = REAL_FFT::COMPLEX;
+  const int w = _spectrum.xRes();
+  const int h = _spectrum.yRes();
+  const int hw = _spectrum.halfWidth();
+  // Shifted column 0 holds element W / 2 of its row, columns 1 .. W - W / 2
+  // - 1 the conjugates of elements W - W / 2 - 1 down to 1 of the conjugate
+  // row (the same |F|), and the columns from W - W / 2 the elements from 0.
+  const int mirroredEnd = w - w / 2;
+  const int l = elementOfShiftedCell(y, h);
+  const COMPLEX* direct = _spectrum.half() + static_cast<long long>(l) * hw;
+  const COMPLEX* mirror = _spectrum.half() + static_cast<long long>(conjugateElement(l, h)) * hw;
+  const float scale = _scale;
+  const auto value = [scale](const COMPLEX& f) {
+    return std::log(1.0f + static_cast<float>(std::sqrt(std::norm(f)))) * scale;
+  };
+  out[0] = value(direct[w / 2]);
+  for (int x = 1; x < mirroredEnd; x++) {
+    out[x] = value(mirror[mirroredEnd - x]);
+  }
+  for (int x = mirroredEnd; x < w; x++) {
+    out[x] = value(direct[x - mirroredEnd]);
+  }
+}
+
 namespace {
 
 // How the picture view maps a cell: the value itself for a picture file,

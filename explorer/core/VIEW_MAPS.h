@@ -38,6 +38,24 @@ enum class SPECTRUM_VIEW { MAGNITUDE, PHASE, REAL, IMAGINARY };
 // t = sign(x) ln(1 + |x|).
 void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, VIEW_RANGE& range);
 
+// The magnitude view a row at a time, never held whole (a saved picture of
+// a big field): the very values spectrumView gives. row() may be called
+// from several threads at once; the spectrum must outlive the object.
+class MAGNITUDE_ROWS {
+ public:
+  explicit MAGNITUDE_ROWS(const REAL_FFT& spectrum);
+  // Row y (the field's, 0 at the bottom) into xRes() values.
+  void row(int y, float* out) const;
+  int xRes() const { return _spectrum.xRes(); }
+  int yRes() const { return _spectrum.yRes(); }
+  const VIEW_RANGE& range() const { return _range; }
+
+ private:
+  const REAL_FFT& _spectrum;
+  float _scale = 0;
+  VIEW_RANGE _range;
+};
+
 // The picture: its cells for a picture file, (f - low) / (high - low) for a
 // raw field (0 where high = low), with low and high the extremes of the
 // finite cells of `reference` (the picture itself, or the picture a derived

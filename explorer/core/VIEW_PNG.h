@@ -8,6 +8,7 @@
 #define VIEW_PNG_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "COLORMAP.h"
@@ -15,5 +16,12 @@
 
 // Writes the PNG stream into an open file; false with a reason on failure.
 bool writeViewPng(FILE* file, const FIELD_2D& view, COLORMAP map, std::string& reason);
+
+// The same of a width x height view that is never held whole: rowOf(y,
+// values) gives its row y (0 at the bottom) into `values`, from several
+// threads at once, each time for another row.
+using VIEW_ROW = std::function<void(int y, float* values)>;
+bool writeViewPngRows(FILE* file, int width, int height, const VIEW_ROW& rowOf, COLORMAP map,
+                      std::string& reason);
 
 #endif

@@ -1,7 +1,11 @@
 // The spectrum and picture views against the naive DFT and the formulas,
-// evaluated here cell by cell, on small even, odd and non-square fields.
+// evaluated here cell by cell, on small even, odd and non-square fields;
+// the magnitude view made a row at a time against the whole view, and its
+// picture written from rows against the picture of the whole view.
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,7 +13,10 @@
 #include "FIELD_2D.h"
 #include "REAL_FFT.h"
 #include "VIEW_MAPS.h"
+#include "VIEW_PNG.h"
 #include "fft_reference.h"
+#include "file_bytes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -91,6 +98,51 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ViewMapsTest,
                          testing::Values(Size{4, 4}, Size{5, 3}, Size{6, 5}, Size{7, 9}, Size{1, 6},
                                          Size{8, 1}),
                          sizeName);
+
+TEST_P(ViewMapsTest, MagnitudeRowsAreTheRowsOfTheWholeView) {
+  const Size size = GetParam();
+  const FIELD_2D f = lopsidedField(size.x, size.y, 13);
+  REAL_FFT spectrum;
+  spectrum.forward(f);
+  FIELD_2D whole;
+  VIEW_RANGE range;
+  spectrumView(spectrum, SPECTRUM_VIEW::MAGNITUDE, whole, range);
+  const MAGNITUDE_ROWS rows(spectrum);
+  EXPECT_EQ(rows.range().high, range.high);
+  EXPECT_EQ(rows.range().unit, range.unit);
+  std::vector<float> row(static_cast<size_t>(size.x));
+  for (int y = 0; y < size.y; y++) {
+    rows.row(y, row.data());
+    for (int x = 0; x < size.x; x++) ASSERT_EQ(row[x], whole(x, y)) << x << "," << y;
+  }
+}
+
+TEST(ViewMaps, APictureWrittenFromRowsIsThePictureOfTheWholeView) {
+  // lopsided, with a missing cell and values outside [0, 1]
+  FIELD_2D view(7, 4);
+  for (int i = 0; i < view.totalCells(); i++) view[i] = 0.13f * i - 0.2f;
+  view(5, 1) = std::numeric_limits<float>::quiet_NaN();
+  TempDir folder;
+  for (COLORMAP map : {COLORMAP::GREY, COLORMAP::VIRIDIS}) {
+    const std::string whole = folder.file("whole.png"), fromRows = folder.file("rows.png");
+    std::string reason;
+    FILE* file = std::fopen(whole.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeViewPng(file, view, map, reason)) << reason;
+    std::fclose(file);
+    file = std::fopen(fromRows.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeViewPngRows(
+        file, view.xRes(), view.yRes(),
+        [&](int y, float* out) {
+          for (int x = 0; x < view.xRes(); x++) out[x] = view(x, y);
+        },
+        map, reason))
+        << reason;
+    std::fclose(file);
+    EXPECT_EQ(readBytes(fromRows), readBytes(whole)) << static_cast<int>(map);
+  }
+}
 
 TEST(ViewMaps, ZeroElementSitsAtTheCentreForEvenAndOneCellPastItForOdd) {
   for (const Size size : {Size{6, 4}, Size{5, 7}}) {
