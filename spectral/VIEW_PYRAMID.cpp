@@ -119,6 +119,41 @@ inline float pooled4<POOLING::LARGEST>(float a, float b, float c, float d) {
   return largerOf(largerOf(a, b), largerOf(c, d));
 }
 
+// Four cells of the mean pooling of two rows at once, in GCC's generic
+// vectors (made of whatever vector instructions the machine has): the
+// operations of pooled4<MEAN>, in the same order, so the same bits. The
+// compiler does not vectorise that loop itself: its cells are in pairs.
+// Returns the first cell not done.
+typedef float FLOAT4 __attribute__((vector_size(16)));
+typedef int INT4 __attribute__((vector_size(16)));
+
+int meansOfFours(const float* below, const float* above, float* out, int x, int end) {
+  const INT4 even = {0, 2, 4, 6};
+  const INT4 odd = {1, 3, 5, 7};
+  const FLOAT4 zero = {0, 0, 0, 0};
+  const float n = std::numeric_limits<float>::quiet_NaN();
+  const FLOAT4 nan = {n, n, n, n};
+  for (; x + 4 <= end; x += 4) {
+    FLOAT4 b0, b1, a0, a1;
+    std::memcpy(&b0, below + 2 * x, sizeof b0);
+    std::memcpy(&b1, below + 2 * x + 4, sizeof b1);
+    std::memcpy(&a0, above + 2 * x, sizeof a0);
+    std::memcpy(&a1, above + 2 * x + 4, sizeof a1);
+    const FLOAT4 a = __builtin_shuffle(b0, b1, even);
+    const FLOAT4 b = __builtin_shuffle(b0, b1, odd);
+    const FLOAT4 c = __builtin_shuffle(a0, a1, even);
+    const FLOAT4 d = __builtin_shuffle(a0, a1, odd);
+    // -1 where a cell is a number, 0 where it is NaN
+    const INT4 na = a == a, nb = b == b, nc = c == c, nd = d == d;
+    const FLOAT4 sum = zero + (na ? a : zero) + (nb ? b : zero) + (nc ? c : zero) + (nd ? d : zero);
+    const INT4 used = -(na + nb + nc + nd);
+    const FLOAT4 mean = sum / __builtin_convertvector(used, FLOAT4);
+    const FLOAT4 pooled = used > 0 ? mean : nan;
+    std::memcpy(out + x, &pooled, sizeof pooled);
+  }
+  return x;
+}
+
 template <POOLING P>
 void poolRows(const FIELD_2D& fine, const CELL_BOX& box, FIELD_2D& coarse, int first, int end) {
   const int fw = fine.xRes();
@@ -132,7 +167,11 @@ void poolRows(const FIELD_2D& fine, const CELL_BOX& box, FIELD_2D& coarse, int f
     // the cells with two columns under them, then the last one of an odd width
     const int paired = std::min(box.x1, fw / 2);
     if (twoRows) {
-      for (int x = box.x0; x < paired; x++) {
+      int x = box.x0;
+      if constexpr (P == POOLING::MEAN) {
+        x = meansOfFours(below, above, out, x, paired);
+      }
+      for (; x < paired; x++) {
         out[x] = pooled4<P>(below[2 * x], below[2 * x + 1], above[2 * x], above[2 * x + 1]);
       }
     } else {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -331,7 +332,33 @@ void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VI
         float* __restrict into = rows.data();
         const float less = offset;  // locals, which the stores below cannot change
         const float none = missing;
-        for (long long i = 0; i < count; i++) {
+        long long i = 0;
+        // four cells at a time in GCC's generic vectors, which the compiler
+        // does not make of this loop itself (its extremes are kept apart)
+        typedef float FLOAT4 __attribute__((vector_size(16)));
+        typedef int INT4 __attribute__((vector_size(16)));
+        const float infinity = std::numeric_limits<float>::infinity();
+        FLOAT4 lows = {infinity, infinity, infinity, infinity};
+        FLOAT4 highs = -lows;
+        const FLOAT4 lessBy = {less, less, less, less};
+        const FLOAT4 nones = {none, none, none, none};
+        for (; i + 4 <= count; i += 4) {
+          FLOAT4 v;
+          INT4 bits;
+          std::memcpy(&v, cells + i, sizeof v);
+          std::memcpy(&bits, cells + i, sizeof bits);
+          // finite: the exponent not all ones
+          const INT4 finite = (bits & 0x7fffffff) < 0x7f800000;
+          lows = (finite & (v < lows)) ? v : lows;
+          highs = (finite & (v > highs)) ? v : highs;
+          const FLOAT4 moved = finite ? v - lessBy : nones;
+          std::memcpy(into + i, &moved, sizeof moved);
+        }
+        for (int lane = 0; lane < 4; lane++) {
+          bandLow = std::min(bandLow, lows[lane]);
+          bandHigh = std::max(bandHigh, highs[lane]);
+        }
+        for (; i < count; i++) {
           const float v = cells[i];
           const bool finite = std::isfinite(v);
           bandLow = finite && v < bandLow ? v : bandLow;
