@@ -41,13 +41,53 @@ void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumu
   }
 }
 
-// The bins of one row's elements, as profileBinOf puts them: the same
-// double operations on the same operands, with (k / W)^2 from a table and
-// (v / H)^2 once a row. The value floored is never negative, so floor is
-// truncation, one instruction where std::floor is a call on baseline x86-64.
-void binsOfRow(const double* squares, double rowSquare, double n, int count, int* bins) {
+// The bin profileBinOf gives a cell whose squared radius (k / W)^2 +
+// (v / H)^2 is q: the same double operations on the same operands. The
+// value floored is never negative, so floor is truncation.
+inline int binOfSquare(double q, double n) {
+  return static_cast<int>(std::sqrt(q) * n + 0.5);
+}
+
+// The least squared radius of each bin: thresholds[b] is the least q with
+// binOfSquare(q) >= b, for b = 1 .. bins - 1, and thresholds[bins] is
+// infinite. binOfSquare only grows with q (the root, the product and the
+// sum are rounded correctly, so they keep the order), so a cell's bin is
+// the number of thresholds at or below its q: found from an estimate a few
+// steps of one unit in the last place away.
+std::vector<double> binThresholds(int bins, double n) {
+  std::vector<double> thresholds(static_cast<size_t>(bins) + 1, 0.0);
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (int b = 1; b < bins; b++) {
+    const double r = (b - 0.5) / n;
+    double q = r * r;
+    while (q > 0 && binOfSquare(q, n) >= b) {
+      q = std::nextafter(q, 0.0);
+    }
+    while (binOfSquare(q, n) < b) {
+      q = std::nextafter(q, infinity);
+    }
+    thresholds[b] = q;
+  }
+  thresholds[bins] = infinity;
+  return thresholds;
+}
+
+// The bins of one row's elements, as profileBinOf puts them. The squared
+// radii grow along the row (the table of (k / W)^2 does), so each bin
+// follows from the one before it by comparisons with the thresholds, with
+// no root a cell.
+void binsOfRow(const double* squares, double rowSquare, const std::vector<double>& thresholds,
+               double n, int count, int* bins) {
+  if (count <= 0) {
+    return;
+  }
+  int b = binOfSquare(squares[0] + rowSquare, n);
   for (int k = 0; k < count; k++) {
-    bins[k] = static_cast<int>(std::sqrt(squares[k] + rowSquare) * n + 0.5);
+    const double q = squares[k] + rowSquare;
+    while (q >= thresholds[b + 1]) {
+      b++;
+    }
+    bins[k] = b;
   }
 }
 
@@ -104,6 +144,8 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
     squares[k] = fu * fu;
   }
 
+  const std::vector<double> thresholds = binThresholds(bins, n);
+
   // One pass for the sum and the sum of squares of every bin's powers. The
   // variance E[x^2] - mean^2 loses about 1e-16 of mean^2 to rounding (1e-13
   // summed over a large bin), far below the 1e-6 of mean^2 under which a bin
@@ -120,7 +162,7 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
     thread_local std::vector<int> rowBins;
     rowBins.resize(static_cast<size_t>(halfWidth));
     const double fv = static_cast<double>(signedFrequency(l, h)) / h;
-    binsOfRow(squares.data(), fv * fv, n, halfWidth, rowBins.data());
+    binsOfRow(squares.data(), fv * fv, thresholds, n, halfWidth, rowBins.data());
     const REAL_FFT::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
     if (count) {
       addRow<true>(row, rowBins.data(), w, halfWidth, cellsScale, local.data());
