@@ -240,9 +240,13 @@ TEST_F(ExplorerBigField, ZoomedInBeyondTheLargestTextureShowsTheCellsThemselves)
   double value = 0;
   ASSERT_TRUE(readCell(centreX, centreY, cx, cy, value)) << "no readout at the centre";
   ASSERT_GT(cx, 16384) << "not past the largest texture";
-  // a frame begun after the zoom's last event (the finer levels the zoom
-  // needs may take one more: the pixels below are waited for)
-  ASSERT_TRUE(frames->waitForFrames(1, kWait));
+  // a frame begun after the zoom's last event, which another readout asks for
+  // (the frames of the readout's may all be drawn already; the finer
+  // levels the zoom needs may take one more: the pixels below are waited
+  // for)
+  const long long since = frames->swaps();
+  ASSERT_TRUE(readCell(centreX, centreY, cx, cy, value));
+  ASSERT_TRUE(frames->waitForSwaps(since, 1, kWait));
   // the cells under a grid of pointer positions, against the pixels there
   int checked = 0;
   for (int gy = -2; gy <= 2; gy++) {

@@ -208,9 +208,13 @@ TEST_F(ExplorerWindow, PaintedLineGivesAStreakAcrossTheSpectrumAtOnce) {
   cellCentre(0, 0, 10, x0, y0);
   cellCentre(0, w - 1, 10, x1, y1);
   x->drag(window, 1, x0 - 3, y0, x1 + 3, y1, 4 * w, {"Shift_L"});
-  // every event of the stroke is handled before the readout's line
+  // every event of the stroke is handled before the readout's line, and
+  // every frame still to come began after it; another readout asks for one
+  // (the frames of the first may all be drawn already)
   ASSERT_NE(readoutAt(x1, y1), "");
-  ASSERT_TRUE(frames->waitForFrames(1, kWait)) << "no frame after the stroke";
+  const long long since = frames->swaps();
+  ASSERT_NE(readoutAt(x1, y1), "");
+  ASSERT_TRUE(frames->waitForSwaps(since, 1, kWait)) << "no frame after the stroke";
   const harness::Image image = x->grab(window);
   // the energy lies on the vertical axis through element 0 (u = 0)
   long onAxis = 0, offAxis = 0;
