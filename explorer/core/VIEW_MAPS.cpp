@@ -311,13 +311,16 @@ void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VI
   // finds the extremes, and only the level's cells are mapped: the view's
   // cells to rounding (the whole view pools the mapped cells). They are
   // pooled less one of them, so that a field far from 0 keeps the
-  // precision of its own spread.
+  // precision of its own spread, and a sixteenth of that, so that no sum of
+  // four overflows a float (a power of two: no precision is lost but in
+  // the tiniest floats, below 1e-36).
   const long long total = f.totalCells();
   long long firstFinite = 0;
   while (firstFinite < total && !std::isfinite(f.data()[firstFinite])) {
     firstFinite++;
   }
   const float offset = firstFinite < total ? f.data()[firstFinite] : 0.0f;
+  const float kPoolScale = 0.0625f;
   const float missing = std::numeric_limits<float>::quiet_NaN();
   std::mutex mutex;
   float low = std::numeric_limits<float>::infinity();
@@ -330,7 +333,7 @@ void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VI
         const long long count = rows.totalCells();
         const float* __restrict cells = f.data() + static_cast<long long>(y0) * f.xRes();
         float* __restrict into = rows.data();
-        const float less = offset;  // locals, which the stores below cannot change
+        const float less = offset * kPoolScale;  // locals, which the stores below cannot change
         const float none = missing;
         long long i = 0;
         // four cells at a time in GCC's generic vectors, which the compiler
@@ -351,7 +354,7 @@ void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VI
           const INT4 finite = (bits & 0x7fffffff) < 0x7f800000;
           lows = (finite & (v < lows)) ? v : lows;
           highs = (finite & (v > highs)) ? v : highs;
-          const FLOAT4 moved = finite ? v - lessBy : nones;
+          const FLOAT4 moved = finite ? v * kPoolScale - lessBy : nones;
           std::memcpy(into + i, &moved, sizeof moved);
         }
         for (int lane = 0; lane < 4; lane++) {
@@ -363,7 +366,7 @@ void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VI
           const bool finite = std::isfinite(v);
           bandLow = finite && v < bandLow ? v : bandLow;
           bandHigh = finite && v > bandHigh ? v : bandHigh;
-          into[i] = finite ? v - less : none;
+          into[i] = finite ? v * kPoolScale - less : none;
         }
         std::lock_guard<std::mutex> lock(mutex);
         low = std::min(low, bandLow);
@@ -378,8 +381,9 @@ void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VI
       const float pooled = cells[i];
       cells[i] = std::isnan(pooled) ? missing
                  : span > 0
-                     ? static_cast<float>(
-                           (pooled + static_cast<double>(offset) - static_cast<double>(low)) / span)
+                     ? static_cast<float>((pooled / static_cast<double>(kPoolScale) +
+                                           static_cast<double>(offset) - static_cast<double>(low)) /
+                                          span)
                      : 0.0f;
     }
   });

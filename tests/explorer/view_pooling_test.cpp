@@ -35,15 +35,16 @@ TEST(ViewPooling, SpaceViewsByTheMeanSpectrumViewsByTheirLargest) {
 
 // A raw field of lopsided size with spread values, a few missing cells
 // and one bright cell, so that the range and the peaks are not symmetric;
-// a raw one may lie far from 0 (its cells `offset` more).
-LOADED_FIELD fieldWithGaps(int w, int h, bool picture, float offset = 0) {
+// a raw one may lie far from 0 (its cells `offset` more) or spread over
+// most of the floats (`scale` times more).
+LOADED_FIELD fieldWithGaps(int w, int h, bool picture, float offset = 0, float scale = 1) {
   std::mt19937 random(w * 31 + h);
   std::uniform_real_distribution<float> value(-3, 5);
   LOADED_FIELD field;
   field.cells = FIELD_2D(w, h);
   for (int i = 0; i < w * h; i++)
-    field.cells[i] = picture ? (value(random) + 3) / 8 : value(random) + offset;
-  field.cells(1, 0) = 40 + offset;
+    field.cells[i] = picture ? (value(random) + 3) / 8 : value(random) * scale + offset;
+  field.cells(1, 0) = picture ? 40 : 8 * scale + offset;
   if (!picture) {
     field.cells(w - 1, h / 2) = std::numeric_limits<float>::quiet_NaN();
     field.cells(2, h - 1) = -std::numeric_limits<float>::infinity();
@@ -54,14 +55,15 @@ LOADED_FIELD fieldWithGaps(int w, int h, bool picture, float offset = 0) {
 }
 
 TEST(ViewPooling, CoarseLevelsMadeAloneAreThoseOfTheWholeView) {
-  // {width, height, offset of a raw field's cells}
-  const float cases[][3] = {{37, 22, 0}, {24, 41, 0}, {64, 31, 0}, {37, 22, 1e6f}};
+  // {width, height, offset and scale of a raw field's cells}
+  const float cases[][4] = {
+      {37, 22, 0, 1}, {24, 41, 0, 1}, {64, 31, 0, 1}, {37, 22, 1e6f, 1}, {33, 20, 0, 3e37f}};
   for (const auto& size : cases) {
     for (bool picture : {false, true}) {
       EXPLORER_MODEL model;
-      model.adopt(
-          fieldWithGaps(static_cast<int>(size[0]), static_cast<int>(size[1]), picture, size[2]),
-          "gaps");
+      model.adopt(fieldWithGaps(static_cast<int>(size[0]), static_cast<int>(size[1]), picture,
+                                size[2], size[3]),
+                  "gaps");
       for (VIEW view : {VIEW::PICTURE, VIEW::MAGNITUDE}) {
         FIELD_2D values;
         VIEW_RANGE range;
