@@ -110,6 +110,31 @@ double largestOverHalf(const REAL_FFT& spectrum, PER_ELEMENT perElement) {
   return largest;
 }
 
+// Calls cell(x, F) for every column x of row y of a spectrum view in the
+// shifted layout, F the stored element whose |F| the cell shows: column 0
+// holds element W / 2 of its row, columns 1 .. W - W / 2 - 1 the
+// conjugates of elements W - W / 2 - 1 down to 1 of the conjugate row, and
+// the columns from W - W / 2 the elements from 0. Each run reads its half
+// row in order.
+template <typename CELL>
+inline void overShiftedRow(const REAL_FFT& spectrum, int y, CELL cell) {
+  const int w = spectrum.xRes();
+  const int h = spectrum.yRes();
+  const int hw = spectrum.halfWidth();
+  const int mirroredEnd = w - w / 2;
+  const int l = elementOfShiftedCell(y, h);
+  const REAL_FFT::COMPLEX* direct = spectrum.half() + static_cast<long long>(l) * hw;
+  const REAL_FFT::COMPLEX* mirror =
+      spectrum.half() + static_cast<long long>(conjugateElement(l, h)) * hw;
+  cell(0, direct[w / 2]);
+  for (int x = 1; x < mirroredEnd; x++) {
+    cell(x, mirror[mirroredEnd - x]);
+  }
+  for (int x = mirroredEnd; x < w; x++) {
+    cell(x, direct[x - mirroredEnd]);
+  }
+}
+
 }  // namespace
 
 void spectrumView(const REAL_FFT& spectrum, SPECTRUM_VIEW view, FIELD_2D& out, VIEW_RANGE& range) {
@@ -176,28 +201,10 @@ MAGNITUDE_ROWS::MAGNITUDE_ROWS(const REAL_FFT& spectrum) : _spectrum(spectrum) {
 }
 
 void MAGNITUDE_ROWS::row(int y, float* out) const {
-  using COMPLEX = REAL_FFT::COMPLEX;
-  const int w = _spectrum.xRes();
-  const int h = _spectrum.yRes();
-  const int hw = _spectrum.halfWidth();
-  // Shifted column 0 holds element W / 2 of its row, columns 1 .. W - W / 2
-  // - 1 the conjugates of elements W - W / 2 - 1 down to 1 of the conjugate
-  // row (the same |F|), and the columns from W - W / 2 the elements from 0.
-  const int mirroredEnd = w - w / 2;
-  const int l = elementOfShiftedCell(y, h);
-  const COMPLEX* direct = _spectrum.half() + static_cast<long long>(l) * hw;
-  const COMPLEX* mirror = _spectrum.half() + static_cast<long long>(conjugateElement(l, h)) * hw;
   const float scale = _scale;
-  const auto value = [scale](const COMPLEX& f) {
-    return std::log(1.0f + static_cast<float>(std::sqrt(std::norm(f)))) * scale;
-  };
-  out[0] = value(direct[w / 2]);
-  for (int x = 1; x < mirroredEnd; x++) {
-    out[x] = value(mirror[mirroredEnd - x]);
-  }
-  for (int x = mirroredEnd; x < w; x++) {
-    out[x] = value(direct[x - mirroredEnd]);
-  }
+  overShiftedRow(_spectrum, y, [out, scale](int x, const REAL_FFT::COMPLEX& f) {
+    out[x] = std::log(1.0f + static_cast<float>(std::sqrt(std::norm(f)))) * scale;
+  });
 }
 
 namespace {
@@ -394,18 +401,12 @@ void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RAN
   using COMPLEX = REAL_FFT::COMPLEX;
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
-  const int hw = spectrum.halfWidth();
   const int band = 1 << level;
   const int outX = levelSide(w, level);
   const int outY = levelSide(h, level);
   if (out.xRes() != outX || out.yRes() != outY) {
     out = FIELD_2D::unwiped(outX, outY);  // every cell is written below
   }
-  // Shifted column 0 holds element W / 2 of its row, columns 1 .. W - W / 2
-  // - 1 the conjugates of elements W - W / 2 - 1 down to 1 of the conjugate
-  // row (the same |F|), and the columns from W - W / 2 the elements from 0.
-  const int mirroredEnd = w - w / 2;
-  const COMPLEX* half = spectrum.half();
   const auto norm = [](const COMPLEX& f) { return f.real() * f.real() + f.imag() * f.imag(); };
   const auto larger = [](double a, double b) { return a > b ? a : b; };
   std::mutex mutex;
@@ -420,16 +421,8 @@ void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RAN
     for (int by = first; by < end; by++) {
       std::fill(columns.begin(), columns.end(), 0.0);
       for (int y = by * band; y < std::min(h, (by + 1) * band); y++) {
-        const int l = elementOfShiftedCell(y, h);
-        const COMPLEX* direct = half + static_cast<long long>(l) * hw;
-        const COMPLEX* mirror = half + static_cast<long long>(conjugateElement(l, h)) * hw;
-        columns[0] = larger(norm(direct[w / 2]), columns[0]);
-        for (int x = 1; x < mirroredEnd; x++) {
-          columns[x] = larger(norm(mirror[mirroredEnd - x]), columns[x]);
-        }
-        for (int x = mirroredEnd; x < w; x++) {
-          columns[x] = larger(norm(direct[x - mirroredEnd]), columns[x]);
-        }
+        overShiftedRow(spectrum, y,
+                       [&](int x, const COMPLEX& f) { columns[x] = larger(norm(f), columns[x]); });
       }
       float* row = out.data() + static_cast<long long>(by) * outX;
       for (int bx = 0; bx < outX; bx++) {
