@@ -1,6 +1,8 @@
 #include "PARALLEL_ROWS.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 
 PARALLEL_ROWS::PARALLEL_ROWS(int threads) {
   if (threads <= 0) {
@@ -44,6 +46,28 @@ void PARALLEL_ROWS::run(int rows, const std::function<void(int, int)>& band) {
     }
     return;
   }
+  dispatch(rows, band);
+}
+
+void PARALLEL_ROWS::runChunks(int rows, int chunk, const std::function<void(int, int)>& band) {
+  assert(chunk > 0);
+  const int chunks = rows <= 0 ? 0 : (rows - 1) / chunk + 1;
+  if (threads() == 1 || chunks < 2) {
+    if (rows > 0) {
+      band(0, rows);
+    }
+    return;
+  }
+  std::atomic<int> next{0};
+  dispatch(threads(), [&](int, int) {
+    for (int c = next++; c < chunks; c = next++) {
+      band(c * chunk, std::min(rows, (c + 1) * chunk));
+    }
+  });
+}
+
+void PARALLEL_ROWS::dispatch(int rows, const std::function<void(int, int)>& band) {
+  const int bands = threads();
   {
     std::lock_guard<std::mutex> lock(_mutex);
     _band = &band;

@@ -1,7 +1,8 @@
 // PARALLEL_ROWS: spreads the rows of a whole-field pass over the cores. A
 // fixed pool of worker threads, made once and kept for the life of the
 // object; run() splits [0, rows) into one contiguous band per thread and
-// returns when every band is done. The work must not call run() itself.
+// returns when every band is done (runChunks: into bands of a given size
+// taken as threads come free). The work must not call run() itself.
 #ifndef PARALLEL_ROWS_H
 #define PARALLEL_ROWS_H
 
@@ -21,6 +22,10 @@ class PARALLEL_ROWS {
 
   // Calls band(first, end) for disjoint bands that cover [0, rows).
   void run(int rows, const std::function<void(int first, int end)>& band);
+  // The same with bands of `chunk` rows (the last one shorter), each taken by
+  // the next thread free: a core slowed by other work holds up the pass by
+  // one band at most, not by a whole share of it.
+  void runChunks(int rows, int chunk, const std::function<void(int first, int end)>& band);
 
   int threads() const { return _threads; }
 
@@ -29,6 +34,8 @@ class PARALLEL_ROWS {
 
  private:
   void work(int index);
+  // Every thread, the calling one last, calls band on its share of [0, rows).
+  void dispatch(int rows, const std::function<void(int, int)>& band);
 
   int _threads = 1;  // fixed before the workers start: they split by it
   std::vector<std::thread> _workers;

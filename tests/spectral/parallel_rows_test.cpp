@@ -1,6 +1,8 @@
 // The row pool hands out every row exactly once, for row counts below and
 // well above its band count, on a fresh pool (whose workers may still be
-// starting) and on the shared one, run after run.
+// starting) and on the shared one, run after run; in chunks, every band is
+// the chunk it should be.
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -10,13 +12,26 @@
 
 namespace {
 
-void expectEveryRowOnce(PARALLEL_ROWS& pool, int rows) {
+// chunk 0: run(); else runChunks() with bands of `chunk` rows
+void expectEveryRowOnce(PARALLEL_ROWS& pool, int rows, int chunk = 0) {
   std::vector<std::atomic<int>> visits(rows);
-  pool.run(rows, [&](int first, int end) {
+  std::atomic<int> misplaced{0};
+  const auto band = [&](int first, int end) {
     for (int row = first; row < end; row++) {
       visits[row]++;
     }
-  });
+    // a chunk starts on a multiple of the chunk and ends a chunk later or at the end
+    if (chunk > 0 && pool.threads() > 1 && rows > chunk &&
+        (first % chunk != 0 || end != std::min(rows, first + chunk))) {
+      misplaced++;
+    }
+  };
+  if (chunk == 0) {
+    pool.run(rows, band);
+  } else {
+    pool.runChunks(rows, chunk, band);
+  }
+  EXPECT_EQ(misplaced.load(), 0) << rows << " rows in chunks of " << chunk;
   for (int row = 0; row < rows; row++) {
     EXPECT_EQ(visits[row].load(), 1)
         << "row " << row << " of " << rows << ", " << pool.threads() << " threads";
@@ -34,6 +49,17 @@ TEST(ParallelRows, EveryRowIsVisitedExactlyOnce) {
   }
   for (int rows : {70, 1000}) {
     expectEveryRowOnce(PARALLEL_ROWS::shared(), rows);
+  }
+}
+
+TEST(ParallelRows, ChunksCoverEveryRowOnce) {
+  for (int threads : {1, 3, 16}) {
+    PARALLEL_ROWS pool(threads);
+    for (int rows : {1, 7, 16, 17, 257, 1000}) {
+      for (int chunk : {1, 4, 16, 300}) {
+        expectEveryRowOnce(pool, rows, chunk);
+      }
+    }
   }
 }
 
