@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <fftw3.h>
@@ -18,6 +19,11 @@ long long splitCells = 2048LL * 2048;
 // Columns transformed together: their elements of one row are contiguous
 // in the half spectrum, and a block of a few thousand rows stays in cache.
 const int kColumnBlock = 8;
+// Rows a thread takes at a time in the row pass, and column blocks in the
+// column pass: enough for the prefetchers to follow, few enough that a
+// thread slowed by other work does not hold up the rest.
+const int kRowsAChunk = 16;
+const int kBlocksAChunk = 8;
 
 void initialiseThreads(int threads) {
   static bool done = false;
@@ -59,6 +65,28 @@ class FFTW_BLOCK {
  private:
   T* _data;
 };
+
+// A thread's buffers for row transforms, kept from one call to the next (a
+// row or a few at a time) and freed when the thread ends.
+struct ROW_BUFFERS {
+  int width = 0;
+  std::unique_ptr<FFTW_BLOCK<double>> in;
+  std::unique_ptr<FFTW_BLOCK<fftw_complex>> out;
+
+  void fit(int xRes) {
+    if (xRes != width) {
+      in = std::make_unique<FFTW_BLOCK<double>>(xRes);
+      out = std::make_unique<FFTW_BLOCK<fftw_complex>>(xRes / 2 + 1);
+      width = xRes;
+    }
+  }
+};
+
+void widen(const float* from, int count, double* to) {
+  for (int i = 0; i < count; i++) {
+    to[i] = from[i];
+  }
+}
 
 fftw_plan columnPlan(int yRes, int columns) {
   FFTW_BLOCK<fftw_complex> sample(static_cast<long long>(yRes) * columns);
@@ -105,6 +133,7 @@ void REAL_FFT::release() {
   _half = _scratch = nullptr;
   _xRes = _yRes = 0;
   _split = false;
+  _rowsTransformed.clear();
 }
 
 void REAL_FFT::resize(int xRes, int yRes) {
@@ -141,21 +170,29 @@ void REAL_FFT::resize(int xRes, int yRes) {
   assert(_forwardPlan != nullptr);
 }
 
+void REAL_FFT::transformRow(int y, double* in, fftw_complex* out) const {
+  fftw_execute_dft_r2c(_rowPlan, in, out);
+  std::memcpy(static_cast<void*>(_half + static_cast<long long>(y) * halfWidth()), out,
+              sizeof(COMPLEX) * static_cast<size_t>(halfWidth()));
+}
+
 template <typename ROW>
 void REAL_FFT::forwardSplit(const ROW& row) {
   const int width = halfWidth();
-  PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
-    FFTW_BLOCK<double> in(_xRes);
-    FFTW_BLOCK<fftw_complex> out(width);
+  const bool skip = !_rowsTransformed.empty();
+  PARALLEL_ROWS::shared().runChunks(_yRes, kRowsAChunk, [&](int first, int end) {
+    thread_local ROW_BUFFERS buffers;
+    buffers.fit(_xRes);
     for (int y = first; y < end; y++) {
-      row(y, in.get());
-      fftw_execute_dft_r2c(_rowPlan, in.get(), out.get());
-      std::memcpy(static_cast<void*>(_half + static_cast<long long>(y) * width), out.get(),
-                  sizeof(COMPLEX) * static_cast<size_t>(width));
+      if (skip && _rowsTransformed[static_cast<size_t>(y)] != 0) {
+        continue;
+      }
+      row(y, buffers.in->get());
+      transformRow(y, buffers.in->get(), buffers.out->get());
     }
   });
   const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
-  PARALLEL_ROWS::shared().run(blocks, [&](int first, int end) {
+  PARALLEL_ROWS::shared().runChunks(blocks, kBlocksAChunk, [&](int first, int end) {
     FFTW_BLOCK<fftw_complex> block(static_cast<long long>(_yRes) * kColumnBlock);
     COMPLEX* gathered = reinterpret_cast<COMPLEX*>(block.get());
     for (int b = first; b < end; b++) {
@@ -178,18 +215,19 @@ void REAL_FFT::forwardSplit(const ROW& row) {
   });
 }
 
+void REAL_FFT::forwardSplitFrom(const FIELD_2D& f) {
+  forwardSplit(
+      [&](int y, double* row) { widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, row); });
+}
+
 void REAL_FFT::forward(const FIELD_2D& f) {
   resize(f.xRes(), f.yRes());
-  const float* cells = f.data();
+  _rowsTransformed.clear();
   if (_split) {
-    forwardSplit([&](int y, double* row) {
-      const float* from = cells + static_cast<long long>(y) * _xRes;
-      for (int x = 0; x < _xRes; x++) {
-        row[x] = from[x];
-      }
-    });
+    forwardSplitFrom(f);
     return;
   }
+  const float* cells = f.data();
   // the copies over all cores too: serial, they cost as much as the transform
   PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
     const long long from = static_cast<long long>(first) * _xRes;
@@ -203,6 +241,7 @@ void REAL_FFT::forward(const FIELD_2D& f) {
 
 void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
   resize(xRes, yRes);
+  _rowsTransformed.clear();
   if (_split) {
     forwardSplit([&](int y, double* row) {
       std::memcpy(row, cells + static_cast<long long>(y) * _xRes,
@@ -216,6 +255,34 @@ void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
                 sizeof(double) * static_cast<size_t>(end - first) * _xRes);
   });
   fftw_execute(_forwardPlan);
+}
+
+void REAL_FFT::startRows(int xRes, int yRes) {
+  resize(xRes, yRes);
+  _rowsTransformed.assign(_split ? static_cast<size_t>(yRes) : 0, 0);
+}
+
+void REAL_FFT::transformRows(const FIELD_2D& f, int first, int end) {
+  assert(f.xRes() == _xRes && f.yRes() == _yRes && 0 <= first && first <= end && end <= _yRes);
+  if (_rowsTransformed.empty()) {
+    return;  // not split: finishRows does it all
+  }
+  thread_local ROW_BUFFERS buffers;
+  buffers.fit(_xRes);
+  for (int y = first; y < end; y++) {
+    widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, buffers.in->get());
+    transformRow(y, buffers.in->get(), buffers.out->get());
+    _rowsTransformed[static_cast<size_t>(y)] = 1;
+  }
+}
+
+void REAL_FFT::finishRows(const FIELD_2D& f) {
+  if (_rowsTransformed.empty() || f.xRes() != _xRes || f.yRes() != _yRes) {
+    forward(f);
+    return;
+  }
+  forwardSplitFrom(f);
+  _rowsTransformed.clear();
 }
 
 void REAL_FFT::inverse(const COMPLEX* half, double* out) {

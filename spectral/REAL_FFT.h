@@ -18,6 +18,7 @@
 #define REAL_FFT_H
 
 #include <complex>
+#include <vector>
 
 #include <fftw3.h>
 
@@ -42,6 +43,17 @@ class REAL_FFT {
   void forward(const FIELD_2D& f);
   // Transforms W x H doubles, row by row (the input is left as it was).
   void forward(const double* cells, int xRes, int yRes);
+
+  // forward(f) begun while f is read, its rows transformed by the reading
+  // threads as they come in, in their cache. startRows sizes the object;
+  // transformRows then transforms rows [first, end) of f (callers on several
+  // threads at once take distinct rows); finishRows transforms the rows not
+  // given and the columns. The result is forward(f)'s when the rows given
+  // held f's values then. Fields too small to split are transformed whole by
+  // finishRows.
+  void startRows(int xRes, int yRes);
+  void transformRows(const FIELD_2D& f, int first, int end);
+  void finishRows(const FIELD_2D& f);
 
   const COMPLEX* half() const { return _half; }
 
@@ -76,8 +88,13 @@ class REAL_FFT {
   void release();
   // The split path: row transforms of the rows `row(y, buffer)` fills with
   // W doubles, then the column transforms, in place in the half spectrum.
+  // Rows whose transform is already in place (rowsTransformed) are skipped.
   template <typename ROW>
   void forwardSplit(const ROW& row);
+  void forwardSplitFrom(const FIELD_2D& f);
+  // Row y, whose W values are in `in`, into the half spectrum through `out`
+  // (halfWidth() elements): both FFTW-aligned, as the row plan wants them.
+  void transformRow(int y, double* in, fftw_complex* out) const;
 
   int _xRes = 0;
   int _yRes = 0;
@@ -91,6 +108,9 @@ class REAL_FFT {
   fftw_plan _rowPlan = nullptr;          // one row, real to complex
   fftw_plan _columnPlan = nullptr;       // a block of columns
   fftw_plan _lastColumnsPlan = nullptr;  // the narrower block at the end, if any
+  // Between startRows and finishRows, on the split path: 1 for each row
+  // transformed by transformRows (each written by one thread only).
+  std::vector<char> _rowsTransformed;
 };
 
 #endif

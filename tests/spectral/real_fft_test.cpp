@@ -3,10 +3,12 @@
 // odd, even and lopsided sizes: half spectra narrower than a block of
 // columns, exact blocks, a narrower last block, one row, one column, and
 // sizes whose rows or column blocks are spread over the threads; the double
-// input too, and the inverse giving the field back.
+// input too, and the inverse giving the field back; and the transform begun
+// from rows given as they are read.
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,55 @@ TEST_P(RealFftTest, DoubleInputIsTheNaiveDftAndTheInverseGivesItBack) {
   std::vector<double> back(cells.size());
   transform.inverse(transform.half(), back.data());
   for (size_t i = 0; i < back.size(); i++) ASSERT_NEAR(back[i], kept[i], 1e-12) << "cell " << i;
+}
+
+// The half spectra of two transforms, bit for bit.
+void expectSameHalf(const REAL_FFT& got, const REAL_FFT& expected, const char* what) {
+  ASSERT_EQ(got.xRes(), expected.xRes()) << what;
+  ASSERT_EQ(got.yRes(), expected.yRes()) << what;
+  for (long long i = 0; i < got.halfCells(); i++) {
+    ASSERT_EQ(got.half()[i], expected.half()[i]) << what << ": element " << i;
+  }
+}
+
+// Rows given as they are read, on several threads and not all of them, and
+// the rest done by finishRows: the very spectrum of forward. Rows given of
+// another field are forgotten by a plain forward, and a start with no rows
+// given is forward too.
+TEST_P(RealFftTest, RowsGivenWhileReadGiveTheForwardSpectrum) {
+  const TRANSFORM_CASE c = GetParam();
+  PATH_CHOICE path(c.split);
+  const FIELD_2D f = lopsidedField(c.size.x, c.size.y, 6);
+  const FIELD_2D g = lopsidedField(c.size.x, c.size.y, 7);
+  REAL_FFT expected;
+  expected.forward(f);
+
+  REAL_FFT fed;
+  fed.startRows(c.size.x, c.size.y);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; t++) {
+    readers.emplace_back([&, t] {
+      // thread t gives rows t, t + 3, ...; one row in four is left to finishRows
+      for (int y = t; y < c.size.y; y += 3) {
+        if (y % 4 != 1)
+          fed.transformRows(f, y, y + 1);
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  fed.finishRows(f);
+  EXPECT_EQ(fed.split(), c.split);
+  expectSameHalf(fed, expected, "rows given on three threads");
+
+  fed.startRows(c.size.x, c.size.y);
+  fed.transformRows(g, 0, c.size.y);
+  fed.forward(f);
+  expectSameHalf(fed, expected, "rows of another field, then forward");
+
+  REAL_FFT none;
+  none.startRows(c.size.x, c.size.y);
+  none.finishRows(f);
+  expectSameHalf(none, expected, "no rows given");
 }
 
 std::vector<TRANSFORM_CASE> cases() {
