@@ -259,6 +259,7 @@ bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& 
   OPEN_REQUEST open;
   open.request.bytesPerCell = options.bytesPerCell;
   open.request.frame = options.frame;
+  open.request.rowsObserver = options.rowsObserver;
   std::string reason;
   bool ok = open.open(fileName, reason);
   if (ok) {

@@ -41,12 +41,29 @@ struct LOADED_FIELD {
   FIELD_FILE_INFO info;
 };
 
+// Sees a field's rows as a reader fills them, so that a caller can work on
+// rows while they are still in the reading core's cache. Formats that read in
+// bands of rows call it (a C-order NumPy array on disk); the others never do,
+// so a caller must do its work for rows it was not shown.
+class FIELD_ROWS_OBSERVER {
+ public:
+  virtual ~FIELD_ROWS_OBSERVER() = default;
+  // Once, before any rows, with the field's size.
+  virtual void sized(int xRes, int yRes) = 0;
+  // Field rows [first, end) of `cells` hold the values they are read with.
+  // Called from several threads at once, each with rows of its own; a read
+  // that fails afterwards still fails.
+  virtual void rowsRead(const FIELD_2D& cells, int first, int end) = 0;
+};
+
 struct FIELD_READ_OPTIONS {
   // What the caller will hold per cell once the field is read: the memory
   // check refuses a field whose cells times this do not fit the memory free.
   long long bytesPerCell = 8;
   // The frame of a stack to read, from 0; a file of one field has frame 0.
   int frame = 0;
+  // Shown the rows as they are read, where the format reads in bands.
+  FIELD_ROWS_OBSERVER* rowsObserver = nullptr;
 };
 
 // A file's layout without its cells: the size of a frame and how many.

@@ -20,7 +20,8 @@ struct FIELD_FILE_REQUEST {
   FILE* file = nullptr;   // open for reading, at offset 0
   long long length = -1;  // its length in bytes, -1 when unknown
   long long bytesPerCell = 8;
-  int frame = 0;  // the frame of a stack to read
+  int frame = 0;                                // the frame of a stack to read
+  FIELD_ROWS_OBSERVER* rowsObserver = nullptr;  // see FIELD_READ_OPTIONS
 };
 
 class FIELD_FORMAT {

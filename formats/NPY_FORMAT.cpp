@@ -569,12 +569,13 @@ bool readAt(int fd, unsigned char* into, size_t bytes, long long offset) {
   return true;
 }
 
-// The rows of a C-order frame whose elements start at byte `start`, in one
-// band of rows per thread. File row r is field row height - 1 - r. Rows of
+// The rows of a C-order frame whose elements start at byte `start`, over
+// the cores. File row r is field row height - 1 - r. Rows of
 // floats in the host's order are read straight into the field; the others
-// through a buffer of about a megabyte of rows per thread, converted.
+// through a buffer of about a megabyte of rows per thread, converted. The
+// observer, if any, is shown each row (or buffer of rows) once it is done.
 bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& cells,
-                  std::string& reason) {
+                  FIELD_ROWS_OBSERVER* observer, std::string& reason) {
   const long long height = cells.yRes();
   const long long width = cells.xRes();
   const size_t size = static_cast<size_t>(header.dtype.size);
@@ -591,12 +592,16 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
       1,
       std::min<long long>({cores, height, static_cast<long long>(rowBytes) * height / kBandBytes}));
   std::atomic<bool> failed{false};
-  const auto band = [&](long long t) {
-    const long long first = height * t / threads;
-    const long long end = height * (t + 1) / threads;
+  if (observer != nullptr)
+    observer->sized(static_cast<int>(width), static_cast<int>(height));
+  // each thread takes the next rowsPerRead rows as it comes free, so that a
+  // core busy with other work holds up the rest by a few rows at most
+  std::atomic<long long> nextRow{0};
+  const auto band = [&]() {
     std::vector<unsigned char> buffer(direct ? 0 : static_cast<size_t>(rowsPerRead) * rowBytes);
-    for (long long r = first; r < end && !failed; r += rowsPerRead) {
-      const long long n = std::min(rowsPerRead, end - r);
+    for (long long r = nextRow.fetch_add(rowsPerRead); r < height && !failed;
+         r = nextRow.fetch_add(rowsPerRead)) {
+      const long long n = std::min(rowsPerRead, height - r);
       const long long offset = start + r * static_cast<long long>(rowBytes);
       if (direct) {
         for (long long i = 0; i < n; i++) {
@@ -605,6 +610,10 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
                       offset + i * static_cast<long long>(rowBytes))) {
             failed = true;
             return;
+          }
+          if (observer != nullptr) {
+            const int y = static_cast<int>(height - 1 - r - i);
+            observer->rowsRead(cells, y, y + 1);
           }
         }
         continue;
@@ -617,11 +626,13 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
         convert(buffer.data() + static_cast<size_t>(i) * rowBytes, static_cast<size_t>(width), swap,
                 cells.data() + (height - 1 - r - i) * width, 1);
       }
+      if (observer != nullptr)
+        observer->rowsRead(cells, static_cast<int>(height - r - n), static_cast<int>(height - r));
     }
   };
   std::vector<std::thread> workers;
-  for (long long t = 1; t < threads; t++) workers.emplace_back(band, t);
-  band(0);
+  for (long long t = 1; t < threads; t++) workers.emplace_back(band);
+  band();
   for (std::thread& worker : workers) worker.join();
   if (failed) {
     reason =
@@ -728,7 +739,8 @@ class NPY_FORMAT : public FIELD_FORMAT {
     if (!header.fortranOrder && place.stride == 1 && request.length >= 0 && descriptor >= 0) {
       // every cell is written by the threads that read it
       cells = FIELD_2D::unwiped(width, height);
-      if (!readRowBands(descriptor, header.dataOffset + place.start, header, cells, reason))
+      if (!readRowBands(descriptor, header.dataOffset + place.start, header, cells,
+                        request.rowsObserver, reason))
         return false;
     } else {
       cells = FIELD_2D(width, height);

@@ -1,9 +1,12 @@
 // The .npy reader against arrays numpy writes (every dtype read, both byte
 // orders, C and Fortran order, header versions 1.0, 2.0, 3.0), its must-fail
-// table of headers that lie or hold what is not read, and writeNpy's files
+// table of headers that lie or hold what is not read, the rows shown to an
+// observer as they are read, and writeNpy's files
 // loaded by numpy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +91,28 @@ struct NPY_CASE {
   bool fortran;
   int version;
   std::string file;
+};
+
+// Keeps what a reader shows it: the size, and each row as it was when shown.
+class ROWS_SEEN : public FIELD_ROWS_OBSERVER {
+ public:
+  void sized(int xRes, int yRes) override {
+    sizes++;
+    width = xRes;
+    rows.assign(static_cast<size_t>(yRes), {});
+    times = std::vector<std::atomic<int>>(static_cast<size_t>(yRes));
+  }
+  void rowsRead(const FIELD_2D& cells, int first, int end) override {
+    for (int y = first; y < end; y++) {
+      times[static_cast<size_t>(y)]++;
+      const float* row = cells.data() + static_cast<long long>(y) * cells.xRes();
+      rows[static_cast<size_t>(y)].assign(row, row + cells.xRes());
+    }
+  }
+  int sizes = 0;
+  int width = 0;
+  std::vector<std::vector<float>> rows;
+  std::vector<std::atomic<int>> times;
 };
 
 class NpyFormatTest : public ::testing::Test {
@@ -243,9 +268,21 @@ TEST_F(NpyFormatTest, ReadsLargeArraysInBandsOfRows) {
     const std::string file = folder.file("big" + std::to_string(c) + ".npy");
     FIELD_READ_OPTIONS options;
     options.frame = big.frame;
+    ROWS_SEEN seen;
+    options.rowsObserver = &seen;
     ASSERT_TRUE(readFieldFile(file, out, error, options)) << error;
     ASSERT_EQ(out.cells.xRes(), big.columns) << file;
     ASSERT_EQ(out.cells.yRes(), big.rows) << file;
+    // every row shown once, after the size, holding its values then
+    ASSERT_EQ(seen.sizes, 1) << file;
+    ASSERT_EQ(seen.width, big.columns) << file;
+    for (int y = 0; y < big.rows; y++) {
+      ASSERT_EQ(seen.times[static_cast<size_t>(y)].load(), 1) << file << " row " << y;
+      const float* row = out.cells.data() + static_cast<long long>(y) * big.columns;
+      ASSERT_TRUE(std::equal(seen.rows[static_cast<size_t>(y)].begin(),
+                             seen.rows[static_cast<size_t>(y)].end(), row))
+          << file << " row " << y << " changed after it was shown";
+    }
     long long wrong = 0;
     for (long long i = 0; i < big.rows; i++) {
       for (long long j = 0; j < big.columns; j++) {
