@@ -5,21 +5,42 @@
 
 #include "MISSING_CELLS.h"
 #include "SCIENTIFIC_FORMATS.h"
+#include "TRANSFORM_WHILE_READING.h"
 #include "VIEW_DATA.h"
 
-bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long long bytesPerCell) {
+bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long long bytesPerCell,
+                          const std::function<void(int, int)>& read) {
   addScientificFormats();
   LOADED_FIELD picture;
   FIELD_READ_OPTIONS options;
   options.bytesPerCell = bytesPerCell;
+  TRANSFORM_WHILE_READING rows(_spectrum);
+  options.rowsObserver = &rows;
   if (!readFieldFile(fileName, picture, error, options)) {
+    // the rows it was shown took the place of the spectrum: made again when next asked for
+    _spectrumStale = rows.began() && _picture.cells.totalCells() > 0;
     return false;
   }
-  adopt(std::move(picture), fileName);
+  if (read) {
+    read(picture.cells.xRes(), picture.cells.yRes());
+  }
+  takePicture(std::move(picture), fileName);
+  if (rows.began() && _missingCells == 0) {
+    _pictureRevision++;
+    rows.finish(_picture.cells);
+    _spectrumStale = false;
+  } else {
+    transform();  // the missing cells are filled first
+  }
   return true;
 }
 
 void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) {
+  takePicture(std::move(picture), fileName);
+  transform();
+}
+
+void EXPLORER_MODEL::takePicture(LOADED_FIELD&& picture, const std::string& fileName) {
   _edits.erase(_frame);  // the picture read again: its painted cells are gone
   _picture.cells = std::move(picture.cells);
   _picture.info = picture.info;
@@ -29,7 +50,6 @@ void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) 
     _maskOutdated = true;  // reset when next asked for
     _filterRevision++;     // the weights now have the new picture's size
   }
-  transform();
 }
 
 void EXPLORER_MODEL::setFrameCount(int frames) {

@@ -19,6 +19,7 @@
 #ifndef EXPLORER_MODEL_H
 #define EXPLORER_MODEL_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -43,7 +44,11 @@ class EXPLORER_MODEL {
   // picture of the same size keeps the mask; another size resets it. The
   // picture's size is checked against the free memory at `bytesPerCell`
   // (EXPLORER_MEMORY: what the run will hold a cell).
-  bool load(const std::string& fileName, std::string& error, long long bytesPerCell);
+  // Where the format allows, the rows are transformed as they are read.
+  // `read`, if given, is called between the reading and the rest of the
+  // transform, with the picture's size.
+  bool load(const std::string& fileName, std::string& error, long long bytesPerCell,
+            const std::function<void(int xRes, int yRes)>& read = nullptr);
   // Takes a picture already read, its missing cells counted in its info
   // (as the reader counts them).
   void adopt(LOADED_FIELD&& picture, const std::string& fileName);
@@ -137,6 +142,8 @@ class EXPLORER_MODEL {
   void computeViewData(VIEW view, bool firstRowAtTop, FIELD_2D& out) const;
 
  private:
+  // The picture in place, without its transform.
+  void takePicture(LOADED_FIELD&& picture, const std::string& fileName);
   void transform();
   // What the transforms are made from: the picture, or its filled copy
   // (brought up to date) when it has missing cells.

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "EXPLORER_MEMORY.h"
-#include "SCIENTIFIC_FORMATS.h"
 
 double loadStageFraction(LOAD_STAGE stage) {
   switch (stage) {
@@ -37,17 +36,11 @@ std::string describeLoadStage(LOAD_STAGE stage, const std::string& fileName, int
 bool loadExplorerModel(EXPLORER_MODEL& model, const std::string& fileName,
                        const EXPLORER_OPTIONS& options, std::string& error,
                        const std::function<void(LOAD_STAGE, int, int)>& stageBegins) {
-  // what EXPLORER_MODEL::load does, with the stages told apart
-  addScientificFormats();
   stageBegins(LOAD_STAGE::READING, 0, 0);
-  LOADED_FIELD picture;
-  FIELD_READ_OPTIONS readOptions;
-  readOptions.bytesPerCell = explorerBytesPerCell(options);
-  if (!readFieldFile(fileName, picture, error, readOptions)) {
+  if (!model.load(fileName, error, explorerBytesPerCell(options),
+                  [&](int xRes, int yRes) { stageBegins(LOAD_STAGE::TRANSFORMING, xRes, yRes); })) {
     return false;
   }
-  stageBegins(LOAD_STAGE::TRANSFORMING, picture.cells.xRes(), picture.cells.yRes());
-  model.adopt(std::move(picture), fileName);
   if (!options.maskFile.empty() && !model.loadMask(options.maskFile, error)) {
     return false;
   }
