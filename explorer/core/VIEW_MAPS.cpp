@@ -397,52 +397,160 @@ void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VI
   range = {low, high, ""};
 }
 
+namespace {
+
+// The largest |F|^2 of each column of the whole view over the rows of one
+// row of a level seen so far; flushed into that row's cells when the rows
+// move on to another.
+class LEVEL_ROW_COLUMNS {
+ public:
+  LEVEL_ROW_COLUMNS(int width, int level) : _level(level), _columns(static_cast<size_t>(width)) {}
+  int row() const { return _row; }
+  double* columns() { return _columns.data(); }
+  // Starts on `row`, into which the columns go next.
+  void start(int row) {
+    _row = row;
+    std::fill(_columns.begin(), _columns.end(), 0.0);
+  }
+  // Each block of the level's columns into its cell of `cells` as the root
+  // of its largest |F|^2 in float, where that is larger than the cell; the
+  // largest |F|^2 of the row seen so far is kept in `top`. The root and the
+  // rounding keep the order, so the largest of such cells is the cell of the
+  // largest |F|^2.
+  void flush(float* cells, double& top) const {
+    if (_row < 0) {
+      return;
+    }
+    const int band = 1 << _level;
+    const int w = static_cast<int>(_columns.size());
+    for (int bx = 0, x = 0; x < w; bx++) {
+      double largest = 0;
+      for (const int stop = std::min(w, x + band); x < stop; x++) {
+        largest = _columns[x] > largest ? _columns[x] : largest;
+      }
+      top = largest > top ? largest : top;
+      const float cell = static_cast<float>(std::sqrt(largest));
+      cells[bx] = cell > cells[bx] ? cell : cells[bx];
+    }
+  }
+
+ private:
+  int _level;
+  int _row = -1;
+  std::vector<double> _columns;
+};
+
+// Rows [first, first + rows) of a level, which a band of the view's rows
+// reaches with the mirrored halves of its stored rows but does not own.
+struct ROWS_ASIDE {
+  int first = 0;
+  int rows = 0;
+  std::vector<float> cells;
+};
+
+}  // namespace
+
 void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RANGE& range) {
-  using COMPLEX = REAL_FFT::COMPLEX;
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
+  const int hw = spectrum.halfWidth();
   const int band = 1 << level;
   const int outX = levelSide(w, level);
   const int outY = levelSide(h, level);
   if (out.xRes() != outX || out.yRes() != outY) {
     out = FIELD_2D::unwiped(outX, outY);  // every cell is written below
   }
-  const auto norm = [](const COMPLEX& f) { return f.real() * f.real() + f.imag() * f.imag(); };
-  const auto larger = [](double a, double b) { return a > b ? a : b; };
-  std::mutex mutex;
-  double topNorm = 0;
   // Pooled by the largest value, a cell of the level is the largest |F| as
   // float of its block of the whole view; the root, the rounding to float
   // and the logarithm keep the order, so it is the root of the block's
   // largest |F|^2, and only the level's cells need roots and logarithms.
+  //
+  // Each stored row is read once for both places it shows in (overShiftedRow):
+  // its elements 0 .. W / 2 in the view's row that holds it, and elements
+  // 1 .. W - W / 2 - 1 mirrored in the row that holds its conjugate. A band
+  // of the level's rows takes the stored rows its view rows hold; their
+  // mirrored halves go into its own rows where they fall inside it, else
+  // into rows set aside and merged afterwards.
+  const int mirroredEnd = w - w / 2;
+  const auto larger = [](double a, double b) { return a > b ? a : b; };
+  std::mutex mutex;
+  std::vector<ROWS_ASIDE> asides;
+  double topNorm = 0;
   PARALLEL_ROWS::shared().run(outY, [&](int first, int end) {
-    std::vector<double> columns(static_cast<size_t>(w));
-    double bandTop = 0;
-    for (int by = first; by < end; by++) {
-      std::fill(columns.begin(), columns.end(), 0.0);
-      for (int y = by * band; y < std::min(h, (by + 1) * band); y++) {
-        overShiftedRow(spectrum, y,
-                       [&](int x, const COMPLEX& f) { columns[x] = larger(norm(f), columns[x]); });
-      }
-      float* row = out.data() + static_cast<long long>(by) * outX;
-      for (int bx = 0; bx < outX; bx++) {
-        double largest = 0;
-        for (int x = bx * band; x < std::min(w, (bx + 1) * band); x++) {
-          largest = larger(columns[x], largest);
-        }
-        bandTop = larger(largest, bandTop);
-        row[bx] = static_cast<float>(std::sqrt(largest));
+    const int y0 = first * band;
+    const int y1 = std::min(h, end * band);
+    const auto owned = [&](int row) { return row >= first && row < end; };
+    ROWS_ASIDE aside;
+    int last = -1;
+    aside.first = outY;
+    for (int y = y0; y < y1; y++) {
+      const int to = conjugateCellOf(elementOfShiftedCell(y, h), h) >> level;
+      if (!owned(to)) {
+        aside.first = std::min(aside.first, to);
+        last = std::max(last, to);
       }
     }
+    aside.rows = std::max(0, last - aside.first + 1);
+    aside.cells.assign(static_cast<size_t>(aside.rows) * outX, 0.0f);
+    std::fill(out.data() + static_cast<long long>(first) * outX,
+              out.data() + static_cast<long long>(end) * outX, 0.0f);
+    const auto cellsOf = [&](int row) {
+      return owned(row) ? out.data() + static_cast<long long>(row) * outX
+                        : aside.cells.data() + static_cast<long long>(row - aside.first) * outX;
+    };
+    LEVEL_ROW_COLUMNS direct(w, level);
+    LEVEL_ROW_COLUMNS mirror(w, level);
+    double bandTop = 0;
+    std::vector<double> p(static_cast<size_t>(hw));
+    for (int y = y0; y < y1; y++) {
+      const int l = elementOfShiftedCell(y, h);
+      const REAL_FFT::COMPLEX* row = spectrum.half() + static_cast<long long>(l) * hw;
+      for (int k = 0; k < hw; k++) {
+        p[k] = row[k].real() * row[k].real() + row[k].imag() * row[k].imag();
+      }
+      if (direct.row() != y >> level) {
+        direct.flush(cellsOf(direct.row()), bandTop);
+        direct.start(y >> level);
+      }
+      // view column 0 holds element W / 2, the columns from mirroredEnd the elements from 0
+      double* columns = direct.columns();
+      columns[0] = larger(p[w / 2], columns[0]);
+      for (int k = 0; k < w / 2; k++) {
+        columns[mirroredEnd + k] = larger(p[k], columns[mirroredEnd + k]);
+      }
+      const int to = conjugateCellOf(l, h) >> level;
+      if (mirror.row() != to) {
+        mirror.flush(cellsOf(mirror.row()), bandTop);
+        mirror.start(to);
+      }
+      // columns 1 .. mirroredEnd - 1 hold elements mirroredEnd - 1 down to 1
+      columns = mirror.columns();
+      for (int k = 1; k < mirroredEnd; k++) {
+        columns[mirroredEnd - k] = larger(p[k], columns[mirroredEnd - k]);
+      }
+    }
+    direct.flush(cellsOf(direct.row()), bandTop);
+    mirror.flush(cellsOf(mirror.row()), bandTop);
     std::lock_guard<std::mutex> lock(mutex);
     topNorm = std::max(topNorm, bandTop);
+    asides.push_back(std::move(aside));
   });
   const double largest = std::log1p(std::sqrt(topNorm));
   const float scale = largest > 0 ? static_cast<float>(1 / largest) : 0.0f;
-  PARALLEL_ROWS::shared().run(out.yRes(), [&](int first, int end) {
-    for (long long i = static_cast<long long>(first) * out.xRes();
-         i < static_cast<long long>(end) * out.xRes(); i++) {
-      out.data()[i] = std::log(1.0f + out.data()[i]) * scale;
+  PARALLEL_ROWS::shared().run(outY, [&](int first, int end) {
+    for (int by = first; by < end; by++) {
+      float* cells = out.data() + static_cast<long long>(by) * outX;
+      for (const ROWS_ASIDE& aside : asides) {
+        if (by >= aside.first && by < aside.first + aside.rows) {
+          const float* from = aside.cells.data() + static_cast<long long>(by - aside.first) * outX;
+          for (int bx = 0; bx < outX; bx++) {
+            cells[bx] = from[bx] > cells[bx] ? from[bx] : cells[bx];
+          }
+        }
+      }
+      for (int bx = 0; bx < outX; bx++) {
+        cells[bx] = std::log(1.0f + cells[bx]) * scale;
+      }
     }
   });
   range = {0, largest, "ln(1+|F|)"};

@@ -56,8 +56,8 @@ LOADED_FIELD fieldWithGaps(int w, int h, bool picture, float offset = 0, float s
 
 TEST(ViewPooling, CoarseLevelsMadeAloneAreThoseOfTheWholeView) {
   // {width, height, offset and scale of a raw field's cells}
-  const float cases[][4] = {
-      {37, 22, 0, 1}, {24, 41, 0, 1}, {64, 31, 0, 1}, {37, 22, 1e6f, 1}, {33, 20, 0, 3e37f}};
+  const float cases[][4] = {{37, 22, 0, 1}, {24, 41, 0, 1},    {64, 31, 0, 1},
+                            {45, 27, 0, 1}, {37, 22, 1e6f, 1}, {33, 20, 0, 3e37f}};
   for (const auto& size : cases) {
     for (bool picture : {false, true}) {
       EXPLORER_MODEL model;
