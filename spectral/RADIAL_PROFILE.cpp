@@ -72,42 +72,56 @@ std::vector<double> binThresholds(int bins, double n) {
   return thresholds;
 }
 
-// The bins of one row's elements, as profileBinOf puts them. The squared
-// radii grow along the row (the table of (k / W)^2 does), so each bin
-// follows from the one before it by comparisons with the thresholds, with
-// no root a cell.
-void binsOfRow(const double* squares, double rowSquare, const std::vector<double>& thresholds,
-               double n, int count, int* bins) {
-  if (count <= 0) {
-    return;
-  }
-  int b = binOfSquare(squares[0] + rowSquare, n);
-  for (int k = 0; k < count; k++) {
-    const double q = squares[k] + rowSquare;
-    while (q >= thresholds[b + 1]) {
-      b++;
-    }
-    bins[k] = b;
-  }
-}
-
-// Adds elements [first, end) of one row, each of weight WEIGHT, into a
+// Adds elements [first, end) of one row, each of weight `weight`, into a
 // band's sums: per bin, the sum of the weighted powers and of the weighted
 // squared powers, and with COUNT the weights too, at
-// local[STRIDE * bin + 0, 1, 2].
+// local[STRIDE * bin + 0, 1, 2]. An element's bin is found as profileBinOf
+// puts it: the squared radii squares[k] + rowSquare grow along the row (the
+// table of (k / W)^2 does), so each bin follows from the one before it (`bin`,
+// the bin of an element at or before `first`; the bin of the last element is
+// returned) by comparisons with the thresholds, with no root a cell. The
+// sums of a run of elements in one bin stay in registers until the bin
+// changes: the same additions in the same order as into the arrays.
 template <bool COUNT>
-void addElements(const REAL_FFT::COMPLEX* __restrict row, const int* __restrict bins, int first,
-                 int end, double weight, double cellsScale, double* __restrict local) {
+int addElements(const REAL_FFT::COMPLEX* __restrict row, const double* __restrict squares,
+                double rowSquare, const double* __restrict thresholds, int bin, int first, int end,
+                double weight, double cellsScale, double* __restrict local) {
   constexpr int STRIDE = COUNT ? 3 : 2;
+  double next = thresholds[bin + 1];
+  double* sums = local + STRIDE * bin;
+  double power = sums[0];
+  double squared = sums[1];
+  double weights = COUNT ? sums[2] : 0;
   for (int k = first; k < end; k++) {
-    const double power = std::norm(row[k]) * cellsScale;
-    double* sums = local + STRIDE * bins[k];
-    sums[0] += weight * power;
-    sums[1] += weight * power * power;
+    const double q = squares[k] + rowSquare;
+    if (q >= next) {
+      sums[0] = power;
+      sums[1] = squared;
+      if (COUNT) {
+        sums[2] = weights;
+      }
+      do {
+        bin++;
+      } while (q >= thresholds[bin + 1]);
+      next = thresholds[bin + 1];
+      sums = local + STRIDE * bin;
+      power = sums[0];
+      squared = sums[1];
+      weights = COUNT ? sums[2] : 0;
+    }
+    const double p = std::norm(row[k]) * cellsScale;
+    power += weight * p;
+    squared += weight * p * p;
     if (COUNT) {
-      sums[2] += weight;
+      weights += weight;
     }
   }
+  sums[0] = power;
+  sums[1] = squared;
+  if (COUNT) {
+    sums[2] = weights;
+  }
+  return bin;
 }
 
 // One row. The stored element (k, l) stands for itself and for its
@@ -115,12 +129,15 @@ void addElements(const REAL_FFT::COMPLEX* __restrict row, const int* __restrict 
 // except in the columns that are their own twins (k = 0, and k = W / 2 for
 // even W).
 template <bool COUNT>
-void addRow(const REAL_FFT::COMPLEX* row, const int* bins, int w, int halfWidth, double cellsScale,
-            double* local) {
+void addRow(const REAL_FFT::COMPLEX* row, const double* squares, double rowSquare,
+            const std::vector<double>& thresholds, double n, int w, int halfWidth,
+            double cellsScale, double* local) {
   const int twins = w % 2 == 0 ? halfWidth - 1 : halfWidth;
-  addElements<COUNT>(row, bins, 0, 1, 1.0, cellsScale, local);
-  addElements<COUNT>(row, bins, 1, twins, 2.0, cellsScale, local);
-  addElements<COUNT>(row, bins, twins, halfWidth, 1.0, cellsScale, local);
+  int bin = binOfSquare(squares[0] + rowSquare, n);
+  const double* t = thresholds.data();
+  bin = addElements<COUNT>(row, squares, rowSquare, t, bin, 0, 1, 1.0, cellsScale, local);
+  bin = addElements<COUNT>(row, squares, rowSquare, t, bin, 1, twins, 2.0, cellsScale, local);
+  addElements<COUNT>(row, squares, rowSquare, t, bin, twins, halfWidth, 1.0, cellsScale, local);
 }
 
 }  // namespace
@@ -159,15 +176,14 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
   const int stride = count ? 3 : 2;
   std::vector<double> sums;
   overBands(h, stride * bins, sums, [&](int l, std::vector<double>& local) {
-    thread_local std::vector<int> rowBins;
-    rowBins.resize(static_cast<size_t>(halfWidth));
     const double fv = static_cast<double>(signedFrequency(l, h)) / h;
-    binsOfRow(squares.data(), fv * fv, thresholds, n, halfWidth, rowBins.data());
     const REAL_FFT::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
     if (count) {
-      addRow<true>(row, rowBins.data(), w, halfWidth, cellsScale, local.data());
+      addRow<true>(row, squares.data(), fv * fv, thresholds, n, w, halfWidth, cellsScale,
+                   local.data());
     } else {
-      addRow<false>(row, rowBins.data(), w, halfWidth, cellsScale, local.data());
+      addRow<false>(row, squares.data(), fv * fv, thresholds, n, w, halfWidth, cellsScale,
+                    local.data());
     }
   });
   if (count) {
