@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "FREQUENCY.h"
@@ -18,8 +19,8 @@ int profileBinOf(int u, int v, int w, int h) {
 
 namespace {
 
-// Runs perRow(l, sums...) over the half spectrum's rows in bands, each band
-// into arrays of its own, and adds the bands up in row order, so the result
+// Runs accumulate(first, end, sums) over the half spectrum's rows in bands,
+// each band into arrays of its own, and adds the bands up in row order, so the result
 // does not depend on the number of threads or on which band ends first.
 template <typename ACCUMULATE>
 void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumulate) {
@@ -27,9 +28,7 @@ void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumu
   std::map<int, std::vector<double>> bands;
   PARALLEL_ROWS::shared().run(rows, [&](int first, int end) {
     std::vector<double> local(bins, 0.0);
-    for (int l = first; l < end; l++) {
-      accumulate(l, local);
-    }
+    accumulate(first, end, local);
     std::lock_guard<std::mutex> lock(mutex);
     bands.emplace(first, std::move(local));
   });
@@ -72,20 +71,18 @@ std::vector<double> binThresholds(int bins, double n) {
   return thresholds;
 }
 
-// Adds elements [first, end) of one row, each of weight `weight`, into a
-// band's sums: per bin, the sum of the weighted powers and of the weighted
-// squared powers, and with COUNT the weights too, at
-// local[STRIDE * bin + 0, 1, 2]. An element's bin is found as profileBinOf
-// puts it: the squared radii squares[k] + rowSquare grow along the row (the
-// table of (k / W)^2 does), so each bin follows from the one before it (`bin`,
-// the bin of an element at or before `first`; the bin of the last element is
-// returned) by comparisons with the thresholds, with no root a cell. The
-// sums of a run of elements in one bin stay in registers until the bin
-// changes: the same additions in the same order as into the arrays.
+// Adds elements [first, end) of one row (their squared magnitudes in
+// `norms`), each of weight `weight`, into a band's sums: per bin, the sum of the weighted powers
+// and of the weighted squared powers, and with COUNT the weights too, at local[STRIDE * bin + 0, 1,
+// 2]. An element's bin is found as profileBinOf puts it: the squared radii squares[k] + rowSquare
+// grow along the row (the table of (k / W)^2 does), so each bin follows from the one before it
+// (`bin`, the bin of an element at or before `first`; the bin of the last element is returned) by
+// comparisons with the thresholds, with no root a cell. The sums of a run of elements in one bin
+// stay in registers until the bin changes: the same additions in the same order as into the arrays.
 template <bool COUNT>
-int addElements(const REAL_FFT::COMPLEX* __restrict row, const double* __restrict squares,
-                double rowSquare, const double* __restrict thresholds, int bin, int first, int end,
-                double weight, double cellsScale, double* __restrict local) {
+int addElements(const double* __restrict norms, const double* __restrict squares, double rowSquare,
+                const double* __restrict thresholds, int bin, int first, int end, double weight,
+                double cellsScale, double* __restrict local) {
   constexpr int STRIDE = COUNT ? 3 : 2;
   double next = thresholds[bin + 1];
   double* sums = local + STRIDE * bin;
@@ -109,7 +106,7 @@ int addElements(const REAL_FFT::COMPLEX* __restrict row, const double* __restric
       squared = sums[1];
       weights = COUNT ? sums[2] : 0;
     }
-    const double p = std::norm(row[k]) * cellsScale;
+    const double p = norms[k] * cellsScale;
     power += weight * p;
     squared += weight * p * p;
     if (COUNT) {
@@ -129,7 +126,7 @@ int addElements(const REAL_FFT::COMPLEX* __restrict row, const double* __restric
 // except in the columns that are their own twins (k = 0, and k = W / 2 for
 // even W).
 template <bool COUNT>
-void addRow(const REAL_FFT::COMPLEX* row, const double* squares, double rowSquare,
+void addRow(const double* row, const double* squares, double rowSquare,
             const std::vector<double>& thresholds, double n, int w, int halfWidth,
             double cellsScale, double* local) {
   const int twins = w % 2 == 0 ? halfWidth - 1 : halfWidth;
@@ -142,7 +139,8 @@ void addRow(const REAL_FFT::COMPLEX* row, const double* squares, double rowSquar
 
 }  // namespace
 
-std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
+std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum,
+                                                  HALF_ROWS_VISITOR* sharing) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   std::vector<PROFILE_BIN> out;
@@ -175,15 +173,23 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum) {
   const bool count = _tableW != w || _tableH != h;
   const int stride = count ? 3 : 2;
   std::vector<double> sums;
-  overBands(h, stride * bins, sums, [&](int l, std::vector<double>& local) {
-    const double fv = static_cast<double>(signedFrequency(l, h)) / h;
-    const REAL_FFT::COMPLEX* row = half + static_cast<size_t>(l) * halfWidth;
-    if (count) {
-      addRow<true>(row, squares.data(), fv * fv, thresholds, n, w, halfWidth, cellsScale,
-                   local.data());
-    } else {
-      addRow<false>(row, squares.data(), fv * fv, thresholds, n, w, halfWidth, cellsScale,
-                    local.data());
+  overBands(h, stride * bins, sums, [&](int first, int end, std::vector<double>& local) {
+    const std::unique_ptr<HALF_ROWS_VISITOR::BAND> shared =
+        sharing != nullptr ? sharing->band(first, end) : nullptr;
+    std::vector<double> norms(static_cast<size_t>(halfWidth));
+    for (int l = first; l < end; l++) {
+      halfRowNorms(half + static_cast<size_t>(l) * halfWidth, halfWidth, norms.data());
+      if (shared) {
+        shared->row(l, norms.data());
+      }
+      const double fv = static_cast<double>(signedFrequency(l, h)) / h;
+      if (count) {
+        addRow<true>(norms.data(), squares.data(), fv * fv, thresholds, n, w, halfWidth, cellsScale,
+                     local.data());
+      } else {
+        addRow<false>(norms.data(), squares.data(), fv * fv, thresholds, n, w, halfWidth,
+                      cellsScale, local.data());
+      }
     }
   });
   if (count) {

@@ -11,7 +11,8 @@
 // bin that holds only one conjugate pair).
 //
 // One pass reads the half spectrum, over all cores, counting each stored
-// element for itself and its conjugate twin.
+// element for itself and its conjugate twin; another reader of every
+// element can share it (HALF_ROWS_PASS.h).
 #ifndef RADIAL_PROFILE_H
 #define RADIAL_PROFILE_H
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "HALF_ROWS_PASS.h"
 #include "REAL_FFT.h"
 
 struct PROFILE_BIN {
@@ -35,8 +37,9 @@ struct PROFILE_BIN {
 // bin while the size stays.
 class RADIAL_PROFILER {
  public:
-  // Bins in increasing order, only those that hold a cell.
-  std::vector<PROFILE_BIN> profile(const REAL_FFT& spectrum);
+  // Bins in increasing order, only those that hold a cell. The pass that
+  // reads the spectrum shows its rows to `sharing` too, if given.
+  std::vector<PROFILE_BIN> profile(const REAL_FFT& spectrum, HALF_ROWS_VISITOR* sharing = nullptr);
 
  private:
   int _tableW = 0;

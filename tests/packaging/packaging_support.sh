@@ -38,7 +38,8 @@ check_installed_tree() {
   headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
   local expected="DATA_WINDOW.h FIELD_2D.h FIELD_2D_FFT.h FIELD_FILE.h FIELD_FORMAT.h FIELD_STACK.h
     FIELD_STREAM.h FILTERED_FIELD.h
-    FORWARD_PLAN_2D.h FOURIER_ANALYSIS.h FREQUENCY.h FREQUENCY_FILTER.h MEMORY_GUARD.h OUTPUT_FILES.h
+    FORWARD_PLAN_2D.h FOURIER_ANALYSIS.h FREQUENCY.h FREQUENCY_FILTER.h HALF_ROWS_PASS.h
+    MEMORY_GUARD.h OUTPUT_FILES.h
     PARALLEL_ROWS.h PASS_MASK.h PERIODIC_SMOOTH.h PNG_WRITER.h QUICKTIME_MOVIE.h RADIAL_PROFILE.h
     RAW_FIELD_WRITER.h REAL_FFT.h SCIENTIFIC_FORMATS.h VEC3F.h VIEW_PYRAMID.h"
   expected=$(for name in $expected; do echo "./fieldviewer/$name"; done | sort | tr '\n' ' ')
