@@ -233,18 +233,22 @@ const FIELD_2D& EXPLORER_MODEL::filteredField() const {
 }
 
 const std::vector<PROFILE_BIN>& EXPLORER_MODEL::profile() const {
-  const VIEW_STAMP stamp = viewStamp(VIEW::MAGNITUDE);
-  if (_profileStamp != stamp) {
-    _profile = _profiler.profile(analysedSpectrum());
-    _profileStamp = stamp;
-    if (_spectrogramAnalysis != _analysisRevision || _spectrogram.frames() != _frameCount) {
-      // profiles made under another analysis are not this one's
-      _spectrogram.reset(_frameCount);
-      _spectrogramAnalysis = _analysisRevision;
-    }
-    _spectrogram.setProfile(_frame, _profile);
+  if (_profileStamp != viewStamp(VIEW::MAGNITUDE)) {
+    makeProfile(nullptr);
   }
   return _profile;
+}
+
+void EXPLORER_MODEL::makeProfile(HALF_ROWS_VISITOR* sharing) const {
+  const VIEW_STAMP stamp = viewStamp(VIEW::MAGNITUDE);
+  _profile = _profiler.profile(analysedSpectrum(), sharing);
+  _profileStamp = stamp;
+  if (_spectrogramAnalysis != _analysisRevision || _spectrogram.frames() != _frameCount) {
+    // profiles made under another analysis are not this one's
+    _spectrogram.reset(_frameCount);
+    _spectrogramAnalysis = _analysisRevision;
+  }
+  _spectrogram.setProfile(_frame, _profile);
 }
 
 const FIELD_2D& EXPLORER_MODEL::filterWeights() const {
@@ -352,7 +356,14 @@ bool EXPLORER_MODEL::computeViewLevel(VIEW view, int level, FIELD_2D& out,
       pictureLevel(_picture.cells, rawField(), level, out, range);
       return true;
     case VIEW::MAGNITUDE:
-      magnitudeLevel(analysedSpectrum(), level, out, range);
+      if (_profileStamp != viewStamp(VIEW::MAGNITUDE)) {
+        // the profile shown beside it is due too: made in the same read of the spectrum
+        MAGNITUDE_LEVEL_PASS pass(xRes(), yRes(), level);
+        makeProfile(&pass);
+        pass.finish(out, range);
+      } else {
+        magnitudeLevel(analysedSpectrum(), level, out, range);
+      }
       return true;
     default:
       return false;

@@ -142,6 +142,8 @@ class EXPLORER_MODEL {
   void computeViewData(VIEW view, bool firstRowAtTop, FIELD_2D& out) const;
 
  private:
+  // The profile made again, its pass over the spectrum shared with `sharing`.
+  void makeProfile(HALF_ROWS_VISITOR* sharing) const;
   // The picture in place, without its transform.
   void takePicture(LOADED_FIELD&& picture, const std::string& fileName);
   void transform();

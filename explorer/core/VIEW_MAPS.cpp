@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "FREQUENCY.h"
+#include "HALF_ROWS_PASS.h"
 #include "PARALLEL_ROWS.h"
 #include "VIEW_PYRAMID.h"
 
@@ -414,13 +416,9 @@ class LEVEL_ROW_COLUMNS {
   }
   // Each block of the level's columns into its cell of `cells` as the root
   // of its largest |F|^2 in float, where that is larger than the cell; the
-  // largest |F|^2 of the row seen so far is kept in `top`. The root and the
-  // rounding keep the order, so the largest of such cells is the cell of the
-  // largest |F|^2.
+  // largest |F|^2 seen is kept in `top`. The root and the rounding keep the
+  // order, so the largest of such cells is the cell of the largest |F|^2.
   void flush(float* cells, double& top) const {
-    if (_row < 0) {
-      return;
-    }
     const int band = 1 << _level;
     const int w = static_cast<int>(_columns.size());
     for (int bx = 0, x = 0; x < w; bx++) {
@@ -440,112 +438,98 @@ class LEVEL_ROW_COLUMNS {
   std::vector<double> _columns;
 };
 
-// Rows [first, first + rows) of a level, which a band of the view's rows
-// reaches with the mirrored halves of its stored rows but does not own.
-struct ROWS_ASIDE {
-  int first = 0;
-  int rows = 0;
-  std::vector<float> cells;
+// A band of stored rows: each row's elements 0 .. W / 2 go to the view's row
+// that holds it, elements 1 .. W - W / 2 - 1 mirrored to the row that holds
+// its conjugate (overShiftedRow), into level rows of the band's own.
+class MAGNITUDE_LEVEL_BAND : public HALF_ROWS_VISITOR::BAND {
+ public:
+  MAGNITUDE_LEVEL_BAND(int w, int h, int level, MAGNITUDE_LEVEL_PASS& pass)
+      : _w(w), _h(h), _level(level), _pass(pass), _direct(w, level), _mirror(w, level) {}
+
+  ~MAGNITUDE_LEVEL_BAND() override {
+    flush(_direct);
+    flush(_mirror);
+    _pass.take(std::move(_rows), _top);
+  }
+
+  void row(int l, const double* p) override {
+    const int mirroredEnd = _w - _w / 2;
+    const auto larger = [](double a, double b) { return a > b ? a : b; };
+    // view column 0 holds element W / 2, the columns from mirroredEnd the elements from 0
+    moveTo(_direct, shiftedCellOfElement(l, _h) >> _level);
+    double* columns = _direct.columns();
+    columns[0] = larger(p[_w / 2], columns[0]);
+    for (int k = 0; k < _w / 2; k++) {
+      columns[mirroredEnd + k] = larger(p[k], columns[mirroredEnd + k]);
+    }
+    // columns 1 .. mirroredEnd - 1 hold elements mirroredEnd - 1 down to 1
+    moveTo(_mirror, conjugateCellOf(l, _h) >> _level);
+    columns = _mirror.columns();
+    for (int k = 1; k < mirroredEnd; k++) {
+      columns[mirroredEnd - k] = larger(p[k], columns[mirroredEnd - k]);
+    }
+  }
+
+ private:
+  void moveTo(LEVEL_ROW_COLUMNS& columns, int row) {
+    if (columns.row() != row) {
+      flush(columns);
+      columns.start(row);
+    }
+  }
+  void flush(const LEVEL_ROW_COLUMNS& columns) {
+    if (columns.row() < 0) {
+      return;
+    }
+    std::vector<float>& cells = _rows[columns.row()];
+    cells.resize(static_cast<size_t>(levelSide(_w, _level)), 0.0f);
+    columns.flush(cells.data(), _top);
+  }
+
+  int _w, _h, _level;
+  MAGNITUDE_LEVEL_PASS& _pass;
+  LEVEL_ROW_COLUMNS _direct;
+  LEVEL_ROW_COLUMNS _mirror;
+  std::map<int, std::vector<float>> _rows;
+  double _top = 0;
 };
 
 }  // namespace
 
-void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RANGE& range) {
-  const int w = spectrum.xRes();
-  const int h = spectrum.yRes();
-  const int hw = spectrum.halfWidth();
-  const int band = 1 << level;
-  const int outX = levelSide(w, level);
-  const int outY = levelSide(h, level);
+MAGNITUDE_LEVEL_PASS::MAGNITUDE_LEVEL_PASS(int w, int h, int level) : _w(w), _h(h), _level(level) {}
+
+std::unique_ptr<HALF_ROWS_VISITOR::BAND> MAGNITUDE_LEVEL_PASS::band(int, int) {
+  return std::make_unique<MAGNITUDE_LEVEL_BAND>(_w, _h, _level, *this);
+}
+
+void MAGNITUDE_LEVEL_PASS::take(std::map<int, std::vector<float>>&& rows, double top) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _top = std::max(_top, top);
+  for (auto& row : rows) {
+    _rows.emplace_back(row.first, std::move(row.second));
+  }
+}
+
+void MAGNITUDE_LEVEL_PASS::finish(FIELD_2D& out, VIEW_RANGE& range) {
+  const int outX = levelSide(_w, _level);
+  const int outY = levelSide(_h, _level);
   if (out.xRes() != outX || out.yRes() != outY) {
     out = FIELD_2D::unwiped(outX, outY);  // every cell is written below
   }
-  // Pooled by the largest value, a cell of the level is the largest |F| as
-  // float of its block of the whole view; the root, the rounding to float
-  // and the logarithm keep the order, so it is the root of the block's
-  // largest |F|^2, and only the level's cells need roots and logarithms.
-  //
-  // Each stored row is read once for both places it shows in (overShiftedRow):
-  // its elements 0 .. W / 2 in the view's row that holds it, and elements
-  // 1 .. W - W / 2 - 1 mirrored in the row that holds its conjugate. A band
-  // of the level's rows takes the stored rows its view rows hold; their
-  // mirrored halves go into its own rows where they fall inside it, else
-  // into rows set aside and merged afterwards.
-  const int mirroredEnd = w - w / 2;
-  const auto larger = [](double a, double b) { return a > b ? a : b; };
-  std::mutex mutex;
-  std::vector<ROWS_ASIDE> asides;
-  double topNorm = 0;
-  PARALLEL_ROWS::shared().run(outY, [&](int first, int end) {
-    const int y0 = first * band;
-    const int y1 = std::min(h, end * band);
-    const auto owned = [&](int row) { return row >= first && row < end; };
-    ROWS_ASIDE aside;
-    int last = -1;
-    aside.first = outY;
-    for (int y = y0; y < y1; y++) {
-      const int to = conjugateCellOf(elementOfShiftedCell(y, h), h) >> level;
-      if (!owned(to)) {
-        aside.first = std::min(aside.first, to);
-        last = std::max(last, to);
-      }
-    }
-    aside.rows = std::max(0, last - aside.first + 1);
-    aside.cells.assign(static_cast<size_t>(aside.rows) * outX, 0.0f);
-    std::fill(out.data() + static_cast<long long>(first) * outX,
-              out.data() + static_cast<long long>(end) * outX, 0.0f);
-    const auto cellsOf = [&](int row) {
-      return owned(row) ? out.data() + static_cast<long long>(row) * outX
-                        : aside.cells.data() + static_cast<long long>(row - aside.first) * outX;
-    };
-    LEVEL_ROW_COLUMNS direct(w, level);
-    LEVEL_ROW_COLUMNS mirror(w, level);
-    double bandTop = 0;
-    std::vector<double> p(static_cast<size_t>(hw));
-    for (int y = y0; y < y1; y++) {
-      const int l = elementOfShiftedCell(y, h);
-      const REAL_FFT::COMPLEX* row = spectrum.half() + static_cast<long long>(l) * hw;
-      for (int k = 0; k < hw; k++) {
-        p[k] = row[k].real() * row[k].real() + row[k].imag() * row[k].imag();
-      }
-      if (direct.row() != y >> level) {
-        direct.flush(cellsOf(direct.row()), bandTop);
-        direct.start(y >> level);
-      }
-      // view column 0 holds element W / 2, the columns from mirroredEnd the elements from 0
-      double* columns = direct.columns();
-      columns[0] = larger(p[w / 2], columns[0]);
-      for (int k = 0; k < w / 2; k++) {
-        columns[mirroredEnd + k] = larger(p[k], columns[mirroredEnd + k]);
-      }
-      const int to = conjugateCellOf(l, h) >> level;
-      if (mirror.row() != to) {
-        mirror.flush(cellsOf(mirror.row()), bandTop);
-        mirror.start(to);
-      }
-      // columns 1 .. mirroredEnd - 1 hold elements mirroredEnd - 1 down to 1
-      columns = mirror.columns();
-      for (int k = 1; k < mirroredEnd; k++) {
-        columns[mirroredEnd - k] = larger(p[k], columns[mirroredEnd - k]);
-      }
-    }
-    direct.flush(cellsOf(direct.row()), bandTop);
-    mirror.flush(cellsOf(mirror.row()), bandTop);
-    std::lock_guard<std::mutex> lock(mutex);
-    topNorm = std::max(topNorm, bandTop);
-    asides.push_back(std::move(aside));
-  });
-  const double largest = std::log1p(std::sqrt(topNorm));
+  // each level row is the largest of the bands' rows for it
+  std::vector<std::vector<const float*>> parts(static_cast<size_t>(outY));
+  for (const auto& row : _rows) {
+    parts[static_cast<size_t>(row.first)].push_back(row.second.data());
+  }
+  const double largest = std::log1p(std::sqrt(_top));
   const float scale = largest > 0 ? static_cast<float>(1 / largest) : 0.0f;
   PARALLEL_ROWS::shared().run(outY, [&](int first, int end) {
     for (int by = first; by < end; by++) {
       float* cells = out.data() + static_cast<long long>(by) * outX;
-      for (const ROWS_ASIDE& aside : asides) {
-        if (by >= aside.first && by < aside.first + aside.rows) {
-          const float* from = aside.cells.data() + static_cast<long long>(by - aside.first) * outX;
-          for (int bx = 0; bx < outX; bx++) {
-            cells[bx] = from[bx] > cells[bx] ? from[bx] : cells[bx];
-          }
+      std::fill(cells, cells + outX, 0.0f);
+      for (const float* from : parts[static_cast<size_t>(by)]) {
+        for (int bx = 0; bx < outX; bx++) {
+          cells[bx] = from[bx] > cells[bx] ? from[bx] : cells[bx];
         }
       }
       for (int bx = 0; bx < outX; bx++) {
@@ -554,6 +538,12 @@ void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RAN
     }
   });
   range = {0, largest, "ln(1+|F|)"};
+}
+
+void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RANGE& range) {
+  MAGNITUDE_LEVEL_PASS pass(spectrum.xRes(), spectrum.yRes(), level);
+  visitHalfRows(spectrum, pass);
+  pass.finish(out, range);
 }
 
 double largestMagnitude(const FIELD_2D& f) {

@@ -14,12 +14,18 @@
 #ifndef VIEW_MAPS_H
 #define VIEW_MAPS_H
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FIELD_2D.h"
 #include "FILTERED_FIELD.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
+#include "HALF_ROWS_PASS.h"
 #include "PASS_MASK.h"
 #include "PERIODIC_SMOOTH.h"
 #include "REAL_FFT.h"
@@ -69,6 +75,31 @@ void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FI
 // up would give, and its range. A big field's first frame needs no more.
 void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VIEW_RANGE& range);
 void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RANGE& range);
+
+// magnitudeLevel as a visitor of a pass over the half spectrum's rows, so
+// that it can share the pass of the radial profile: each stored row is read
+// once for both places it shows in. Pooled by the largest value, a cell of
+// the level is the largest |F| as float of its block of the whole view; the
+// root, the rounding to float and the logarithm keep the order, so it is the
+// root of the block's largest |F|^2, and only the level's cells need roots
+// and logarithms. Each band of rows keeps level rows of its own; finish()
+// takes the largest of them.
+class MAGNITUDE_LEVEL_PASS : public HALF_ROWS_VISITOR {
+ public:
+  MAGNITUDE_LEVEL_PASS(int xRes, int yRes, int level);
+  std::unique_ptr<BAND> band(int first, int end) override;
+  // After the pass: the level, mapped as the magnitude view maps it, and
+  // the view's range.
+  void finish(FIELD_2D& out, VIEW_RANGE& range);
+  // A band's level rows, and its largest |F|^2 (from its own thread).
+  void take(std::map<int, std::vector<float>>&& rows, double top);
+
+ private:
+  int _w, _h, _level;
+  std::mutex _mutex;
+  std::vector<std::pair<int, std::vector<float>>> _rows;
+  double _top = 0;
+};
 
 // A signed field d: 0.5 + 0.5 d / max |d|, and 0.5 everywhere where max |d|
 // is below 1e-6 of `scale` (the largest magnitude of the field d comes from).

@@ -3,14 +3,19 @@
 // imaginary parts by the value farthest from their zero and the phase (an
 // angle, not a size) by the mean. The coarse levels a big field opens
 // with, made without the whole view, are the levels of the whole view's
-// pyramid, cell for cell, with the same range.
+// pyramid, cell for cell, with the same range; the profile made in the same
+// pass is the profile.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "DATA_WINDOW.h"
 #include "EXPLORER_MODEL.h"
+#include "RADIAL_PROFILE.h"
 #include "VIEW_NAMES.h"
 #include "VIEW_POOLING.h"
 
@@ -98,6 +103,37 @@ TEST(ViewPooling, CoarseLevelsMadeAloneAreThoseOfTheWholeView) {
       VIEW_RANGE range;
       EXPECT_FALSE(model.computeViewLevel(VIEW::PHASE, 1, none, range));
       EXPECT_EQ(none.totalCells(), 0);
+    }
+  }
+}
+
+// The model makes the first coarse magnitude level in the same pass as the
+// radial profile: the profile it then shows is the profile made alone, bit
+// for bit, under no analysis and under a window.
+TEST(ViewPooling, TheProfileMadeWithTheCoarseMagnitudeIsTheProfileMadeAlone) {
+  for (const bool windowed : {false, true}) {
+    EXPLORER_MODEL model;
+    model.adopt(fieldWithGaps(45, 27, false), "gaps");
+    if (windowed) {
+      DATA_WINDOW hann;
+      std::string message;
+      ASSERT_TRUE(parseDataWindow("hann", hann, message)) << message;
+      model.setAnalysis(ANALYSIS::windowed(hann));
+    }
+    FIELD_2D coarse;
+    VIEW_RANGE range;
+    ASSERT_TRUE(model.computeViewLevel(VIEW::MAGNITUDE, 2, coarse, range));
+    const std::vector<PROFILE_BIN> shown = model.profile();
+    const std::vector<PROFILE_BIN> alone = radialProfile(model.analysedSpectrum());
+    ASSERT_EQ(shown.size(), alone.size());
+    for (size_t b = 0; b < alone.size(); b++) {
+      ASSERT_EQ(shown[b].bin, alone[b].bin);
+      ASSERT_EQ(shown[b].cells, alone[b].cells);
+      ASSERT_EQ(shown[b].meanPower, alone[b].meanPower) << "bin " << b;
+      ASSERT_EQ(shown[b].hasAnisotropy, alone[b].hasAnisotropy) << "bin " << b;
+      if (alone[b].hasAnisotropy) {
+        ASSERT_EQ(shown[b].anisotropyDb, alone[b].anisotropyDb) << "bin " << b;
+      }
     }
   }
 }
