@@ -69,8 +69,17 @@ BACKGROUND_LOAD::BACKGROUND_LOAD(EXPLORER_MODEL& model, const std::string& fileN
     }
     _succeeded = ok;
     _error = error;
-    _stage = LOAD_STAGE::DONE;  // publishes the model and the result
+    {
+      std::lock_guard<std::mutex> lock(_doneMutex);
+      _stage = LOAD_STAGE::DONE;  // publishes the model and the result
+    }
+    _doneSignal.notify_all();
   });
+}
+
+bool BACKGROUND_LOAD::waitFinished(std::chrono::milliseconds most) {
+  std::unique_lock<std::mutex> lock(_doneMutex);
+  return _doneSignal.wait_for(lock, most, [this] { return finished(); });
 }
 
 BACKGROUND_LOAD::~BACKGROUND_LOAD() {

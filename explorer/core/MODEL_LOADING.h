@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -43,6 +45,8 @@ class BACKGROUND_LOAD {
   BACKGROUND_LOAD& operator=(const BACKGROUND_LOAD&) = delete;
 
   bool finished() const { return _stage.load() == LOAD_STAGE::DONE; }
+  // Waits until finished() or for `most` at most; whether it has finished.
+  bool waitFinished(std::chrono::milliseconds most);
   // Waits for the thread to end (at once once finished()).
   void join();
   LOAD_STAGE stage() const { return _stage.load(); }
@@ -65,6 +69,8 @@ class BACKGROUND_LOAD {
   bool _succeeded = false;
   std::string _error;
   std::chrono::steady_clock::time_point _start;
+  std::mutex _doneMutex;
+  std::condition_variable _doneSignal;
   std::thread _thread;
 };
 

@@ -106,14 +106,18 @@ void glutClose() {
 }
 
 // Redraws the progress a few times a second while the picture loads, and
-// at once when it has loaded.
+// at once when it has loaded: each tick waits for the loading a few
+// milliseconds (the window's input is handled between ticks).
 void glutProgressTick(int) {
   static int checks = 0;
   if (loading != nullptr) {
-    if (loading->finished() || ++checks % kChecksAProgressFrame == 0) {
+    const bool finished = loading->waitFinished(std::chrono::milliseconds(kLoadCheckMilliseconds));
+    if (finished || ++checks % kChecksAProgressFrame == 0) {
       glutPostRedisplay();
     }
-    glutTimerFunc(kLoadCheckMilliseconds, glutProgressTick, 0);
+    if (!finished) {
+      glutTimerFunc(0, glutProgressTick, 0);
+    }
   }
 }
 
