@@ -242,8 +242,9 @@ void pooledLevel(int xRes, int yRes, int level, POOLING pooling, const LEVEL0_RO
   }
   // Each output row pools a band of 2^level rows that starts on a multiple
   // of 2^level, as its cells do in the whole pyramid: pooled up on its own,
-  // level by level, the band gives the very same row.
-  PARALLEL_ROWS::shared().run(outY, [&](int first, int end) {
+  // level by level, the band gives the very same row. The rows go out in
+  // chunks to the threads as they come free.
+  PARALLEL_ROWS::shared().runChunks(outY, 8, [&](int first, int end) {
     std::vector<FIELD_2D> steps(static_cast<size_t>(level) + 1);
     for (int y = first; y < end; y++) {
       const int y0 = y * band;
