@@ -266,9 +266,12 @@ bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& 
     LOADED_FIELD read;
     ok = readOpenFile(open.request, read, reason);
     if (ok) {
-      // counted for every format alike
-      read.info.missingCells = static_cast<long long>(
-          countNonFinite(read.cells.data(), static_cast<size_t>(read.cells.totalCells())));
+      // counted for every format alike, where the format did not count them
+      if (!read.info.missingCounted) {
+        read.info.missingCells = static_cast<long long>(
+            countNonFinite(read.cells.data(), static_cast<size_t>(read.cells.totalCells())));
+        read.info.missingCounted = true;
+      }
       if (read.info.missingCells == read.cells.totalCells()) {
         reason = "it holds no finite value (every one of its " +
                  std::to_string(read.cells.totalCells()) + " cells is NaN or infinite)";

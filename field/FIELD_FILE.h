@@ -32,6 +32,9 @@ struct FIELD_FILE_INFO {
   // data whose values are what the file holds.
   bool picture = false;
   long long missingCells = 0;  // NaN or infinite cells
+  // Set by a format that counted missingCells as it read the cells (else
+  // readFieldFile counts them in a pass of its own).
+  bool missingCounted = false;
   // Frames the file holds: 1 for a field, T for a stack (T, H, W) of them.
   int frames = 1;
 };

@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "BIG_BLOCKS.h"
+
 namespace {
 
 const unsigned char kNpyMagic[6] = {0x93, 'N', 'U', 'M', 'P', 'Y'};
@@ -573,9 +575,10 @@ bool readAt(int fd, unsigned char* into, size_t bytes, long long offset) {
 // the cores. File row r is field row height - 1 - r. Rows of
 // floats in the host's order are read straight into the field; the others
 // through a buffer of about a megabyte of rows per thread, converted. The
-// observer, if any, is shown each row (or buffer of rows) once it is done.
+// observer, if any, is shown each row (or buffer of rows) once it is done;
+// the NaN and infinite cells are counted as the rows are read, into `missing`.
 bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& cells,
-                  FIELD_ROWS_OBSERVER* observer, std::string& reason) {
+                  FIELD_ROWS_OBSERVER* observer, long long& missing, std::string& reason) {
   const long long height = cells.yRes();
   const long long width = cells.xRes();
   const size_t size = static_cast<size_t>(header.dtype.size);
@@ -597,8 +600,10 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
   // each thread takes the next rowsPerRead rows as it comes free, so that a
   // core busy with other work holds up the rest by a few rows at most
   std::atomic<long long> nextRow{0};
+  std::atomic<long long> nonFinite{0};
   const auto band = [&]() {
     std::vector<unsigned char> buffer(direct ? 0 : static_cast<size_t>(rowsPerRead) * rowBytes);
+    long long bandNonFinite = 0;
     for (long long r = nextRow.fetch_add(rowsPerRead); r < height && !failed;
          r = nextRow.fetch_add(rowsPerRead)) {
       const long long n = std::min(rowsPerRead, height - r);
@@ -611,6 +616,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
             failed = true;
             return;
           }
+          bandNonFinite += static_cast<long long>(countNonFinite(row, static_cast<size_t>(width)));
           if (observer != nullptr) {
             const int y = static_cast<int>(height - 1 - r - i);
             observer->rowsRead(cells, y, y + 1);
@@ -626,9 +632,12 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
         convert(buffer.data() + static_cast<size_t>(i) * rowBytes, static_cast<size_t>(width), swap,
                 cells.data() + (height - 1 - r - i) * width, 1);
       }
+      bandNonFinite += static_cast<long long>(
+          countNonFinite(cells.data() + (height - r - n) * width, static_cast<size_t>(n * width)));
       if (observer != nullptr)
         observer->rowsRead(cells, static_cast<int>(height - r - n), static_cast<int>(height - r));
     }
+    nonFinite += bandNonFinite;
   };
   std::vector<std::thread> workers;
   for (long long t = 1; t < threads; t++) workers.emplace_back(band);
@@ -639,6 +648,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
         "its data ends before the " + std::to_string(width * height) + " elements its shape gives";
     return false;
   }
+  missing = nonFinite.load();
   return true;
 }
 
@@ -736,11 +746,12 @@ class NPY_FORMAT : public FIELD_FORMAT {
     FIELD_2D cells;
     // a file on disk (a stream in memory has no descriptor to pread)
     const int descriptor = fileno(request.file);
+    long long missing = -1;  // counted as the rows are read, where they are read in bands
     if (!header.fortranOrder && place.stride == 1 && request.length >= 0 && descriptor >= 0) {
       // every cell is written by the threads that read it
       cells = FIELD_2D::unwiped(width, height);
       if (!readRowBands(descriptor, header.dataOffset + place.start, header, cells,
-                        request.rowsObserver, reason))
+                        request.rowsObserver, missing, reason))
         return false;
     } else {
       cells = FIELD_2D(width, height);
@@ -751,6 +762,10 @@ class NPY_FORMAT : public FIELD_FORMAT {
     }
     out.cells = std::move(cells);
     out.info = infoOf(header, stack);
+    if (missing >= 0) {
+      out.info.missingCells = missing;
+      out.info.missingCounted = true;
+    }
     return true;
   }
   // From the header alone: the frames' bytes are neither read nor looked for.

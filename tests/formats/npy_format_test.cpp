@@ -299,6 +299,30 @@ TEST_F(NpyFormatTest, ReadsLargeArraysInBandsOfRows) {
   }
 }
 
+// The NaN and infinite cells are counted as the rows are read in bands (in
+// the rows read straight into the field and in the rows converted), and the
+// same where another layout is read (Fortran order).
+TEST_F(NpyFormatTest, CountsMissingCellsReadInBandsOrNot) {
+  const std::string script =
+      "import numpy as np\n"
+      "a = np.arange(9 * 1500, dtype=np.float64).reshape(9, 1500)\n"
+      "a[0, 0] = np.nan; a[8, 1499] = np.inf; a[4, 700] = -np.inf; a[5, 3] = np.nan\n"
+      "np.save('direct.npy', a.astype('<f4'))\n"
+      "np.save('converted.npy', a.astype('>f8'))\n"
+      "np.save('fortran.npy', np.asfortranarray(a.astype('<f4')))\n";
+  const PYTHON_RUN run = runPython(folder, script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"direct.npy", "converted.npy", "fortran.npy"}) {
+    LOADED_FIELD out;
+    std::string error;
+    ASSERT_TRUE(readFieldFile(folder.file(name), out, error)) << error;
+    long long counted = 0;
+    for (int i = 0; i < out.cells.totalCells(); i++) counted += std::isfinite(out.cells[i]) ? 0 : 1;
+    EXPECT_EQ(counted, 4) << name;
+    EXPECT_EQ(out.info.missingCells, 4) << name;
+  }
+}
+
 // A stream with no file behind it (fmemopen, as the fuzz targets read) has
 // no descriptor to read bands of rows from: it is read a chunk at a time.
 TEST_F(NpyFormatTest, ReadsFromAStreamInMemory) {
