@@ -13,7 +13,7 @@ void halfRowNorms(const REAL_FFT::COMPLEX* row, int count, double* norms) {
 void visitHalfRows(const REAL_FFT& spectrum, HALF_ROWS_VISITOR& visitor) {
   const int halfWidth = spectrum.halfWidth();
   PARALLEL_ROWS::shared().run(spectrum.yRes(), [&](int first, int end) {
-    const std::unique_ptr<HALF_ROWS_VISITOR::BAND> band = visitor.band(first, end);
+    const std::unique_ptr<HALF_ROWS_VISITOR::BAND> band = visitor.band();
     std::vector<double> norms(static_cast<size_t>(halfWidth));
     for (int l = first; l < end; l++) {
       halfRowNorms(spectrum.half() + static_cast<long long>(l) * halfWidth, halfWidth,

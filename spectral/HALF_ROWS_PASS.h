@@ -17,14 +17,14 @@ class HALF_ROWS_VISITOR {
   class BAND {
    public:
     virtual ~BAND() = default;
-    // Row l, its squared magnitudes in norms[0 .. W / 2]; the rows of a band
-    // come in order.
+    // Row l, its squared magnitudes in norms[0 .. W / 2]. A band's rows come
+    // in runs of consecutive rows, or of pairs of rows l and H - l.
     virtual void row(int l, const double* norms) = 0;
   };
   virtual ~HALF_ROWS_VISITOR() = default;
-  // Called from several threads at once, each for a band of its own: rows
-  // [first, end) of the half spectrum.
-  virtual std::unique_ptr<BAND> band(int first, int end) = 0;
+  // Called from several threads at once, each for a band of its own; every
+  // row of the half spectrum goes to one band.
+  virtual std::unique_ptr<BAND> band() = 0;
 };
 
 // The squared magnitudes of `count` elements, as std::norm gives them.

@@ -19,9 +19,9 @@ int profileBinOf(int u, int v, int w, int h) {
 
 namespace {
 
-// Runs accumulate(first, end, sums) over the half spectrum's rows in bands,
-// each band into arrays of its own, and adds the bands up in row order, so the result
-// does not depend on the number of threads or on which band ends first.
+// Runs accumulate(first, end, sums) over `rows` (pairs of the half
+// spectrum's rows) in bands, each band into arrays of its own, and adds the bands up in row order,
+// so the result does not depend on the number of threads or on which band ends first.
 template <typename ACCUMULATE>
 void overBands(int rows, int bins, std::vector<double>& total, ACCUMULATE accumulate) {
   std::mutex mutex;
@@ -72,18 +72,24 @@ std::vector<double> binThresholds(int bins, double n) {
 }
 
 // Adds elements [first, end) of one row (their squared magnitudes in
-// `norms`), each of weight `weight`, into a band's sums: per bin, the sum of the weighted powers
-// and of the weighted squared powers, and with COUNT the weights too, at local[STRIDE * bin + 0, 1,
-// 2]. An element's bin is found as profileBinOf puts it: the squared radii squares[k] + rowSquare
-// grow along the row (the table of (k / W)^2 does), so each bin follows from the one before it
-// (`bin`, the bin of an element at or before `first`; the bin of the last element is returned) by
-// comparisons with the thresholds, with no root a cell. The sums of a run of elements in one bin
-// stay in registers until the bin changes: the same additions in the same order as into the arrays.
-template <bool COUNT>
-int addElements(const double* __restrict norms, const double* __restrict squares, double rowSquare,
+// `norms`), each of weight `weight`, into a band's sums: per bin, the sum of
+// the weighted powers and of the weighted squared powers, and with COUNT the
+// weights too, at local[STRIDE * bin + 0, 1, 2]. With PAIR the elements of
+// the row of the opposite vertical frequency (`twinNorms`), whose cells have
+// the same radii, are added with them. An element's bin is found as
+// profileBinOf puts it: the squared radii squares[k] + rowSquare grow along
+// the row (the table of (k / W)^2 does), so each bin follows from the one
+// before it (`bin`, the bin of an element at or before `first`; the bin of
+// the last element is returned) by comparisons with the thresholds, with no
+// root a cell. The sums of a run of elements in one bin stay in registers
+// until the bin changes.
+template <bool COUNT, bool PAIR>
+int addElements(const double* __restrict norms, const double* __restrict twinNorms,
+                const double* __restrict squares, double rowSquare,
                 const double* __restrict thresholds, int bin, int first, int end, double weight,
                 double cellsScale, double* __restrict local) {
   constexpr int STRIDE = COUNT ? 3 : 2;
+  const double rowWeight = PAIR ? 2 * weight : weight;
   double next = thresholds[bin + 1];
   double* sums = local + STRIDE * bin;
   double power = sums[0];
@@ -109,8 +115,13 @@ int addElements(const double* __restrict norms, const double* __restrict squares
     const double p = norms[k] * cellsScale;
     power += weight * p;
     squared += weight * p * p;
+    if (PAIR) {
+      const double twin = twinNorms[k] * cellsScale;
+      power += weight * twin;
+      squared += weight * twin * twin;
+    }
     if (COUNT) {
-      weights += weight;
+      weights += rowWeight;
     }
   }
   sums[0] = power;
@@ -121,20 +132,33 @@ int addElements(const double* __restrict norms, const double* __restrict squares
   return bin;
 }
 
-// One row. The stored element (k, l) stands for itself and for its
-// conjugate twin (W - k, -l), which has the same power and the same radius,
-// except in the columns that are their own twins (k = 0, and k = W / 2 for
-// even W).
-template <bool COUNT>
-void addRow(const double* row, const double* squares, double rowSquare,
-            const std::vector<double>& thresholds, double n, int w, int halfWidth,
-            double cellsScale, double* local) {
+// One row, or with PAIR two rows of opposite vertical frequencies. The
+// stored element (k, l) stands for itself and for its conjugate twin
+// (W - k, -l), which has the same power and the same radius, except in the
+// columns that are their own twins (k = 0, and k = W / 2 for even W).
+template <bool COUNT, bool PAIR>
+void addRows(const double* norms, const double* twinNorms, const double* squares, double rowSquare,
+             const std::vector<double>& thresholds, double n, int w, int halfWidth,
+             double cellsScale, double* local) {
   const int twins = w % 2 == 0 ? halfWidth - 1 : halfWidth;
   int bin = binOfSquare(squares[0] + rowSquare, n);
   const double* t = thresholds.data();
-  bin = addElements<COUNT>(row, squares, rowSquare, t, bin, 0, 1, 1.0, cellsScale, local);
-  bin = addElements<COUNT>(row, squares, rowSquare, t, bin, 1, twins, 2.0, cellsScale, local);
-  addElements<COUNT>(row, squares, rowSquare, t, bin, twins, halfWidth, 1.0, cellsScale, local);
+  bin = addElements<COUNT, PAIR>(norms, twinNorms, squares, rowSquare, t, bin, 0, 1, 1.0,
+                                 cellsScale, local);
+  bin = addElements<COUNT, PAIR>(norms, twinNorms, squares, rowSquare, t, bin, 1, twins, 2.0,
+                                 cellsScale, local);
+  addElements<COUNT, PAIR>(norms, twinNorms, squares, rowSquare, t, bin, twins, halfWidth, 1.0,
+                           cellsScale, local);
+}
+
+// The rows of pair p: rows p and h - p, whose vertical frequencies are
+// opposite, and row 0 and (for even h) row h / 2 alone, each its own twin.
+// Pairs 0 .. h / 2 hold every row once.
+int pairCount(int h) {
+  return h / 2 + 1;
+}
+int twinRow(int p, int h) {
+  return p == 0 || 2 * p == h ? -1 : h - p;
 }
 
 }  // namespace
@@ -173,22 +197,38 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum,
   const bool count = _tableW != w || _tableH != h;
   const int stride = count ? 3 : 2;
   std::vector<double> sums;
-  overBands(h, stride * bins, sums, [&](int first, int end, std::vector<double>& local) {
+  // The rows go in pairs of opposite vertical frequencies, whose cells have
+  // the same radii and so the same bins: found once for both.
+  overBands(pairCount(h), stride * bins, sums, [&](int first, int end, std::vector<double>& local) {
     const std::unique_ptr<HALF_ROWS_VISITOR::BAND> shared =
-        sharing != nullptr ? sharing->band(first, end) : nullptr;
+        sharing != nullptr ? sharing->band() : nullptr;
     std::vector<double> norms(static_cast<size_t>(halfWidth));
-    for (int l = first; l < end; l++) {
-      halfRowNorms(half + static_cast<size_t>(l) * halfWidth, halfWidth, norms.data());
-      if (shared) {
-        shared->row(l, norms.data());
+    std::vector<double> twinNorms(static_cast<size_t>(halfWidth));
+    for (int p = first; p < end; p++) {
+      const int twin = twinRow(p, h);
+      halfRowNorms(half + static_cast<size_t>(p) * halfWidth, halfWidth, norms.data());
+      if (twin >= 0) {
+        halfRowNorms(half + static_cast<size_t>(twin) * halfWidth, halfWidth, twinNorms.data());
       }
-      const double fv = static_cast<double>(signedFrequency(l, h)) / h;
-      if (count) {
-        addRow<true>(norms.data(), squares.data(), fv * fv, thresholds, n, w, halfWidth, cellsScale,
-                     local.data());
+      if (shared) {
+        shared->row(p, norms.data());
+        if (twin >= 0) {
+          shared->row(twin, twinNorms.data());
+        }
+      }
+      const double fv = static_cast<double>(signedFrequency(p, h)) / h;
+      const double* a = norms.data();
+      const double* b = twinNorms.data();
+      const double* q = squares.data();
+      double* into = local.data();
+      if (count && twin >= 0) {
+        addRows<true, true>(a, b, q, fv * fv, thresholds, n, w, halfWidth, cellsScale, into);
+      } else if (count) {
+        addRows<true, false>(a, b, q, fv * fv, thresholds, n, w, halfWidth, cellsScale, into);
+      } else if (twin >= 0) {
+        addRows<false, true>(a, b, q, fv * fv, thresholds, n, w, halfWidth, cellsScale, into);
       } else {
-        addRow<false>(norms.data(), squares.data(), fv * fv, thresholds, n, w, halfWidth,
-                      cellsScale, local.data());
+        addRows<false, false>(a, b, q, fv * fv, thresholds, n, w, halfWidth, cellsScale, into);
       }
     }
   });

@@ -11,8 +11,9 @@
 // bin that holds only one conjugate pair).
 //
 // One pass reads the half spectrum, over all cores, counting each stored
-// element for itself and its conjugate twin; another reader of every
-// element can share it (HALF_ROWS_PASS.h).
+// element for itself and its conjugate twin, the rows of opposite vertical
+// frequencies together (their cells fall into the same bins); another
+// reader of every element can share it (HALF_ROWS_PASS.h).
 #ifndef RADIAL_PROFILE_H
 #define RADIAL_PROFILE_H
 

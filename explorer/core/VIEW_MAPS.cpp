@@ -440,15 +440,17 @@ class LEVEL_ROW_COLUMNS {
 
 // A band of stored rows: each row's elements 0 .. W / 2 go to the view's row
 // that holds it, elements 1 .. W - W / 2 - 1 mirrored to the row that holds
-// its conjugate (overShiftedRow), into level rows of the band's own.
+// its conjugate (overShiftedRow), into level rows of the band's own. Two
+// sets of columns follow the two level rows a run of rows (or of pairs of
+// rows l and H - l, one's view row the other's mirror) goes to.
 class MAGNITUDE_LEVEL_BAND : public HALF_ROWS_VISITOR::BAND {
  public:
   MAGNITUDE_LEVEL_BAND(int w, int h, int level, MAGNITUDE_LEVEL_PASS& pass)
-      : _w(w), _h(h), _level(level), _pass(pass), _direct(w, level), _mirror(w, level) {}
+      : _w(w), _h(h), _level(level), _pass(pass), _columns{{w, level}, {w, level}} {}
 
   ~MAGNITUDE_LEVEL_BAND() override {
-    flush(_direct);
-    flush(_mirror);
+    flush(_columns[0]);
+    flush(_columns[1]);
     _pass.take(std::move(_rows), _top);
   }
 
@@ -456,26 +458,34 @@ class MAGNITUDE_LEVEL_BAND : public HALF_ROWS_VISITOR::BAND {
     const int mirroredEnd = _w - _w / 2;
     const auto larger = [](double a, double b) { return a > b ? a : b; };
     // view column 0 holds element W / 2, the columns from mirroredEnd the elements from 0
-    moveTo(_direct, shiftedCellOfElement(l, _h) >> _level);
-    double* columns = _direct.columns();
+    const int direct = shiftedCellOfElement(l, _h) >> _level;
+    const int mirror = conjugateCellOf(l, _h) >> _level;
+    double* columns = columnsFor(direct, mirror).columns();
     columns[0] = larger(p[_w / 2], columns[0]);
     for (int k = 0; k < _w / 2; k++) {
       columns[mirroredEnd + k] = larger(p[k], columns[mirroredEnd + k]);
     }
     // columns 1 .. mirroredEnd - 1 hold elements mirroredEnd - 1 down to 1
-    moveTo(_mirror, conjugateCellOf(l, _h) >> _level);
-    columns = _mirror.columns();
+    columns = columnsFor(mirror, direct).columns();
     for (int k = 1; k < mirroredEnd; k++) {
       columns[mirroredEnd - k] = larger(p[k], columns[mirroredEnd - k]);
     }
   }
 
  private:
-  void moveTo(LEVEL_ROW_COLUMNS& columns, int row) {
-    if (columns.row() != row) {
-      flush(columns);
-      columns.start(row);
+  // The columns of level row `row`: those already on it, else the set not
+  // on `alsoWanted` (the row the same stored row's other half goes to),
+  // flushed and started on it.
+  LEVEL_ROW_COLUMNS& columnsFor(int row, int alsoWanted) {
+    for (LEVEL_ROW_COLUMNS& columns : _columns) {
+      if (columns.row() == row) {
+        return columns;
+      }
     }
+    LEVEL_ROW_COLUMNS& columns = _columns[0].row() == alsoWanted ? _columns[1] : _columns[0];
+    flush(columns);
+    columns.start(row);
+    return columns;
   }
   void flush(const LEVEL_ROW_COLUMNS& columns) {
     if (columns.row() < 0) {
@@ -488,8 +498,7 @@ class MAGNITUDE_LEVEL_BAND : public HALF_ROWS_VISITOR::BAND {
 
   int _w, _h, _level;
   MAGNITUDE_LEVEL_PASS& _pass;
-  LEVEL_ROW_COLUMNS _direct;
-  LEVEL_ROW_COLUMNS _mirror;
+  LEVEL_ROW_COLUMNS _columns[2];
   std::map<int, std::vector<float>> _rows;
   double _top = 0;
 };
@@ -498,7 +507,7 @@ class MAGNITUDE_LEVEL_BAND : public HALF_ROWS_VISITOR::BAND {
 
 MAGNITUDE_LEVEL_PASS::MAGNITUDE_LEVEL_PASS(int w, int h, int level) : _w(w), _h(h), _level(level) {}
 
-std::unique_ptr<HALF_ROWS_VISITOR::BAND> MAGNITUDE_LEVEL_PASS::band(int, int) {
+std::unique_ptr<HALF_ROWS_VISITOR::BAND> MAGNITUDE_LEVEL_PASS::band() {
   return std::make_unique<MAGNITUDE_LEVEL_BAND>(_w, _h, _level, *this);
 }
 

@@ -87,7 +87,7 @@ void magnitudeLevel(const REAL_FFT& spectrum, int level, FIELD_2D& out, VIEW_RAN
 class MAGNITUDE_LEVEL_PASS : public HALF_ROWS_VISITOR {
  public:
   MAGNITUDE_LEVEL_PASS(int xRes, int yRes, int level);
-  std::unique_ptr<BAND> band(int first, int end) override;
+  std::unique_ptr<BAND> band() override;
   // After the pass: the level, mapped as the magnitude view maps it, and
   // the view's range.
   void finish(FIELD_2D& out, VIEW_RANGE& range);
