@@ -170,7 +170,7 @@ void REAL_FFT::resize(int xRes, int yRes) {
   assert(_forwardPlan != nullptr);
 }
 
-void REAL_FFT::transformRow(int y, double* in, fftw_complex* out) const {
+void REAL_FFT::transformRow(int y, double* in, fftw_complex* out) {
   fftw_execute_dft_r2c(_rowPlan, in, out);
   std::memcpy(static_cast<void*>(_half + static_cast<long long>(y) * halfWidth()), out,
               sizeof(COMPLEX) * static_cast<size_t>(halfWidth()));

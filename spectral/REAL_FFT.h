@@ -94,7 +94,7 @@ class REAL_FFT {
   void forwardSplitFrom(const FIELD_2D& f);
   // Row y, whose W values are in `in`, into the half spectrum through `out`
   // (halfWidth() elements): both FFTW-aligned, as the row plan wants them.
-  void transformRow(int y, double* in, fftw_complex* out) const;
+  void transformRow(int y, double* in, fftw_complex* out);
 
   int _xRes = 0;
   int _yRes = 0;
