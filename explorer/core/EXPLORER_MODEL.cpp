@@ -17,8 +17,10 @@ bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long 
   TRANSFORM_WHILE_READING rows(_spectrum);
   options.rowsObserver = &rows;
   if (!readFieldFile(fileName, picture, error, options)) {
-    // the rows it was shown took the place of the spectrum: made again when next asked for
-    _spectrumStale = rows.began() && _picture.cells.totalCells() > 0;
+    if (rows.began() && _picture.cells.totalCells() > 0) {
+      // the rows it was shown took the place of the spectrum: made again when next asked for
+      _spectrumStale = true;
+    }
     return false;
   }
   if (read) {

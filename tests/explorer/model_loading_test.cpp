@@ -3,7 +3,8 @@
 // whole): the very spectrum and views, on the split transform's path, for
 // rows read straight into the field and rows converted, with and without
 // missing cells. A load that fails after its rows went into the transform
-// leaves the model's spectrum that of the picture it holds.
+// leaves the model's spectrum that of the picture it holds, a stroke on it
+// included.
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -103,16 +104,21 @@ TEST(ModelLoading, AFailedLoadLeavesTheSpectrumOfThePictureHeld) {
   for (int i = 0; i < empty.totalCells(); i++) empty[i] = std::numeric_limits<float>::quiet_NaN();
   writeNpy(folder.file("nothing.npy"), empty);
 
-  EXPLORER_MODEL model;
-  std::string error;
-  ASSERT_TRUE(model.load(folder.file("held.npy"), error, 8)) << error;
-  EXPECT_FALSE(model.load(folder.file("nothing.npy"), error, 8));
-  EXPECT_NE(error.find("no finite value"), std::string::npos) << error;
-  EXPECT_EQ(model.xRes(), 41);
-
+  // a stroke before each failure: its spectrum is due when the load fails
   EXPLORER_MODEL expected;
+  std::string error;
   ASSERT_TRUE(expected.load(folder.file("held.npy"), error, 8)) << error;
-  expectSameSpectrum(model, expected, "after the failed load");
+  ASSERT_TRUE(expected.paint(12, 5, 2, 3.0f));
+  // refused after its rows were shown, and refused before any row was read
+  for (const char* refused : {"nothing.npy", "absent.npy"}) {
+    EXPLORER_MODEL model;
+    ASSERT_TRUE(model.load(folder.file("held.npy"), error, 8)) << error;
+    ASSERT_TRUE(model.paint(12, 5, 2, 3.0f));
+    EXPECT_FALSE(model.load(folder.file(refused), error, 8)) << refused;
+    EXPECT_EQ(model.xRes(), 41) << refused;
+    expectSameSpectrum(model, expected, std::string("after the failed load of ") + refused);
+  }
+  EXPECT_NE(error.find("absent.npy"), std::string::npos) << error;
 }
 
 }  // namespace
