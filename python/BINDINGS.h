@@ -8,7 +8,7 @@
 #include <pybind11/pybind11.h>
 
 void bindFiles(pybind11::module_& module);
-void bindSpectral(pybind11::module_& module);
+void bindAnalysis(pybind11::module_& module);
 void bindShow(pybind11::module_& module);
 void bindStream(pybind11::module_& module);
 

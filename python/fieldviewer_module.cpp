@@ -85,7 +85,7 @@ until another size replaces them or the interpreter ends.)";
   py::options options;
   options.disable_function_signatures();
   bindFiles(module);
-  bindSpectral(module);
+  bindAnalysis(module);
   bindStream(module);
   bindShow(module);
   publishFunctions(module);

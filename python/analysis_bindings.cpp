@@ -282,7 +282,7 @@ py::array_t<float> filteredOf(const py::handle& value, const py::object& lowpass
 
 }  // namespace
 
-void bindSpectral(py::module_& module) {
+void bindAnalysis(py::module_& module) {
   module.def("_radial_profile", &radialProfileOf, py::arg("a"), py::kw_only(),
              py::arg("window") = py::none(), py::arg("periodic_smooth") = false,
              R"(Returns a dict of ndarrays.
