@@ -41,7 +41,7 @@ check_installed_tree() {
     FORWARD_PLAN_2D.h FOURIER_ANALYSIS.h FREQUENCY.h FREQUENCY_FILTER.h HALF_ROWS_PASS.h
     MEMORY_GUARD.h OUTPUT_FILES.h
     PARALLEL_ROWS.h PASS_MASK.h PERIODIC_SMOOTH.h PNG_WRITER.h QUICKTIME_MOVIE.h RADIAL_PROFILE.h
-    RAW_FIELD_WRITER.h REAL_FFT.h SCIENTIFIC_FORMATS.h VEC3F.h VIEW_PYRAMID.h"
+    RAW_FIELD_WRITER.h REAL_FFT.h SCIENTIFIC_FORMATS.h VEC3F.h"
   expected=$(for name in $expected; do echo "./fieldviewer/$name"; done | sort | tr '\n' ' ')
   [ "$headers" = "$expected" ] ||
     fail "installed headers are: $headers"
