@@ -219,6 +219,152 @@ TEST(FieldStream, ASlowReaderSkipsFramesAndSaysHowMany) {
   EXPECT_EQ(skipped, 0);
 }
 
+// The producer's segment mapped for writing, as the producer itself maps it,
+// so that a test can write a slot the way a producer caught mid-frame does.
+class WRITABLE_SEGMENT {
+ public:
+  WRITABLE_SEGMENT(const std::string& name, int xRes, int yRes)
+      : _bytes(fieldStreamSegmentBytes(xRes, yRes, FIELD_STREAM_SLOTS)),
+        _stride(fieldStreamSlotStride(xRes, yRes)) {
+    const int fd = shm_open(fieldStreamSegmentName(name).c_str(), O_RDWR, 0);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    if (fd >= 0) {
+      void* at = mmap(nullptr, _bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      EXPECT_NE(at, MAP_FAILED) << std::strerror(errno);
+      _memory = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+      close(fd);
+    }
+  }
+  ~WRITABLE_SEGMENT() {
+    if (_memory != nullptr) {
+      munmap(_memory, _bytes);
+    }
+  }
+  bool mapped() const { return _memory != nullptr; }
+  // The slot of frame `frame` and its cells.
+  FIELD_STREAM_SLOT& slotOf(long long frame) {
+    return *reinterpret_cast<FIELD_STREAM_SLOT*>(slotBytes(frame));
+  }
+  float* cellsOf(long long frame) {
+    return reinterpret_cast<float*>(slotBytes(frame) + sizeof(FIELD_STREAM_SLOT));
+  }
+
+ private:
+  char* slotBytes(long long frame) {
+    return _memory + sizeof(FIELD_STREAM_HEADER) + uint64_t(frame) % FIELD_STREAM_SLOTS * _stride;
+  }
+  size_t _bytes;
+  uint64_t _stride;
+  char* _memory = nullptr;
+};
+
+// The race a reader loses, made to happen every time: the reader's copy hook
+// runs where the producer would write the slot between the copy and the
+// second look at its sequence. That copy must be dropped, whatever the
+// sequence then says.
+TEST(FieldStream, ACopyTheProducerLappedIsDropped) {
+  const std::string name = uniqueStreamName("lapped");
+  const int xRes = 5, yRes = 3;
+  FIELD_STREAM stream;
+  std::string error;
+  ASSERT_TRUE(stream.create(name, xRes, yRes, error)) << error;
+  FIELD_STREAM_READER reader;
+  ASSERT_TRUE(reader.open(name, error)) << error;
+  FIELD_2D field(xRes, yRes), out;
+  long long frame = -1, skipped = -1;
+  for (long long number = 1; number <= 4; number++) {
+    fillPattern(field, 2, number);
+    stream.publish(field);
+  }
+  ASSERT_TRUE(reader.latest(out, frame, skipped));
+  ASSERT_EQ(frame, 4);
+
+  fillPattern(field, 2, 5);
+  stream.publish(field);
+  // While frame 5 is being taken, the producer publishes three more: frame 8
+  // goes into frame 5's slot, and its sequence is even again, two further on.
+  struct LAP {
+    FIELD_STREAM* stream;
+    FIELD_2D* field;
+    int calls = 0;
+  } lap{&stream, &field};
+  reader.setCopyHook(
+      [](void* context) {
+        LAP& lap = *static_cast<LAP*>(context);
+        if (lap.calls++ > 0) {
+          return;
+        }
+        for (long long number = 6; number <= 5 + FIELD_STREAM_SLOTS; number++) {
+          fillPattern(*lap.field, 2, number);
+          lap.stream->publish(*lap.field);
+        }
+      },
+      &lap);
+  ASSERT_TRUE(reader.latest(out, frame, skipped));
+  reader.setCopyHook(nullptr, nullptr);
+  EXPECT_EQ(lap.calls, 2) << "the copy of frame 5, then the copy of frame 8";
+  EXPECT_EQ(frame, 8) << "the copy of frame 5 was taken though its slot was written meanwhile";
+  EXPECT_EQ(skipped, 3);
+  EXPECT_EQ(firstWrongCell(out, 2, 8), -1);
+}
+
+TEST(FieldStream, ACopyOfASlotBeingWrittenIsDropped) {
+  const std::string name = uniqueStreamName("mid-write");
+  const int xRes = 4, yRes = 6;
+  FIELD_STREAM stream;
+  std::string error;
+  ASSERT_TRUE(stream.create(name, xRes, yRes, error)) << error;
+  WRITABLE_SEGMENT segment(name, xRes, yRes);
+  ASSERT_TRUE(segment.mapped());
+  FIELD_STREAM_READER reader;
+  ASSERT_TRUE(reader.open(name, error)) << error;
+  FIELD_2D field(xRes, yRes), out;
+  long long frame = -1, skipped = -1;
+  fillPattern(field, 6, 1);
+  stream.publish(field);
+  ASSERT_TRUE(reader.latest(out, frame, skipped));
+  ASSERT_EQ(frame, 1);
+
+  fillPattern(field, 6, 2);
+  stream.publish(field);
+  // Right after the copy of frame 2, a producer starts frame 5 in its slot
+  // and is caught there: the sequence odd, the frame number and half the
+  // cells new.
+  struct START {
+    WRITABLE_SEGMENT* segment;
+    int cells;
+    int calls = 0;
+  } start{&segment, xRes * yRes};
+  reader.setCopyHook(
+      [](void* context) {
+        START& start = *static_cast<START*>(context);
+        if (start.calls++ > 0) {
+          return;
+        }
+        FIELD_STREAM_SLOT& slot = start.segment->slotOf(2);
+        slot.sequence.fetch_add(1);
+        slot.frame.store(2 + FIELD_STREAM_SLOTS);
+        float* cells = start.segment->cellsOf(2);
+        for (int cell = 0; cell < start.cells / 2; cell++) {
+          cells[cell] = patternCell(6, 2 + FIELD_STREAM_SLOTS, cell);
+        }
+      },
+      &start);
+  EXPECT_FALSE(reader.latest(out, frame, skipped))
+      << "frame " << frame << " taken though its slot was being written";
+  reader.setCopyHook(nullptr, nullptr);
+  EXPECT_EQ(start.calls, 1);
+  EXPECT_EQ(firstWrongCell(out, 6, 1), -1) << "a dropped copy leaves the frame taken before";
+
+  // The frame after, in a slot of its own, is taken whole.
+  fillPattern(field, 6, 3);
+  stream.publish(field);
+  ASSERT_TRUE(reader.latest(out, frame, skipped));
+  EXPECT_EQ(frame, 3);
+  EXPECT_EQ(skipped, 1);
+  EXPECT_EQ(firstWrongCell(out, 6, 3), -1);
+}
+
 TEST(FieldStream, AFieldOfAnotherSizeIsNotPublished) {
   const std::string name = uniqueStreamName("wrong-size");
   FIELD_STREAM stream;
