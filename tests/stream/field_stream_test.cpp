@@ -258,75 +258,75 @@ class WRITABLE_SEGMENT {
   char* _memory = nullptr;
 };
 
+// A producer and a reader of one stream in this process, frames of the
+// pattern of `seed`.
+struct IN_PROCESS_LINK {
+  IN_PROCESS_LINK(const std::string& tag, int xRes, int yRes, int seed)
+      : name(uniqueStreamName(tag)), field(xRes, yRes), seed(seed) {}
+  // Creates the stream, opens the reader and has it take frame `taken`, the
+  // newest of the frames published first.
+  testing::AssertionResult start(long long taken) {
+    std::string error;
+    if (!stream.create(name, field.xRes(), field.yRes(), error) || !reader.open(name, error)) {
+      return testing::AssertionFailure() << error;
+    }
+    publishThrough(taken);
+    if (!reader.latest(out, frame, skipped) || frame != taken) {
+      return testing::AssertionFailure() << "frame " << taken << " not taken";
+    }
+    return testing::AssertionSuccess();
+  }
+  void publishThrough(long long last) {
+    for (long long number = stream.frames() + 1; number <= last; number++) {
+      fillPattern(field, seed, number);
+      stream.publish(field);
+    }
+  }
+
+  std::string name;
+  FIELD_STREAM stream;
+  FIELD_STREAM_READER reader;
+  FIELD_2D field, out;
+  int seed;
+  long long frame = -1, skipped = -1;
+};
+
 // The race a reader loses, made to happen every time: the reader's copy hook
 // runs where the producer would write the slot between the copy and the
 // second look at its sequence. That copy must be dropped, whatever the
 // sequence then says.
 TEST(FieldStream, ACopyTheProducerLappedIsDropped) {
-  const std::string name = uniqueStreamName("lapped");
-  const int xRes = 5, yRes = 3;
-  FIELD_STREAM stream;
-  std::string error;
-  ASSERT_TRUE(stream.create(name, xRes, yRes, error)) << error;
-  FIELD_STREAM_READER reader;
-  ASSERT_TRUE(reader.open(name, error)) << error;
-  FIELD_2D field(xRes, yRes), out;
-  long long frame = -1, skipped = -1;
-  for (long long number = 1; number <= 4; number++) {
-    fillPattern(field, 2, number);
-    stream.publish(field);
-  }
-  ASSERT_TRUE(reader.latest(out, frame, skipped));
-  ASSERT_EQ(frame, 4);
-
-  fillPattern(field, 2, 5);
-  stream.publish(field);
+  IN_PROCESS_LINK link("lapped", 5, 3, 2);
+  ASSERT_TRUE(link.start(4));
+  link.publishThrough(5);
   // While frame 5 is being taken, the producer publishes three more: frame 8
   // goes into frame 5's slot, and its sequence is even again, two further on.
   struct LAP {
-    FIELD_STREAM* stream;
-    FIELD_2D* field;
+    IN_PROCESS_LINK* link;
     int calls = 0;
-  } lap{&stream, &field};
-  reader.setCopyHook(
+  } lap{&link};
+  link.reader.setCopyHook(
       [](void* context) {
         LAP& lap = *static_cast<LAP*>(context);
-        if (lap.calls++ > 0) {
-          return;
-        }
-        for (long long number = 6; number <= 5 + FIELD_STREAM_SLOTS; number++) {
-          fillPattern(*lap.field, 2, number);
-          lap.stream->publish(*lap.field);
+        if (lap.calls++ == 0) {
+          lap.link->publishThrough(5 + FIELD_STREAM_SLOTS);
         }
       },
       &lap);
-  ASSERT_TRUE(reader.latest(out, frame, skipped));
-  reader.setCopyHook(nullptr, nullptr);
+  ASSERT_TRUE(link.reader.latest(link.out, link.frame, link.skipped));
+  link.reader.setCopyHook(nullptr, nullptr);
   EXPECT_EQ(lap.calls, 2) << "the copy of frame 5, then the copy of frame 8";
-  EXPECT_EQ(frame, 8) << "the copy of frame 5 was taken though its slot was written meanwhile";
-  EXPECT_EQ(skipped, 3);
-  EXPECT_EQ(firstWrongCell(out, 2, 8), -1);
+  EXPECT_EQ(link.frame, 8) << "the copy of frame 5 was taken though its slot was written meanwhile";
+  EXPECT_EQ(link.skipped, 3);
+  EXPECT_EQ(firstWrongCell(link.out, 2, 8), -1);
 }
 
 TEST(FieldStream, ACopyOfASlotBeingWrittenIsDropped) {
-  const std::string name = uniqueStreamName("mid-write");
-  const int xRes = 4, yRes = 6;
-  FIELD_STREAM stream;
-  std::string error;
-  ASSERT_TRUE(stream.create(name, xRes, yRes, error)) << error;
-  WRITABLE_SEGMENT segment(name, xRes, yRes);
+  IN_PROCESS_LINK link("mid-write", 4, 6, 6);
+  ASSERT_TRUE(link.start(1));
+  WRITABLE_SEGMENT segment(link.name, link.field.xRes(), link.field.yRes());
   ASSERT_TRUE(segment.mapped());
-  FIELD_STREAM_READER reader;
-  ASSERT_TRUE(reader.open(name, error)) << error;
-  FIELD_2D field(xRes, yRes), out;
-  long long frame = -1, skipped = -1;
-  fillPattern(field, 6, 1);
-  stream.publish(field);
-  ASSERT_TRUE(reader.latest(out, frame, skipped));
-  ASSERT_EQ(frame, 1);
-
-  fillPattern(field, 6, 2);
-  stream.publish(field);
+  link.publishThrough(2);
   // Right after the copy of frame 2, a producer starts frame 5 in its slot
   // and is caught there: the sequence odd, the frame number and half the
   // cells new.
@@ -334,8 +334,8 @@ TEST(FieldStream, ACopyOfASlotBeingWrittenIsDropped) {
     WRITABLE_SEGMENT* segment;
     int cells;
     int calls = 0;
-  } start{&segment, xRes * yRes};
-  reader.setCopyHook(
+  } start{&segment, link.field.totalCells()};
+  link.reader.setCopyHook(
       [](void* context) {
         START& start = *static_cast<START*>(context);
         if (start.calls++ > 0) {
@@ -350,19 +350,18 @@ TEST(FieldStream, ACopyOfASlotBeingWrittenIsDropped) {
         }
       },
       &start);
-  EXPECT_FALSE(reader.latest(out, frame, skipped))
-      << "frame " << frame << " taken though its slot was being written";
-  reader.setCopyHook(nullptr, nullptr);
+  EXPECT_FALSE(link.reader.latest(link.out, link.frame, link.skipped))
+      << "frame " << link.frame << " taken though its slot was being written";
+  link.reader.setCopyHook(nullptr, nullptr);
   EXPECT_EQ(start.calls, 1);
-  EXPECT_EQ(firstWrongCell(out, 6, 1), -1) << "a dropped copy leaves the frame taken before";
+  EXPECT_EQ(firstWrongCell(link.out, 6, 1), -1) << "a dropped copy leaves the frame taken before";
 
   // The frame after, in a slot of its own, is taken whole.
-  fillPattern(field, 6, 3);
-  stream.publish(field);
-  ASSERT_TRUE(reader.latest(out, frame, skipped));
-  EXPECT_EQ(frame, 3);
-  EXPECT_EQ(skipped, 1);
-  EXPECT_EQ(firstWrongCell(out, 6, 3), -1);
+  link.publishThrough(3);
+  ASSERT_TRUE(link.reader.latest(link.out, link.frame, link.skipped));
+  EXPECT_EQ(link.frame, 3);
+  EXPECT_EQ(link.skipped, 1);
+  EXPECT_EQ(firstWrongCell(link.out, 6, 3), -1);
 }
 
 TEST(FieldStream, AFieldOfAnotherSizeIsNotPublished) {
