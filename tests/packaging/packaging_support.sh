@@ -53,9 +53,10 @@ check_installed_tree() {
   fi
 }
 
-# extract_readme_example README OUT N: the Nth C++ block of the "Use the
-# libraries" section
-extract_readme_example() {
+# extract_library_example PAGE OUT N: the Nth C++ block of the "Use the
+# libraries" section of PAGE (docs/install.md), so that the examples a reader
+# copies are the ones tested
+extract_library_example() {
   awk -v wanted="$3" '/^## Use the libraries/ { section = 1; next }
        /^## / { section = 0 }
        section && /^```cpp/ { seen++; block = seen == wanted; next }

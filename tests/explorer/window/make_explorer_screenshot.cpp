@@ -1,7 +1,7 @@
 // explorer_screenshot FIELDEXPLORER OUTPUT [ARGUMENT...]: starts the explorer
 // with the arguments under a private Xvfb, waits until its window has drawn
 // the panel and both panes and stays the same, and writes the window's
-// pixels to OUTPUT as a PNG. Makes the README's pictures of the explorer.
+// pixels to OUTPUT as a PNG. Makes the pictures of docs/.
 // Arguments that name files are copied into the explorer's own empty folder
 // and given by their bare names, so the pictures show no path of the machine
 // that made them.
