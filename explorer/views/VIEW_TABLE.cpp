@@ -19,6 +19,16 @@ void magnitudeLevelOf(const MODEL& m, int level, FIELD_2D& out, VIEW_RANGE& rang
   }
 }
 
+// The four views of the analysed spectrum differ only in the part they show.
+template <SPECTRUM_VIEW PART>
+void spectrumPart(const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
+  spectrumView(m.analysedSpectrum(), PART, out, range);
+}
+template <SPECTRUM_VIEW PART>
+void spectrumPartData(const MODEL& m, bool firstRowAtTop, FIELD_2D& out) {
+  spectrumData(m.analysedSpectrum(), PART, firstRowAtTop, out);
+}
+
 const VIEW_INFO kViews[] = {
     {VIEW::PICTURE, "picture", false, COLORMAP::GREY, POOLING::MEAN, FROM_PICTURE, MODEL_PART::NONE,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
@@ -72,41 +82,17 @@ const VIEW_INFO kViews[] = {
        spaceData(m.decomposition().smoothField(), m.picture(), out);
      }},
     {VIEW::MAGNITUDE, "magnitude", true, COLORMAP::VIRIDIS, POOLING::LARGEST,
-     FROM_PICTURE | FROM_ANALYSIS, MODEL_PART::NONE,
-     [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
-       spectrumView(m.analysedSpectrum(), SPECTRUM_VIEW::MAGNITUDE, out, range);
-     },
-     magnitudeLevelOf,
-     [](const MODEL& m, bool top, FIELD_2D& out) {
-       spectrumData(m.analysedSpectrum(), SPECTRUM_VIEW::MAGNITUDE, top, out);
-     }},
+     FROM_PICTURE | FROM_ANALYSIS, MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::MAGNITUDE>,
+     magnitudeLevelOf, spectrumPartData<SPECTRUM_VIEW::MAGNITUDE>},
     {VIEW::PHASE, "phase", true, COLORMAP::TWILIGHT, POOLING::MEAN, FROM_PICTURE | FROM_ANALYSIS,
-     MODEL_PART::NONE,
-     [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
-       spectrumView(m.analysedSpectrum(), SPECTRUM_VIEW::PHASE, out, range);
-     },
-     nullptr,
-     [](const MODEL& m, bool top, FIELD_2D& out) {
-       spectrumData(m.analysedSpectrum(), SPECTRUM_VIEW::PHASE, top, out);
-     }},
+     MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::PHASE>, nullptr,
+     spectrumPartData<SPECTRUM_VIEW::PHASE>},
     {VIEW::REAL, "real", true, COLORMAP::DIVERGING, POOLING::FARTHEST, FROM_PICTURE | FROM_ANALYSIS,
-     MODEL_PART::NONE,
-     [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
-       spectrumView(m.analysedSpectrum(), SPECTRUM_VIEW::REAL, out, range);
-     },
-     nullptr,
-     [](const MODEL& m, bool top, FIELD_2D& out) {
-       spectrumData(m.analysedSpectrum(), SPECTRUM_VIEW::REAL, top, out);
-     }},
+     MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::REAL>, nullptr,
+     spectrumPartData<SPECTRUM_VIEW::REAL>},
     {VIEW::IMAGINARY, "imaginary", true, COLORMAP::DIVERGING, POOLING::FARTHEST,
-     FROM_PICTURE | FROM_ANALYSIS, MODEL_PART::NONE,
-     [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
-       spectrumView(m.analysedSpectrum(), SPECTRUM_VIEW::IMAGINARY, out, range);
-     },
-     nullptr,
-     [](const MODEL& m, bool top, FIELD_2D& out) {
-       spectrumData(m.analysedSpectrum(), SPECTRUM_VIEW::IMAGINARY, top, out);
-     }},
+     FROM_PICTURE | FROM_ANALYSIS, MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::IMAGINARY>,
+     nullptr, spectrumPartData<SPECTRUM_VIEW::IMAGINARY>},
     {VIEW::MASK, "mask", true, COLORMAP::GREY, POOLING::LARGEST, FROM_FILTER, MODEL_PART::WEIGHTS,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
        weightsView(m.mask(), m.filterWeights(), out, range);
