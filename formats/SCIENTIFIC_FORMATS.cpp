@@ -10,6 +10,7 @@
 #include "NPY_FORMAT.h"
 #include "NPZ_FORMAT.h"
 #include "TIFF_FORMAT.h"
+#include "ZARR_FORMAT.h"
 
 void addScientificFormats() {
   addFieldFormat(npyFormat());
@@ -17,6 +18,7 @@ void addScientificFormats() {
   addFieldFormat(tiffFormat());
   addFieldFormat(fitsFormat());
   addFieldFormat(hdf5Format());
+  addFieldFormat(zarrFormat());
 }
 
 bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind) {
