@@ -117,7 +117,16 @@ bool findDirectory(FILE* archive, long long length, DIRECTORY_PLACE& place, std:
   place.size = le32(end + 12);
   place.offset = le32(end + 16);
   place.end = endRecord;
-  if (place.entries == 0xffff || place.size == 0xffffffffULL || place.offset == 0xffffffffULL)
+  // a zip64 locator before the end record gives the directory's place in
+  // 64 bits, as it must where the end record's fields are saturated
+  const bool saturated =
+      place.entries == 0xffff || place.size == 0xffffffffULL || place.offset == 0xffffffffULL;
+  unsigned char mark[4];
+  const bool located =
+      endRecord >= 20 &&
+      readBytesAt(archive, static_cast<unsigned long long>(endRecord - 20), mark, sizeof(mark)) &&
+      le32(mark) == kZip64Locator;
+  if (saturated || located)
     return findZip64Directory(archive, endRecord, place, reason);
   return true;
 }
@@ -321,7 +330,7 @@ struct ZIP_MEMBER_STREAM::STATE {
         got = now;
       } else {
         if (streamEnded)
-          return broken("it inflates to " + number(position) + " bytes, not the " +
+          return broken("its data inflates to " + number(position) + " bytes, not the " +
                         number(member.size) + " its directory gives");
         if (zlib.avail_in == 0 && compressedRead < member.compressedSize) {
           const size_t take = static_cast<size_t>(
@@ -486,7 +495,7 @@ bool ZIP_MEMBER_STREAM::finish(std::string& reason) {
         }
       }
       if (inflate(&state.zlib, Z_NO_FLUSH) != Z_STREAM_END || state.zlib.avail_out == 0)
-        state.fail("it inflates to more than the " + number(state.member.size) +
+        state.fail("its data inflates to more than the " + number(state.member.size) +
                    " bytes its directory gives");
     }
   }

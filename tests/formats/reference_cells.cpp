@@ -1,0 +1,45 @@
+#include "reference_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "file_bytes.h"
+
+const char kPythonReference[] =
+    "def reference(path, a):\n"
+    "    np.asarray(a, dtype='<f4').tofile(path)\n";
+
+std::vector<float> readReferenceCells(const std::string& file) {
+  const std::vector<unsigned char> bytes = readBytes(file);
+  std::vector<float> cells(bytes.size() / 4);
+  for (size_t k = 0; k < cells.size(); k++) {
+    const uint32_t word = static_cast<uint32_t>(bytes[4 * k]) | bytes[4 * k + 1] << 8 |
+                          bytes[4 * k + 2] << 16 | static_cast<uint32_t>(bytes[4 * k + 3]) << 24;
+    std::memcpy(&cells[k], &word, 4);
+  }
+  return cells;
+}
+
+int cellsUnlike(const std::vector<float>& reference, size_t offset, const FIELD_2D& cells) {
+  const int width = cells.xRes(), height = cells.yRes();
+  if (offset + static_cast<size_t>(width) * height > reference.size()) {
+    ADD_FAILURE() << "the reference holds " << reference.size() << " cells, fewer than frame "
+                  << offset / (static_cast<size_t>(width) * height) + 1 << " of " << width << " x "
+                  << height;
+    return width * height;
+  }
+  int unlike = 0;
+  for (int i = 0; i < height; i++) {
+    for (int j = 0; j < width; j++) {
+      const float want = reference[offset + static_cast<size_t>(i) * width + j];
+      const float got = cells(j, height - 1 - i);
+      const bool same = std::isnan(want) ? std::isnan(got) : got == want;
+      if (!same && unlike++ < 3) {
+        ADD_FAILURE() << "row " << i << " column " << j << ": " << got << ", not " << want;
+      }
+    }
+  }
+  return unlike;
+}
