@@ -18,22 +18,6 @@
 
 namespace {
 
-// Arrays of every kind read, lopsided: no two cells alike along a row or a
-// column, a NaN in float arrays.
-const char kPythonArrays[] =
-    "import numpy as np, zipfile\n"
-    "def values(shape, dtype, order='C'):\n"
-    "    n = int(np.prod(shape))\n"
-    "    v = (np.arange(n).reshape(shape) * 37 % 101 - 50).astype(np.float64)\n"
-    "    kind = np.dtype(dtype).kind\n"
-    "    if kind == 'u':\n"
-    "        v = v + 50\n"
-    "    elif kind == 'f':\n"
-    "        v = v / 4\n"
-    "        v.flat[n // 3] = np.nan\n"
-    "    a = v.astype(dtype)\n"
-    "    return np.asfortranarray(a) if order == 'F' else a\n";
-
 struct NPZ_CASE {
   std::string name;    // the archive, and how the script writes it
   std::string writer;  // Python that writes `path`
@@ -97,7 +81,7 @@ TEST_F(NpzFormatTest, ReadsEveryArrayAsNpLoadDoes) {
        "zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = (1 << 31) - 1, (1 << 16) - 1",
        "", "a", "NumPy .npz, array a (stored)", "C order", "int64", 2},
   };
-  std::string script = std::string(kPythonArrays) + kPythonReference;
+  std::string script = std::string(kPythonValues) + kPythonReference;
   for (const NPZ_CASE& c : cases) {
     script += "path = '" + folder.file(c.name + ".npz") + "'\n" + c.writer + "\n" + "reference('" +
               folder.file(c.name + ".ref") + "', np.load(path)['" + c.key + "'])\n";
@@ -234,7 +218,7 @@ TEST_F(NpzFormatTest, RefusesArchivesThatAreBrokenLieOrHoldNoArrayRead) {
       {"frame_past_last", "np.savez_compressed(path, s=values((3, 4, 5), '<f4'))", "",
        "it holds 3 frames, and frame 3 is not one of them", 3},
   };
-  std::string script = std::string(kPythonArrays) + edits;
+  std::string script = std::string(kPythonValues) + edits;
   for (const REFUSED_NPZ& c : cases) {
     script += "path = '" + folder.file(c.name + ".npz") + "'\n" + c.writer + "\n";
   }

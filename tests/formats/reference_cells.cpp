@@ -11,6 +11,20 @@ const char kPythonReference[] =
     "def reference(path, a):\n"
     "    np.asarray(a, dtype='<f4').tofile(path)\n";
 
+const char kPythonValues[] =
+    "import numpy as np, zipfile\n"
+    "def values(shape, dtype, order='C'):\n"
+    "    n = int(np.prod(shape))\n"
+    "    v = (np.arange(n).reshape(shape) * 37 % 101 - 50).astype(np.float64)\n"
+    "    kind = np.dtype(dtype).kind\n"
+    "    if kind == 'u':\n"
+    "        v = v + 50\n"
+    "    elif kind == 'f':\n"
+    "        v = v / 4\n"
+    "        v.flat[n // 3] = np.nan\n"
+    "    a = v.astype(dtype)\n"
+    "    return np.asfortranarray(a) if order == 'F' else a\n";
+
 std::vector<float> readReferenceCells(const std::string& file) {
   const std::vector<unsigned char> bytes = readBytes(file);
   std::vector<float> cells(bytes.size() / 4);

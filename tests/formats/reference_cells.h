@@ -22,4 +22,9 @@ int cellsUnlike(const std::vector<float>& reference, size_t offset, const FIELD_
 // The Python function `reference(path, a)` that writes such a file.
 extern const char kPythonReference[];
 
+// Imports numpy as np and zipfile, and defines `values(shape, dtype,
+// order='C')`: a lopsided array of any dtype read (no two cells alike along
+// a row or a column; a NaN in float arrays; Fortran order with 'F').
+extern const char kPythonValues[];
+
 #endif
