@@ -531,15 +531,8 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
 }
 
 FIELD_FILE_INFO infoOf(const NPY_HEADER& header, const NPY_STACK& stack) {
-  FIELD_FILE_INFO info;
+  FIELD_FILE_INFO info = numpyArrayInfo(header.dtype, header.fortranOrder, stack.frames);
   info.format = "NumPy array";
-  info.type = typeName(header.dtype);
-  info.byteOrder = byteOrderName(header.dtype);
-  info.order = header.fortranOrder ? "Fortran order" : "C order";
-  info.scaling = "none";
-  info.orientation = "first row at the top";
-  info.picture = false;
-  info.frames = static_cast<int>(stack.frames);
   return info;
 }
 

@@ -104,6 +104,18 @@ std::string shapeText(const std::vector<long long>& shape) {
   return text + ")";
 }
 
+FIELD_FILE_INFO numpyArrayInfo(const NPY_DTYPE& dtype, bool fortranOrder, long long frames) {
+  FIELD_FILE_INFO info;
+  info.type = typeName(dtype);
+  info.byteOrder = byteOrderName(dtype);
+  info.order = fortranOrder ? "Fortran order" : "C order";
+  info.scaling = "none";
+  info.orientation = "first row at the top";
+  info.picture = false;
+  info.frames = static_cast<int>(frames);
+  return info;
+}
+
 CONVERT_RUN converterOf(const NPY_DTYPE& dtype) {
   switch (dtype.kind) {
     case NPY_KIND::SIGNED:

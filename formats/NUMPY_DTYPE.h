@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "FIELD_FILE.h"
+
 bool hostIsLittleEndian();
 
 enum class NPY_KIND { SIGNED, UNSIGNED, FLOAT };
@@ -34,6 +36,10 @@ std::string byteOrderName(const NPY_DTYPE& dtype);
 
 // A shape as Python writes a tuple: "(5, 3)", "(15,)", "()".
 std::string shapeText(const std::vector<long long>& shape);
+
+// What an array of `frames` frames of the dtype, in C or Fortran order,
+// the first row at the top, is said to be; the format names itself.
+FIELD_FILE_INFO numpyArrayInfo(const NPY_DTYPE& dtype, bool fortranOrder, long long frames);
 
 // Converts `count` elements from `bytes` into cells `step` floats apart,
 // byte-swapped when `swap`.

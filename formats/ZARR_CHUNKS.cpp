@@ -47,8 +47,8 @@ bool inflateChunk(const unsigned char* bytes, size_t length, int windowBits, con
 }
 
 bool wrongLength(const char* codec, unsigned long long made, size_t expected, std::string& reason) {
-  reason = std::string("its ") + codec + " data gives " + bytesText(made) +
-           ", not the chunk's " + bytesText(expected);
+  reason = std::string("its ") + codec + " data gives " + bytesText(made) + ", not the chunk's " +
+           bytesText(expected);
   return false;
 }
 

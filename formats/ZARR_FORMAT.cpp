@@ -162,6 +162,8 @@ struct ZARR_ARRAY {
   std::string part;    // as FILE:PART names it ("" for the folder itself)
   ZARR_ARRAY_META meta;
   std::vector<std::string> levels;  // of the multiscale group it is level 0 of
+
+  ZARR_FRAME frame() const { return ZARR_FRAME(meta.shape); }
 };
 
 bool findArray(const FIELD_FILE_REQUEST& request, ZARR_ARRAY& array, std::string& reason) {
@@ -242,19 +244,13 @@ bool checkArray(const ZARR_ARRAY& array, std::string& reason) {
 
 FIELD_FILE_INFO infoOf(const ZARR_ARRAY& array) {
   const ZARR_ARRAY_META& meta = array.meta;
-  FIELD_FILE_INFO info;
+  FIELD_FILE_INFO info =
+      numpyArrayInfo(meta.dtype, meta.fortranOrder, ZARR_FRAME(meta.shape).frames);
   info.format = "Zarr v2" + (array.part.empty() ? "" : ", array " + array.part) + " (" +
                 meta.compressorText + ")";
   const bool nanFill = !meta.fill.isInteger && std::isnan(meta.fill.real);
   if (meta.fill.given && !nanFill)
     info.format += ", fill value " + meta.fill.text + " missing";
-  info.type = typeName(meta.dtype);
-  info.byteOrder = byteOrderName(meta.dtype);
-  info.order = meta.fortranOrder ? "Fortran order" : "C order";
-  info.scaling = "none";
-  info.orientation = "first row at the top";
-  info.picture = false;
-  info.frames = static_cast<int>(ZARR_FRAME(meta.shape).frames);
   info.levels = array.levels;
   return info;
 }
@@ -314,7 +310,7 @@ class ZARR_FORMAT : public FIELD_FORMAT {
     ZARR_ARRAY array;
     if (!findArray(request, array, reason) || !checkArray(array, reason))
       return false;
-    const ZARR_FRAME frame(array.meta.shape);
+    const ZARR_FRAME frame = array.frame();
     if (request.frame < 0 || request.frame >= frame.frames) {
       reason = "it holds " + std::to_string(frame.frames) +
                (frame.frames == 1 ? " frame" : " frames") + ", and frame " +
@@ -340,9 +336,8 @@ class ZARR_FORMAT : public FIELD_FORMAT {
     ZARR_ARRAY array;
     if (!findArray(request, array, reason) || !checkArray(array, reason))
       return false;
-    const ZARR_FRAME frame(array.meta.shape);
-    layout.width = static_cast<int>(frame.width);
-    layout.height = static_cast<int>(frame.height);
+    layout.width = static_cast<int>(array.frame().width);
+    layout.height = static_cast<int>(array.frame().height);
     layout.info = infoOf(array);
     return true;
   }

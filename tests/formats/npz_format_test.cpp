@@ -23,10 +23,7 @@ struct NPZ_CASE {
   std::string writer;  // Python that writes `path`
   std::string part;    // FILE:PART, "" for none
   std::string key;     // the array np.load gives for it
-  std::string format;  // what info.format must say
-  std::string order;   // "C order" or "Fortran order"
-  std::string type;    // "float32"
-  int frames;
+  STORE_READ read;
 };
 
 class NpzFormatTest : public ::testing::Test {
@@ -37,33 +34,60 @@ class NpzFormatTest : public ::testing::Test {
 
 TEST_F(NpzFormatTest, ReadsEveryArrayAsNpLoadDoes) {
   const std::vector<NPZ_CASE> cases = {
-      {"stored_f4", "np.savez(path, field=values((7, 5), '<f4'))", "", "field",
-       "NumPy .npz, array field (stored)", "C order", "float32", 1},
-      {"deflated_big_i2", "np.savez_compressed(path, field=values((7, 5), '>i2', 'F'))", "",
-       "field", "NumPy .npz, array field (deflated)", "Fortran order", "int16", 1},
+      {"stored_f4",
+       "np.savez(path, field=values((7, 5), '<f4'))",
+       "",
+       "field",
+       {"NumPy .npz, array field (stored)", "float32", "little-endian", "C order", 1, {}}},
+      {"deflated_big_i2",
+       "np.savez_compressed(path, field=values((7, 5), '>i2', 'F'))",
+       "",
+       "field",
+       {"NumPy .npz, array field (deflated)", "int16", "big-endian", "Fortran order", 1, {}}},
       // the one 2-D array among coordinates
       {"field_and_axes",
        "np.savez_compressed(path, x=values((5,), '<f8'), field=values((9, 4), '<f8'), "
        "y=values((9,), '<f8'))",
-       "", "field", "NumPy .npz, array field (deflated)", "C order", "float64", 1},
-      {"named_u1", "np.savez(path, a=values((7, 5), '|u1'), b=values((5, 7), '>u8'))", "a", "a",
-       "NumPy .npz, array a (stored)", "C order", "uint8", 1},
-      {"named_big_u8", "np.savez(path, a=values((7, 5), '|u1'), b=values((5, 7), '>u8', 'F'))", "b",
-       "b", "NumPy .npz, array b (stored)", "Fortran order", "uint64", 1},
+       "",
+       "field",
+       {"NumPy .npz, array field (deflated)", "float64", "little-endian", "C order", 1, {}}},
+      {"named_u1",
+       "np.savez(path, a=values((7, 5), '|u1'), b=values((5, 7), '>u8'))",
+       "a",
+       "a",
+       {"NumPy .npz, array a (stored)", "uint8", "", "C order", 1, {}}},
+      {"named_big_u8",
+       "np.savez(path, a=values((7, 5), '|u1'), b=values((5, 7), '>u8', 'F'))",
+       "b",
+       "b",
+       {"NumPy .npz, array b (stored)", "uint64", "big-endian", "Fortran order", 1, {}}},
       {"named_with_suffix",
-       "np.savez_compressed(path, a=values((3, 8), '<i4'), b=values((2, 2), '<i4'))", "a.npy", "a",
-       "NumPy .npz, array a (deflated)", "C order", "int32", 1},
-      {"positional_stack_fortran", "np.savez_compressed(path, values((4, 7, 5), '<f4', 'F'))", "",
-       "arr_0", "NumPy .npz, array arr_0 (deflated)", "Fortran order", "float32", 4},
-      {"stored_stack_f2", "np.savez(path, s=values((3, 6, 11), '>f2'))", "", "s",
-       "NumPy .npz, array s (stored)", "C order", "float16", 3},
+       "np.savez_compressed(path, a=values((3, 8), '<i4'), b=values((2, 2), '<i4'))",
+       "a.npy",
+       "a",
+       {"NumPy .npz, array a (deflated)", "int32", "little-endian", "C order", 1, {}}},
+      {"positional_stack_fortran",
+       "np.savez_compressed(path, values((4, 7, 5), '<f4', 'F'))",
+       "",
+       "arr_0",
+       {"NumPy .npz, array arr_0 (deflated)", "float32", "little-endian", "Fortran order", 4, {}}},
+      {"stored_stack_f2",
+       "np.savez(path, s=values((3, 6, 11), '>f2'))",
+       "",
+       "s",
+       {"NumPy .npz, array s (stored)", "float16", "big-endian", "C order", 3, {}}},
       // frames of megabytes: later frames are inflated to, earlier ones again
       // from the start
-      {"large_deflated_stack", "np.savez_compressed(path, s=values((3, 300, 200), '<f8'))", "", "s",
-       "NumPy .npz, array s (deflated)", "C order", "float64", 3},
+      {"large_deflated_stack",
+       "np.savez_compressed(path, s=values((3, 300, 200), '<f8'))",
+       "",
+       "s",
+       {"NumPy .npz, array s (deflated)", "float64", "little-endian", "C order", 3, {}}},
       {"large_deflated_fortran_stack",
-       "np.savez_compressed(path, s=values((3, 200, 300), '>f4', 'F'))", "", "s",
-       "NumPy .npz, array s (deflated)", "Fortran order", "float32", 3},
+       "np.savez_compressed(path, s=values((3, 200, 300), '>f4', 'F'))",
+       "",
+       "s",
+       {"NumPy .npz, array s (deflated)", "float32", "big-endian", "Fortran order", 3, {}}},
       // zip64 records and extra fields throughout, as zipfile writes them
       // past its limits; the end record's fields saturated as well
       {"zip64_deflated",
@@ -74,12 +98,16 @@ TEST_F(NpzFormatTest, ReadsEveryArrayAsNpLoadDoes) {
        "end = data.rfind(b'PK\\x05\\x06')\n"
        "data[end + 8:end + 20] = b'\\xff' * 12\n"
        "open(path, 'wb').write(data)",
-       "", "a", "NumPy .npz, array a (deflated)", "C order", "float32", 1},
+       "",
+       "a",
+       {"NumPy .npz, array a (deflated)", "float32", "little-endian", "C order", 1, {}}},
       {"zip64_stored_stack",
        "zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = -1, 0\n"
        "np.savez(path, a=values((2, 7, 5), '>i8'), b=values((3,), '<f4'))\n"
        "zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = (1 << 31) - 1, (1 << 16) - 1",
-       "", "a", "NumPy .npz, array a (stored)", "C order", "int64", 2},
+       "",
+       "a",
+       {"NumPy .npz, array a (stored)", "int64", "big-endian", "C order", 2, {}}},
   };
   std::string script = std::string(kPythonValues) + kPythonReference;
   for (const NPZ_CASE& c : cases) {
@@ -92,33 +120,7 @@ TEST_F(NpzFormatTest, ReadsEveryArrayAsNpLoadDoes) {
   for (const NPZ_CASE& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = folder.file(c.name + ".npz") + (c.part.empty() ? "" : ":" + c.part);
-    const std::vector<float> reference = readReferenceCells(folder.file(c.name + ".ref"));
-    FIELD_FILE_LAYOUT layout;
-    std::string error;
-    ASSERT_TRUE(describeFieldFile(file, layout, error)) << error;
-    EXPECT_EQ(layout.info.frames, c.frames);
-    EXPECT_EQ(layout.info.format, c.format);
-    // the last frame first, then back to frame 0
-    std::vector<int> order;
-    for (int t = c.frames - 1; t >= 0; t--) order.push_back(t);
-    if (c.frames > 1)
-      order.push_back(c.frames - 1);
-    for (int t : order) {
-      SCOPED_TRACE("frame " + std::to_string(t));
-      FIELD_READ_OPTIONS options;
-      options.frame = t;
-      LOADED_FIELD out;
-      ASSERT_TRUE(readFieldFile(file, out, error, options)) << error;
-      ASSERT_EQ(out.cells.xRes(), layout.width);
-      ASSERT_EQ(out.cells.yRes(), layout.height);
-      const size_t frameCells = static_cast<size_t>(layout.width) * layout.height;
-      ASSERT_EQ(reference.size(), frameCells * c.frames);
-      EXPECT_EQ(cellsUnlike(reference, frameCells * t, out.cells), 0);
-      EXPECT_EQ(out.info.format, c.format);
-      EXPECT_EQ(out.info.type, c.type);
-      EXPECT_EQ(out.info.order, c.order);
-      EXPECT_EQ(out.info.orientation, "first row at the top");
-    }
+    expectFramesAsReferenced(file, folder.file(c.name + ".ref"), c.read);
   }
 }
 
@@ -227,14 +229,7 @@ TEST_F(NpzFormatTest, RefusesArchivesThatAreBrokenLieOrHoldNoArrayRead) {
   for (const REFUSED_NPZ& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = folder.file(c.name + ".npz") + (c.part.empty() ? "" : ":" + c.part);
-    LOADED_FIELD out = sentinel();
-    std::string error;
-    FIELD_READ_OPTIONS options;
-    options.frame = c.frame;
-    EXPECT_FALSE(readFieldFile(file, out, error, options));
-    EXPECT_NE(error.find(" Cannot read " + file + ": "), std::string::npos) << error;
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
-    expectSentinel(out);
+    expectRefusal(file, c.frame, 8, c.says);
   }
 }
 

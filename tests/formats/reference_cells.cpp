@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FIELD_FILE.h"
 #include "file_bytes.h"
 
 const char kPythonReference[] =
@@ -56,4 +57,37 @@ int cellsUnlike(const std::vector<float>& reference, size_t offset, const FIELD_
     }
   }
   return unlike;
+}
+
+void expectFramesAsReferenced(const std::string& file, const std::string& referenceFile,
+                              const STORE_READ& want) {
+  const std::vector<float> reference = readReferenceCells(referenceFile);
+  FIELD_FILE_LAYOUT layout;
+  std::string error;
+  ASSERT_TRUE(describeFieldFile(file, layout, error)) << error;
+  EXPECT_EQ(layout.info.frames, want.frames);
+  EXPECT_EQ(layout.info.format, want.format);
+  EXPECT_EQ(layout.info.levels, want.levels);
+  const size_t frameCells = static_cast<size_t>(layout.width) * layout.height;
+  ASSERT_EQ(reference.size(), frameCells * want.frames);
+  std::vector<int> order;
+  for (int t = want.frames - 1; t >= 0; t--) order.push_back(t);
+  if (want.frames > 1)
+    order.push_back(want.frames - 1);
+  for (int t : order) {
+    SCOPED_TRACE("frame " + std::to_string(t));
+    FIELD_READ_OPTIONS options;
+    options.frame = t;
+    LOADED_FIELD out;
+    ASSERT_TRUE(readFieldFile(file, out, error, options)) << error;
+    ASSERT_EQ(out.cells.xRes(), layout.width);
+    ASSERT_EQ(out.cells.yRes(), layout.height);
+    EXPECT_EQ(cellsUnlike(reference, frameCells * static_cast<size_t>(t), out.cells), 0);
+    EXPECT_EQ(out.info.format, want.format);
+    EXPECT_EQ(out.info.type, want.type);
+    EXPECT_EQ(out.info.byteOrder, want.byteOrder);
+    EXPECT_EQ(out.info.order, want.order);
+    EXPECT_EQ(out.info.orientation, "first row at the top");
+    EXPECT_EQ(out.info.levels, want.levels);
+  }
 }

@@ -44,10 +44,7 @@ struct ZARR_CASE {
   std::string name;
   std::string writer;  // Python giving `ref`, what zarr reads, at `path`
   std::string part;    // FOLDER:PART, "" for none
-  std::string format;  // what info.format must say
-  std::string type, byteOrder, order;
-  int frames;
-  std::vector<std::string> levels;
+  STORE_READ read;
 };
 
 class ZarrFormatTest : public ::testing::Test {
@@ -65,102 +62,57 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
       {"zlib",
        arrayCase("<f4", "(7, 5)", "(3, 2), Zlib(5), 'C', 0.0"),
        "",
-       "Zarr v2 (zlib), fill value 0.0 missing",
-       "float32",
-       "little-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2 (zlib), fill value 0.0 missing", "float32", "little-endian", "C order", 1, {}}},
       {"gzip",
        arrayCase(">i2", "(7, 5)", "(4, 3), GZip(5), 'F', -7"),
        "",
-       "Zarr v2 (gzip), fill value -7 missing",
-       "int16",
-       "big-endian",
-       "Fortran order",
-       1,
-       {}},
+       {"Zarr v2 (gzip), fill value -7 missing", "int16", "big-endian", "Fortran order", 1, {}}},
       {"zstd",
        arrayCase("|u1", "(5, 7)", "(2, 4), Zstd(3), 'C', 13"),
        "",
-       "Zarr v2 (zstd), fill value 13 missing",
-       "uint8",
-       "",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2 (zstd), fill value 13 missing", "uint8", "", "C order", 1, {}}},
       {"lz4",
        arrayCase(">f8", "(7, 5)", "(3, 3), LZ4(), 'F', np.nan"),
        "",
-       "Zarr v2 (lz4)",
-       "float64",
-       "big-endian",
-       "Fortran order",
-       1,
-       {}},
+       {"Zarr v2 (lz4)", "float64", "big-endian", "Fortran order", 1, {}}},
       {"bz2",
        arrayCase("<i4", "(9, 4)", "(4, 4), BZ2(5), 'C', None"),
        "",
-       "Zarr v2 (bz2)",
-       "int32",
-       "little-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2 (bz2)", "int32", "little-endian", "C order", 1, {}}},
       {"blosc_lz4_shuffle",
        arrayCase("<f4", "(7, 5)", "(3, 2), Blosc('lz4', 5, Blosc.SHUFFLE), 'F', np.nan"),
        "",
-       "Zarr v2 (blosc lz4)",
-       "float32",
-       "little-endian",
-       "Fortran order",
-       1,
-       {}},
+       {"Zarr v2 (blosc lz4)", "float32", "little-endian", "Fortran order", 1, {}}},
       {"blosc_zstd_bitshuffle",
        arrayCase(">u2", "(7, 5)", "(7, 5), Blosc('zstd', 3, Blosc.BITSHUFFLE), 'C', 0"),
        "",
-       "Zarr v2 (blosc zstd), fill value 0 missing",
-       "uint16",
-       "big-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2 (blosc zstd), fill value 0 missing", "uint16", "big-endian", "C order", 1, {}}},
       {"blosc_zlib_noshuffle",
        arrayCase("<i8", "(7, 5)", "(5, 4), Blosc('zlib', 1, Blosc.NOSHUFFLE), 'F', 1"),
        "",
-       "Zarr v2 (blosc zlib), fill value 1 missing",
-       "int64",
-       "little-endian",
-       "Fortran order",
-       1,
-       {}},
+       {"Zarr v2 (blosc zlib), fill value 1 missing",
+        "int64",
+        "little-endian",
+        "Fortran order",
+        1,
+        {}}},
       {"blosclz_half",
        arrayCase("<f2", "(6, 11)", "(4, 4), Blosc('blosclz'), 'C', 0.25"),
        "",
-       "Zarr v2 (blosc blosclz), fill value 0.25 missing",
-       "float16",
-       "little-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2 (blosc blosclz), fill value 0.25 missing",
+        "float16",
+        "little-endian",
+        "C order",
+        1,
+        {}}},
       {"uncompressed_nested",
        arrayCase(">f4", "(7, 5)", "(3, 2), None, 'C', 0.0, '/'"),
        "",
-       "Zarr v2 (none), fill value 0.0 missing",
-       "float32",
-       "big-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2 (none), fill value 0.0 missing", "float32", "big-endian", "C order", 1, {}}},
       {"zstd_nested_fortran",
        arrayCase("<u8", "(8, 3)", "(3, 3), Zstd(1), 'F', 0, '/'"),
        "",
-       "Zarr v2 (zstd), fill value 0 missing",
-       "uint64",
-       "little-endian",
-       "Fortran order",
-       1,
-       {}},
+       {"Zarr v2 (zstd), fill value 0 missing", "uint64", "little-endian", "Fortran order", 1, {}}},
       {"infinity_fill",
        arrayCase("<f8", "(7, 5)", "(4, 4), Zlib(1), 'C', np.inf"),
        "",
@@ -174,49 +126,29 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
       {"absent_chunks",
        arrayCase("<f4", "(7, 5)", "(3, 2), Zstd(1), 'C', np.nan, region=np.s_[0:3, 0:2]"),
        "",
-       "Zarr v2 (zstd)",
-       "float32",
-       "little-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2 (zstd)", "float32", "little-endian", "C order", 1, {}}},
       {"absent_chunks_numbered_fill",
        arrayCase(">i2", "(7, 5)", "(3, 2), Blosc(), 'F', -5, region=np.s_[3:7, 2:5]"),
        "",
-       "Zarr v2 (blosc lz4), fill value -5 missing",
-       "int16",
-       "big-endian",
-       "Fortran order",
-       1,
-       {}},
+       {"Zarr v2 (blosc lz4), fill value -5 missing",
+        "int16",
+        "big-endian",
+        "Fortran order",
+        1,
+        {}}},
       // stacks: chunks across frames, edge chunks in every dimension
       {"stack_c",
        arrayCase("<f4", "(4, 7, 5)", "(3, 2, 2), Zstd(1), 'C', np.nan"),
        "",
-       "Zarr v2 (zstd)",
-       "float32",
-       "little-endian",
-       "C order",
-       4,
-       {}},
+       {"Zarr v2 (zstd)", "float32", "little-endian", "C order", 4, {}}},
       {"stack_fortran",
        arrayCase(">i2", "(3, 5, 7)", "(2, 5, 3), BZ2(1), 'F', None"),
        "",
-       "Zarr v2 (bz2)",
-       "int16",
-       "big-endian",
-       "Fortran order",
-       3,
-       {}},
+       {"Zarr v2 (bz2)", "int16", "big-endian", "Fortran order", 3, {}}},
       {"stack_absent_layer",
        arrayCase("<f8", "(5, 7, 5)", "(2, 3, 2), GZip(1), 'C', np.nan, '/', np.s_[:, 0:3, 0:2]"),
        "",
-       "Zarr v2 (gzip)",
-       "float64",
-       "little-endian",
-       "C order",
-       5,
-       {}},
+       {"Zarr v2 (gzip)", "float64", "little-endian", "C order", 5, {}}},
       // groups: a nested path named, leading and trailing slashes too; the
       // one array of a group unnamed
       {"nested_group",
@@ -224,23 +156,23 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
        "d = g.create_group('a').create_dataset('b/c', data=values((7, 5), '<f4'), chunks=(3, 3))\n"
        "ref = masked(d[...], 0.0)",
        "a/b/c",
-       "Zarr v2, array a/b/c (blosc lz4), fill value 0.0 missing",
-       "float32",
-       "little-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2, array a/b/c (blosc lz4), fill value 0.0 missing",
+        "float32",
+        "little-endian",
+        "C order",
+        1,
+        {}}},
       {"nested_group_slashes",
        "g = zarr.open_group(path, mode='w')\n"
        "d = g.create_group('a').create_dataset('b/c', data=values((7, 5), '<f4'), chunks=(3, 3))\n"
        "ref = masked(d[...], 0.0)",
        "/a/b/c/",
-       "Zarr v2, array a/b/c (blosc lz4), fill value 0.0 missing",
-       "float32",
-       "little-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2, array a/b/c (blosc lz4), fill value 0.0 missing",
+        "float32",
+        "little-endian",
+        "C order",
+        1,
+        {}}},
       {"group_of_one",
        "g = zarr.open_group(path, mode='w')\n"
        "d = g.create_group('x').create_dataset('y', data=values((5, 9), '>u2'), chunks=(2, 4),\n"
@@ -248,12 +180,7 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
        "g.create_dataset('line', data=values((6,), '<f4'))\n"
        "ref = masked(d[...], None)",
        "",
-       "Zarr v2, array x/y (zlib)",
-       "uint16",
-       "big-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2, array x/y (zlib)", "uint16", "big-endian", "C order", 1, {}}},
       // OME-Zarr: level 0 unnamed, the levels in the info; another level
       // by its path
       {"ome",
@@ -266,12 +193,7 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
        "                           'datasets': [{'path': str(k)} for k in range(3)]}]\n"
        "ref = masked(g['0'][...], None)",
        "",
-       "Zarr v2, array 0 (blosc lz4)",
-       "float32",
-       "little-endian",
-       "C order",
-       1,
-       {"0", "1", "2"}},
+       {"Zarr v2, array 0 (blosc lz4)", "float32", "little-endian", "C order", 1, {"0", "1", "2"}}},
       {"ome_level",
        "g = zarr.open_group(path, mode='w')\n"
        "full = values((12, 10), '<f4')\n"
@@ -281,12 +203,7 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
        "g.attrs['multiscales'] = [{'datasets': [{'path': str(k)} for k in range(3)]}]\n"
        "ref = masked(g['1'][...], None)",
        "1",
-       "Zarr v2, array 1 (blosc lz4)",
-       "float32",
-       "little-endian",
-       "C order",
-       1,
-       {}},
+       {"Zarr v2, array 1 (blosc lz4)", "float32", "little-endian", "C order", 1, {}}},
       {"ome_in_a_plate",
        "g = zarr.open_group(path, mode='w')\n"
        "well = g.create_group('A').create_group('1')\n"
@@ -297,12 +214,12 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
        "well.attrs['multiscales'] = [{'datasets': [{'path': '0'}, {'path': '1'}]}]\n"
        "ref = masked(well['0'][...], None)",
        "A/1",
-       "Zarr v2, array A/1/0 (blosc lz4)",
-       "float64",
-       "big-endian",
-       "C order",
-       1,
-       {"A/1/0", "A/1/1"}},
+       {"Zarr v2, array A/1/0 (blosc lz4)",
+        "float64",
+        "big-endian",
+        "C order",
+        1,
+        {"A/1/0", "A/1/1"}}},
   };
   std::string script = std::string(kPythonValues) + kPythonReference + kPythonZarr;
   for (const ZARR_CASE& c : cases) {
@@ -315,31 +232,7 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
   for (const ZARR_CASE& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = folder.file(c.name + ".zarr") + (c.part.empty() ? "" : ":" + c.part);
-    const std::vector<float> reference = readReferenceCells(folder.file(c.name + ".ref"));
-    FIELD_FILE_LAYOUT layout;
-    std::string error;
-    ASSERT_TRUE(describeFieldFile(file, layout, error)) << error;
-    EXPECT_EQ(layout.info.frames, c.frames);
-    EXPECT_EQ(layout.info.format, c.format);
-    EXPECT_EQ(layout.info.levels, c.levels);
-    const size_t frameCells = static_cast<size_t>(layout.width) * layout.height;
-    ASSERT_EQ(reference.size(), frameCells * c.frames);
-    for (int t = c.frames - 1; t >= 0; t--) {
-      SCOPED_TRACE("frame " + std::to_string(t));
-      FIELD_READ_OPTIONS options;
-      options.frame = t;
-      LOADED_FIELD out;
-      ASSERT_TRUE(readFieldFile(file, out, error, options)) << error;
-      ASSERT_EQ(out.cells.xRes(), layout.width);
-      ASSERT_EQ(out.cells.yRes(), layout.height);
-      EXPECT_EQ(cellsUnlike(reference, frameCells * t, out.cells), 0);
-      EXPECT_EQ(out.info.format, c.format);
-      EXPECT_EQ(out.info.type, c.type);
-      EXPECT_EQ(out.info.byteOrder, c.byteOrder);
-      EXPECT_EQ(out.info.order, c.order);
-      EXPECT_EQ(out.info.orientation, "first row at the top");
-      EXPECT_EQ(out.info.levels, c.levels);
-    }
+    expectFramesAsReferenced(file, folder.file(c.name + ".ref"), c.read);
   }
 }
 
@@ -464,15 +357,7 @@ TEST_F(ZarrFormatTest, RefusesWhatIsNotReadAndWhatIsBroken) {
   for (const REFUSED_ZARR& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = folder.file(c.name + ".zarr") + (c.part.empty() ? "" : ":" + c.part);
-    LOADED_FIELD out = sentinel();
-    std::string error;
-    FIELD_READ_OPTIONS options;
-    options.frame = c.frame;
-    options.bytesPerCell = c.bytesPerCell;
-    EXPECT_FALSE(readFieldFile(file, out, error, options));
-    EXPECT_NE(error.find(" Cannot read " + file + ": "), std::string::npos) << error;
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
-    expectSentinel(out);
+    expectRefusal(file, c.frame, c.bytesPerCell, c.says);
   }
 }
 
