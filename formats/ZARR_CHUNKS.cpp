@@ -148,10 +148,11 @@ ZARR_FRAME::ZARR_FRAME(const std::vector<long long>& shape) {
 std::string zarrChunkKey(const ZARR_ARRAY_META& meta, long long t, long long chunkRow,
                          long long chunkColumn) {
   const std::string separator(1, meta.separator);
+  const std::string prefix = meta.keyPrefix.empty() ? "" : meta.keyPrefix + separator;
   const std::string plane = std::to_string(chunkRow) + separator + std::to_string(chunkColumn);
   if (meta.shape.size() == 3)
-    return std::to_string(t / meta.chunks[0]) + separator + plane;
-  return plane;
+    return prefix + std::to_string(t / meta.chunks[0]) + separator + plane;
+  return prefix + plane;
 }
 
 void placeZarrChunk(const ZARR_ARRAY_META& meta, const unsigned char* elements, long long t,
@@ -162,17 +163,19 @@ void placeZarrChunk(const ZARR_ARRAY_META& meta, const unsigned char* elements, 
   const long long chunkWidth = meta.chunks[dims - 1];
   const long long chunkFrames = dims == 3 ? meta.chunks[0] : 1;
   const long long layer = dims == 3 ? t % chunkFrames : 0;
-  // the chunk's element (layer, i, j) lies at layer * sL + i * sI + j * sJ
-  long long sLayer, sRow, sColumn;
-  if (meta.fortranOrder) {
-    sLayer = 1;
-    sRow = chunkFrames;
-    sColumn = chunkFrames * chunkHeight;
-  } else {
-    sColumn = 1;
-    sRow = chunkWidth;
-    sLayer = chunkWidth * chunkHeight;
+  // the chunk's element (layer, i, j) lies at layer * sL + i * sI + j * sJ:
+  // each dimension's stride is the product of the chunk's sizes along the
+  // dimensions stored after it
+  std::vector<long long> strides(dims, 1);
+  long long stride = 1;
+  for (size_t k = dims; k-- > 0;) {
+    const size_t dimension = static_cast<size_t>(meta.dimensionOrder[k]);
+    strides[dimension] = stride;
+    stride *= meta.chunks[dimension];
   }
+  const long long sLayer = dims == 3 ? strides[0] : 0;
+  const long long sRow = strides[dims - 2];
+  const long long sColumn = strides[dims - 1];
   const long long top = chunkRow * chunkHeight;
   const long long left = chunkColumn * chunkWidth;
   const long long rows = std::min(chunkHeight, frame.height - top);

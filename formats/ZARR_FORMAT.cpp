@@ -11,14 +11,10 @@
 #include <limits>
 #include <memory>
 
-#include <nlohmann/json.hpp>
-
 #include "MEMORY_GUARD.h"
 #include "PART_LISTING.h"
 #include "ZARR_CHUNKS.h"
 #include "ZARR_METADATA.h"
-
-using JSON = nlohmann::json;
 
 namespace {
 
@@ -88,35 +84,60 @@ std::string cleanPart(const std::string& part) {
 
 bool readArrayMeta(const std::string& folder, ZARR_ARRAY_META& meta, std::string& reason) {
   std::string text;
-  const int got = readWholeFile(folder + "/.zarray", kLongestMetadata, text, reason);
+  int got = readWholeFile(folder + "/.zarray", kLongestMetadata, text, reason);
+  if (got != 0)
+    return got == 1 && parseZarrArray(text, meta, reason);
+  got = readWholeFile(folder + "/zarr.json", kLongestMetadata, text, reason);
   if (got == 0)
-    reason = "there is no .zarray in " + folder;
-  return got == 1 && parseZarrArray(text, meta, reason);
+    reason = "there is neither a .zarray nor a zarr.json in " + folder;
+  ZARR_NODE node;
+  if (got != 1 || !parseZarrJson(text, node, reason))
+    return false;
+  if (node.group) {
+    reason = folder + " is a group, not an array";
+    return false;
+  }
+  meta = node.meta;
+  return true;
 }
 
-// The dataset paths of .zattrs multiscales[0].datasets, empty when the
-// group has none (no .zattrs, no multiscales, attributes that are not
-// JSON: attributes are not needed to read an array).
+enum class ZARR_NODE_KIND { NONE, ARRAY, GROUP };
+
+// What `path` holds: a v2 array (.zarray) or group (.zgroup), or a v3 node
+// (zarr.json; one that cannot be read is taken for an array, whose reading
+// says what is wrong).
+ZARR_NODE_KIND nodeAt(const std::string& path) {
+  if (exists(path + "/.zarray"))
+    return ZARR_NODE_KIND::ARRAY;
+  if (exists(path + "/.zgroup"))
+    return ZARR_NODE_KIND::GROUP;
+  std::string text, reason;
+  if (readWholeFile(path + "/zarr.json", kLongestMetadata, text, reason) == 0)
+    return ZARR_NODE_KIND::NONE;
+  ZARR_NODE node;
+  return parseZarrJson(text, node, reason) && node.group ? ZARR_NODE_KIND::GROUP
+                                                         : ZARR_NODE_KIND::ARRAY;
+}
+
+// The levels a group's OME-Zarr attributes list (v2's .zattrs, v3's
+// zarr.json), empty when it has none; attributes that are not JSON are left
+// aside: attributes are not needed to read an array.
 std::vector<std::string> multiscaleLevels(const std::string& group) {
   std::string text, reason;
   std::vector<std::string> levels;
-  if (readWholeFile(group + "/.zattrs", kLongestMetadata, text, reason) != 1)
-    return levels;
-  const JSON root = JSON::parse(text, nullptr, false);
-  if (!root.is_object())
-    return levels;
-  const auto scales = root.find("multiscales");
-  if (scales == root.end() || !scales->is_array() || scales->empty() || !(*scales)[0].is_object())
-    return levels;
-  const auto datasets = (*scales)[0].find("datasets");
-  if (datasets == (*scales)[0].end() || !datasets->is_array())
-    return levels;
-  for (const JSON& dataset : *datasets) {
-    const auto path = dataset.is_object() ? dataset.find("path") : dataset.end();
-    if (path != dataset.end() && path->is_string() && !cleanPart(path->get<std::string>()).empty())
-      levels.push_back(cleanPart(path->get<std::string>()));
+  if (readWholeFile(group + "/.zattrs", kLongestMetadata, text, reason) == 1) {
+    levels = zarrAttributeLevels(text);
+  } else if (readWholeFile(group + "/zarr.json", kLongestMetadata, text, reason) == 1) {
+    ZARR_NODE node;
+    if (parseZarrJson(text, node, reason) && node.group)
+      levels = node.levels;
   }
-  return levels;
+  std::vector<std::string> clean;
+  for (const std::string& level : levels) {
+    if (!cleanPart(level).empty())
+      clean.push_back(cleanPart(level));
+  }
+  return clean;
 }
 
 // The arrays under `group` (parts relative to `root`), depth first in name
@@ -138,7 +159,8 @@ void listArrays(const std::string& root, const std::string& group, int depth,
       return;
     const std::string part = joined(group, name);
     const std::string path = joined(root, part);
-    if (exists(path + "/.zarray")) {
+    const ZARR_NODE_KIND kind = nodeAt(path);
+    if (kind == ZARR_NODE_KIND::ARRAY) {
       PART_ENTRY entry;
       entry.name = part;
       ZARR_ARRAY_META meta;
@@ -150,7 +172,7 @@ void listArrays(const std::string& root, const std::string& group, int depth,
         entry.trouble = "unreadable";
       }
       arrays.push_back(entry);
-    } else if (exists(path + "/.zgroup")) {
+    } else if (kind == ZARR_NODE_KIND::GROUP) {
       listArrays(root, part, depth + 1, arrays);
     }
   }
@@ -170,8 +192,9 @@ bool findArray(const FIELD_FILE_REQUEST& request, ZARR_ARRAY& array, std::string
   const std::string& root = request.fileName;
   std::string part = cleanPart(request.part);
   const std::string path = joined(root, part);
-  if (!exists(path + "/.zarray")) {
-    if (!exists(path + "/.zgroup")) {
+  const ZARR_NODE_KIND kind = nodeAt(path);
+  if (kind != ZARR_NODE_KIND::ARRAY) {
+    if (kind == ZARR_NODE_KIND::NONE) {
       std::vector<PART_ENTRY> arrays;
       listArrays(root, "", 0, arrays);
       reason = "it holds no array " + part + "; " +
@@ -193,8 +216,8 @@ bool findArray(const FIELD_FILE_REQUEST& request, ZARR_ARRAY& array, std::string
       }
       part = arrays[chosen].name;
     }
-    if (!exists(joined(root, part) + "/.zarray")) {
-      reason = "its array " + part + " has no .zarray";
+    if (nodeAt(joined(root, part)) != ZARR_NODE_KIND::ARRAY) {
+      reason = "its array " + part + " is not there";
       return false;
     }
   }
@@ -246,11 +269,13 @@ FIELD_FILE_INFO infoOf(const ZARR_ARRAY& array) {
   const ZARR_ARRAY_META& meta = array.meta;
   FIELD_FILE_INFO info =
       numpyArrayInfo(meta.dtype, meta.fortranOrder, ZARR_FRAME(meta.shape).frames);
-  info.format = "Zarr v2" + (array.part.empty() ? "" : ", array " + array.part) + " (" +
-                meta.compressorText + ")";
+  info.format = "Zarr v" + std::to_string(meta.version) +
+                (array.part.empty() ? "" : ", array " + array.part) + " (" + meta.compressorText +
+                ")";
   const bool nanFill = !meta.fill.isInteger && std::isnan(meta.fill.real);
   if (meta.fill.given && !nanFill)
     info.format += ", fill value " + meta.fill.text + " missing";
+  info.order = zarrOrderText(meta);
   info.levels = array.levels;
   return info;
 }
@@ -303,7 +328,7 @@ class ZARR_FORMAT : public FIELD_FORMAT {
   std::string article() const override { return "a Zarr array"; }
   bool identifies(const unsigned char*, size_t) const override { return false; }
   bool identifiesFolder(const std::string& folder) const override {
-    return isFolder(folder) && (exists(folder + "/.zarray") || exists(folder + "/.zgroup"));
+    return isFolder(folder) && nodeAt(folder) != ZARR_NODE_KIND::NONE;
   }
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {

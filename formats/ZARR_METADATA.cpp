@@ -5,9 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
-using JSON = nlohmann::json;
+#include "ZARR_JSON.h"
 
 namespace {
 
@@ -15,35 +13,12 @@ const char* const kCompressors[] = {"zlib", "gzip", "zstd", "lz4", "bz2", "blosc
 const size_t kMostDimensions = 32;
 
 std::string quoted(const JSON& value) {
-  std::string text = value.dump();
-  return text.size() > 40 ? text.substr(0, 40) + "..." : text;
+  return quotedJson(value);
 }
 
-// A list of counts (shape or chunks), each at least `least`.
 bool readCounts(const JSON& root, const char* key, long long least, std::vector<long long>& counts,
                 std::string& reason) {
-  const auto found = root.find(key);
-  if (found == root.end()) {
-    reason = std::string("its .zarray gives no '") + key + "'";
-    return false;
-  }
-  if (!found->is_array() || found->size() > kMostDimensions) {
-    reason = std::string("its .zarray's '") + key + "' is " + quoted(*found) +
-             ", not a list of at most 32 counts";
-    return false;
-  }
-  counts.clear();
-  for (const JSON& item : *found) {
-    if (!item.is_number_integer() || item.get<long long>() < least ||
-        (item.is_number_unsigned() &&
-         item.get<unsigned long long>() > static_cast<unsigned long long>(INT64_MAX))) {
-      reason = std::string("its .zarray's '") + key + "' holds " + quoted(item) + ", not a count" +
-               (least > 0 ? " of at least 1" : "");
-      return false;
-    }
-    counts.push_back(item.get<long long>());
-  }
-  return true;
+  return readJsonCounts(root, key, least, ".zarray", counts, reason);
 }
 
 bool readCompressor(const JSON& root, ZARR_ARRAY_META& meta, std::string& reason) {
@@ -92,46 +67,25 @@ bool readFilters(const JSON& root, std::string& reason) {
   return false;
 }
 
-bool readFill(const JSON& root, ZARR_ARRAY_META& meta, std::string& reason) {
-  const auto found = root.find("fill_value");
-  ZARR_FILL& fill = meta.fill;
-  fill = ZARR_FILL();
-  if (found == root.end() || found->is_null()) {
-    fill.text = "null";
-    return true;
-  }
-  fill.given = true;
-  fill.text = found->dump();
-  const bool integerType = meta.dtype.kind != NPY_KIND::FLOAT;
-  if (found->is_string()) {
-    const std::string word = found->get<std::string>();
-    if (integerType || (word != "NaN" && word != "Infinity" && word != "-Infinity")) {
-      reason = "its fill_value " + quoted(*found) + " is not a value of its dtype '" +
-               meta.dtypeText + "'";
-      return false;
-    }
-    fill.real = word == "NaN"        ? std::numeric_limits<double>::quiet_NaN()
-                : word == "Infinity" ? std::numeric_limits<double>::infinity()
-                                     : -std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (!found->is_number()) {
-    reason = "its fill_value " + quoted(*found) + " is not a number";
+// A float fill value given by its bits ("0x7fc00000", Zarr v3), as a
+// value of the dtype's size.
+bool hexFill(const std::string& word, const NPY_DTYPE& dtype, double& value) {
+  const size_t digits = 2 * static_cast<size_t>(dtype.size);
+  if (word.size() != 2 + digits || word.compare(0, 2, "0x") != 0 ||
+      word.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
     return false;
-  }
-  if (integerType) {
-    if (!found->is_number_integer()) {
-      reason = "its fill_value " + quoted(*found) + " is not an integer, as its dtype '" +
-               meta.dtypeText + "' holds";
-      return false;
-    }
-    fill.isInteger = true;
-    fill.integer = found->is_number_unsigned()
-                       ? static_cast<__int128>(found->get<unsigned long long>())
-                       : static_cast<__int128>(found->get<long long>());
+  unsigned char bytes[8];
+  const unsigned long long bits = std::stoull(word.substr(2), nullptr, 16);
+  for (int b = 0; b < dtype.size; b++) bytes[b] = static_cast<unsigned char>(bits >> (8 * b));
+  if (dtype.size == 8) {
+    std::memcpy(&value, bytes, 8);
     return true;
   }
-  fill.real = found->get<double>();
+  NPY_DTYPE little = dtype;
+  little.littleEndian = true;
+  float converted = 0;
+  converterOf(little)(bytes, 1, !hostIsLittleEndian(), &converted, 1);
+  value = converted;
   return true;
 }
 
@@ -164,6 +118,122 @@ void maskReals(const unsigned char* bytes, size_t count, bool swap, double fill,
 
 }  // namespace
 
+std::string quotedJson(const JSON& value) {
+  std::string text = value.dump();
+  return text.size() > 40 ? text.substr(0, 40) + "..." : text;
+}
+
+bool readJsonCounts(const JSON& root, const char* key, long long least, const std::string& source,
+                    std::vector<long long>& counts, std::string& reason) {
+  const auto found = root.find(key);
+  if (found == root.end()) {
+    reason = "its " + source + " gives no '" + key + "'";
+    return false;
+  }
+  if (!found->is_array() || found->size() > kMostDimensions) {
+    reason = "its " + source + "'s '" + key + "' is " + quotedJson(*found) +
+             ", not a list of at most 32 counts";
+    return false;
+  }
+  counts.clear();
+  for (const JSON& item : *found) {
+    if (!item.is_number_integer() || item.get<long long>() < least ||
+        (item.is_number_unsigned() &&
+         item.get<unsigned long long>() > static_cast<unsigned long long>(INT64_MAX))) {
+      reason = "its " + source + "'s '" + key + "' holds " + quotedJson(item) + ", not a count" +
+               (least > 0 ? " of at least 1" : "");
+      return false;
+    }
+    counts.push_back(item.get<long long>());
+  }
+  return true;
+}
+
+bool readFillValue(const JSON& root, ZARR_ARRAY_META& meta, std::string& reason) {
+  const auto found = root.find("fill_value");
+  ZARR_FILL& fill = meta.fill;
+  fill = ZARR_FILL();
+  if (found == root.end() || found->is_null()) {
+    fill.text = "null";
+    return true;
+  }
+  fill.given = true;
+  fill.text = found->dump();
+  const bool integerType = meta.dtype.kind != NPY_KIND::FLOAT;
+  if (found->is_string()) {
+    const std::string word = found->get<std::string>();
+    if (!integerType && hexFill(word, meta.dtype, fill.real))
+      return true;
+    if (integerType || (word != "NaN" && word != "Infinity" && word != "-Infinity")) {
+      reason = "its fill_value " + quotedJson(*found) + " is not a value of its dtype '" +
+               meta.dtypeText + "'";
+      return false;
+    }
+    fill.real = word == "NaN"        ? std::numeric_limits<double>::quiet_NaN()
+                : word == "Infinity" ? std::numeric_limits<double>::infinity()
+                                     : -std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (!found->is_number()) {
+    reason = "its fill_value " + quotedJson(*found) + " is not a number";
+    return false;
+  }
+  if (integerType) {
+    if (!found->is_number_integer()) {
+      reason = "its fill_value " + quotedJson(*found) + " is not an integer, as its dtype '" +
+               meta.dtypeText + "' holds";
+      return false;
+    }
+    fill.isInteger = true;
+    fill.integer = found->is_number_unsigned()
+                       ? static_cast<__int128>(found->get<unsigned long long>())
+                       : static_cast<__int128>(found->get<long long>());
+    return true;
+  }
+  fill.real = found->get<double>();
+  return true;
+}
+
+std::vector<std::string> multiscaleLevelsOf(const JSON& attributes) {
+  std::vector<std::string> levels;
+  const auto scales = attributes.find("multiscales");
+  if (scales == attributes.end() || !scales->is_array() || scales->empty() ||
+      !(*scales)[0].is_object())
+    return levels;
+  const auto datasets = (*scales)[0].find("datasets");
+  if (datasets == (*scales)[0].end() || !datasets->is_array())
+    return levels;
+  for (const JSON& dataset : *datasets) {
+    const auto path = dataset.is_object() ? dataset.find("path") : dataset.end();
+    if (path != dataset.end() && path->is_string() && !path->get<std::string>().empty())
+      levels.push_back(path->get<std::string>());
+  }
+  return levels;
+}
+
+std::vector<std::string> zarrAttributeLevels(const std::string& zattrs) {
+  try {
+    const JSON root = JSON::parse(zattrs, nullptr, false);
+    return root.is_object() ? multiscaleLevelsOf(root) : std::vector<std::string>();
+  } catch (const std::exception&) {
+    return {};  // attributes are not needed to read an array
+  }
+}
+
+std::string zarrOrderText(const ZARR_ARRAY_META& meta) {
+  bool identity = true;
+  for (size_t k = 0; k < meta.dimensionOrder.size(); k++)
+    identity = identity && meta.dimensionOrder[k] == static_cast<int>(k);
+  if (identity)
+    return "C order";
+  if (meta.fortranOrder)
+    return "Fortran order";
+  std::string text = "dimensions stored in the order (";
+  for (size_t k = 0; k < meta.dimensionOrder.size(); k++)
+    text += (k > 0 ? ", " : "") + std::to_string(meta.dimensionOrder[k]);
+  return text + ")";
+}
+
 unsigned long long ZARR_ARRAY_META::chunkElements() const {
   unsigned __int128 elements = 1;
   for (long long chunk : chunks) {
@@ -182,7 +252,9 @@ bool zarrCompressorKnown(const std::string& id) {
   return false;
 }
 
-bool parseZarrArray(const std::string& text, ZARR_ARRAY_META& meta, std::string& reason) {
+namespace {
+
+bool parseArray(const std::string& text, ZARR_ARRAY_META& meta, std::string& reason) {
   const JSON root = JSON::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) {
     reason = root.is_discarded() ? "its .zarray is not JSON" : "its .zarray is not a JSON object";
@@ -232,10 +304,27 @@ bool parseZarrArray(const std::string& text, ZARR_ARRAY_META& meta, std::string&
     read.separator = separator->get<std::string>()[0];
   }
   if (!readCompressor(root, read, reason) || !readFilters(root, reason) ||
-      !readFill(root, read, reason))
+      !readFillValue(root, read, reason))
     return false;
+  read.dimensionOrder.clear();
+  for (size_t k = 0; k < read.shape.size(); k++)
+    read.dimensionOrder.push_back(
+        static_cast<int>(read.fortranOrder ? read.shape.size() - 1 - k : k));
   meta = read;
   return true;
+}
+
+}  // namespace
+
+bool parseZarrArray(const std::string& text, ZARR_ARRAY_META& meta, std::string& reason) {
+  try {
+    return parseArray(text, meta, reason);
+  } catch (const std::exception& error) {
+    // the checks above leave the parser nothing to throw for; should one
+    // be missed, the file is refused rather than the reader ended
+    reason = std::string("its .zarray cannot be read (") + error.what() + ")";
+    return false;
+  }
 }
 
 void maskFillValues(const ZARR_ARRAY_META& meta, const unsigned char* bytes, size_t count,

@@ -1,5 +1,6 @@
 // libFuzzer target for what the Zarr reader takes from outside: a .zarray's
-// text, and a chunk's stored bytes. The input is the text, a zero byte,
+// or a zarr.json's text, and a chunk's stored bytes. The input is the text,
+// a zero byte,
 // then the bytes of a chunk of that array; the metadata is parsed, and when
 // it is accepted the chunk is decoded with its compressor and put in place
 // as the array's first and its last (edge) chunk of frame 0 and of the last
@@ -32,8 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string reason;
   if (!parseZarrArray(text, meta, reason)) {
     require(!reason.empty(), "a refused .zarray gives its reason");
-    return 0;
+    ZARR_NODE node;
+    if (!parseZarrJson(text, node, reason)) {
+      require(!reason.empty(), "a refused zarr.json gives its reason");
+      return 0;
+    }
+    if (node.group)
+      return 0;
+    meta = node.meta;
   }
+  require(meta.dimensionOrder.size() == meta.shape.size(), "an order of every dimension");
   require(meta.shape.size() == meta.chunks.size(), "a chunk size for every dimension");
   for (long long chunk : meta.chunks) require(chunk >= 1, "chunks hold elements");
   const size_t dims = meta.shape.size();

@@ -3,7 +3,9 @@
 corpus/npz and corpus/zarr (run from this folder with Debian's python3,
 which has numpy, zarr and numcodecs). Small lopsided archives of stored and
 deflated members, stacks and zip64 records; and for Zarr, a .zarray's text,
-a zero byte and its first chunk, for every codec read and a few refused."""
+a zero byte and its first chunk, for every codec read and a few refused,
+and zarr.json texts of v3 arrays (laid out by hand: Debian's zarr writes no
+v3 store) with their first chunk."""
 import io
 import json
 import os
@@ -60,3 +62,29 @@ with open('corpus/zarr/filters_refused', 'wb') as out:
             'compressor': None, 'fill_value': 0.0, 'order': 'C',
             'filters': [{'id': 'delta', 'dtype': '<f4'}], 'dimension_separator': '/'}
     out.write(json.dumps(meta).encode() + b'\0' + bytes(24))
+
+
+def zarr3_seed(name, array, chunks, codecs, compress, order=None):
+    meta = {'zarr_format': 3, 'node_type': 'array', 'shape': list(array.shape),
+            'data_type': array.dtype.name,
+            'chunk_grid': {'name': 'regular', 'configuration': {'chunk_shape': list(chunks)}},
+            'chunk_key_encoding': {'name': 'default'}, 'fill_value': 0, 'codecs': codecs}
+    block = np.zeros(chunks, array.dtype)
+    block[...] = array[tuple(slice(0, c) for c in chunks)]
+    if order is not None:
+        block = block.transpose(order)
+    data = np.ascontiguousarray(block).astype(array.dtype.newbyteorder('<'))
+    with open('corpus/zarr/' + name, 'wb') as out:
+        out.write(json.dumps(meta).encode() + b'\0' + bytes(compress(data)))
+
+
+little = {'name': 'bytes', 'configuration': {'endian': 'little'}}
+zarr3_seed('v3_zstd_transposed', a.astype('<i4'), (3, 2),
+           [{'name': 'transpose', 'configuration': {'order': [1, 0]}}, little,
+            {'name': 'zstd', 'configuration': {'level': 1}}], numcodecs.Zstd(1).encode, [1, 0])
+zarr3_seed('v3_gzip_u2', (a + 11).astype('<u2'), (2, 3),
+           [little, {'name': 'gzip', 'configuration': {'level': 1}}], numcodecs.GZip(1).encode)
+zarr3_seed('v3_blosc_stack', (np.arange(30) % 7).reshape(3, 5, 2).astype('<f8'), (2, 3, 2),
+           [{'name': 'transpose', 'configuration': {'order': [2, 0, 1]}}, little,
+            {'name': 'blosc', 'configuration': {'cname': 'lz4', 'shuffle': 'shuffle'}}],
+           numcodecs.Blosc('lz4', 5, 1).encode, [2, 0, 1])
