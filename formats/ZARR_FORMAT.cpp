@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "MEMORY_GUARD.h"
 #include "PART_LISTING.h"
@@ -280,8 +283,31 @@ FIELD_FILE_INFO infoOf(const ZARR_ARRAY& array) {
   return info;
 }
 
-// Frame t's cells, chunk by chunk: each chunk file of the frame's layer
-// read whole, decoded and put in place; an absent one is all missing.
+// One chunk of frame t into `cells`: read whole, decoded and put in
+// place; an absent one leaves its cells missing. False with the reason.
+bool readChunk(const ZARR_ARRAY& array, long long t, long long r, long long c, size_t chunkBytes,
+               std::string& stored, std::vector<unsigned char>& decoded, FIELD_2D& cells,
+               std::string& reason) {
+  const std::string key = zarrChunkKey(array.meta, t, r, c);
+  std::string why;
+  const int got =
+      readWholeFile(array.folder + "/" + key,
+                    static_cast<long long>(zarrStoredChunkLimit(chunkBytes)), stored, why);
+  if (got == 0)
+    return true;  // all fill value: the cells stay missing
+  if (got < 0 ||
+      !decodeZarrChunk(array.meta.compressor, reinterpret_cast<const unsigned char*>(stored.data()),
+                       stored.size(), chunkBytes, decoded, why)) {
+    reason = "chunk " + key + ": " + why;
+    return false;
+  }
+  placeZarrChunk(array.meta, decoded.data(), t, r, c, cells);
+  return true;
+}
+
+// Frame t's cells, its chunks shared out to the cores as they come free
+// (each chunk's cells are its own); of the chunks that fail, the first in
+// order gives the reason.
 bool readFrame(const ZARR_ARRAY& array, long long t, FIELD_2D& cells, std::string& reason) {
   const ZARR_ARRAY_META& meta = array.meta;
   const ZARR_FRAME frame(meta.shape);
@@ -290,37 +316,45 @@ bool readFrame(const ZARR_ARRAY& array, long long t, FIELD_2D& cells, std::strin
   const long long chunkWidth = meta.chunks[dims - 1];
   const size_t chunkBytes =
       static_cast<size_t>(meta.chunkElements()) * static_cast<size_t>(meta.dtype.size);
-  if (!MEMORY_GUARD().fits(static_cast<long long>(chunkBytes) * 2)) {
+  const long long chunkRows = (frame.height + chunkHeight - 1) / chunkHeight;
+  const long long chunkColumns = (frame.width + chunkWidth - 1) / chunkWidth;
+  const long long chunks = chunkRows * chunkColumns;
+  // a thread holds a chunk's stored and decoded bytes
+  const long long perThread = 2 * static_cast<long long>(chunkBytes) + 65536;
+  const MEMORY_GUARD memory;
+  if (!memory.fits(perThread)) {
     reason = "its chunks of " + shapeText(meta.chunks) + " " + typeName(meta.dtype) +
              " take more memory to decode than is free";
     return false;
   }
-  const long long chunkRows = (frame.height + chunkHeight - 1) / chunkHeight;
-  const long long chunkColumns = (frame.width + chunkWidth - 1) / chunkWidth;
-  std::string stored;
-  std::vector<unsigned char> decoded;
-  for (long long r = 0; r < chunkRows; r++) {
-    for (long long c = 0; c < chunkColumns; c++) {
-      const std::string key = zarrChunkKey(meta, t, r, c);
-      const std::string path = array.folder + "/" + key;
+  long long threads =
+      std::min<long long>(std::max(1u, std::thread::hardware_concurrency()), chunks);
+  while (threads > 1 && !memory.fits(threads * perThread)) threads /= 2;
+  std::atomic<long long> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex lock;
+  long long firstFailed = chunks;  // under the lock, with its reason
+  const auto work = [&]() {
+    std::string stored;
+    std::vector<unsigned char> decoded;
+    for (long long k = next++; k < chunks && !failed; k = next++) {
       std::string why;
-      const int got = readWholeFile(path, static_cast<long long>(zarrStoredChunkLimit(chunkBytes)),
-                                    stored, why);
-      if (got < 0) {
-        reason = "chunk " + key + ": " + why;
-        return false;
+      if (!readChunk(array, t, k / chunkColumns, k % chunkColumns, chunkBytes, stored, decoded,
+                     cells, why)) {
+        std::lock_guard<std::mutex> hold(lock);
+        failed = true;
+        if (k < firstFailed) {
+          firstFailed = k;
+          reason = why;
+        }
       }
-      if (got == 0)
-        continue;  // all fill value: the cells stay missing
-      if (!decodeZarrChunk(meta.compressor, reinterpret_cast<const unsigned char*>(stored.data()),
-                           stored.size(), chunkBytes, decoded, why)) {
-        reason = "chunk " + key + ": " + why;
-        return false;
-      }
-      placeZarrChunk(meta, decoded.data(), t, r, c, cells);
     }
-  }
-  return true;
+  };
+  std::vector<std::thread> workers;
+  for (long long w = 1; w < threads; w++) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  return !failed;
 }
 
 class ZARR_FORMAT : public FIELD_FORMAT {
