@@ -258,12 +258,5 @@ bool parseNode(const std::string& text, ZARR_NODE& node, std::string& reason) {
 }  // namespace
 
 bool parseZarrJson(const std::string& text, ZARR_NODE& node, std::string& reason) {
-  try {
-    return parseNode(text, node, reason);
-  } catch (const std::exception& error) {
-    // the checks above leave the parser nothing to throw for; should one
-    // be missed, the file is refused rather than the reader ended
-    reason = std::string("its zarr.json cannot be read (") + error.what() + ")";
-    return false;
-  }
+  return parsedWithoutThrowing("zarr.json", reason, [&] { return parseNode(text, node, reason); });
 }

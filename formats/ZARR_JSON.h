@@ -3,6 +3,7 @@
 #ifndef ZARR_JSON_H
 #define ZARR_JSON_H
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,20 @@
 #include "ZARR_METADATA.h"
 
 using JSON = nlohmann::json;
+
+// parse(), an exception the JSON library throws made a refusal: the
+// parsers check every value before they take it, so it has nothing to
+// throw for; should a check be missed, the file is refused rather than the
+// reader ended. `file` names the file in the reason.
+template <typename PARSE>
+bool parsedWithoutThrowing(const std::string& file, std::string& reason, PARSE parse) {
+  try {
+    return parse();
+  } catch (const std::exception& error) {
+    reason = "its " + file + " cannot be read (" + error.what() + ")";
+    return false;
+  }
+}
 
 // The value as JSON writes it, cut after 40 characters.
 std::string quotedJson(const JSON& value);

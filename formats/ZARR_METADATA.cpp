@@ -317,14 +317,7 @@ bool parseArray(const std::string& text, ZARR_ARRAY_META& meta, std::string& rea
 }  // namespace
 
 bool parseZarrArray(const std::string& text, ZARR_ARRAY_META& meta, std::string& reason) {
-  try {
-    return parseArray(text, meta, reason);
-  } catch (const std::exception& error) {
-    // the checks above leave the parser nothing to throw for; should one
-    // be missed, the file is refused rather than the reader ended
-    reason = std::string("its .zarray cannot be read (") + error.what() + ")";
-    return false;
-  }
+  return parsedWithoutThrowing(".zarray", reason, [&] { return parseArray(text, meta, reason); });
 }
 
 void maskFillValues(const ZARR_ARRAY_META& meta, const unsigned char* bytes, size_t count,

@@ -13,7 +13,7 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "format_fixtures.h"
 #include "python_script.h"
-#include "reference_cells.h"
+#include "store_fixtures.h"
 #include "temp_dir.h"
 
 namespace {
@@ -109,28 +109,11 @@ TEST_F(NpzFormatTest, ReadsEveryArrayAsNpLoadDoes) {
        "a",
        {"NumPy .npz, array a (stored)", "int64", "big-endian", "C order", 2, {}}},
   };
-  std::string script = std::string(kPythonValues) + kPythonReference;
-  for (const NPZ_CASE& c : cases) {
-    script += "path = '" + folder.file(c.name + ".npz") + "'\n" + c.writer + "\n" + "reference('" +
-              folder.file(c.name + ".ref") + "', np.load(path)['" + c.key + "'])\n";
-  }
-  const PYTHON_RUN run = runPython(folder, script);
-  ASSERT_EQ(run.status, 0) << run.output;
-
-  for (const NPZ_CASE& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = folder.file(c.name + ".npz") + (c.part.empty() ? "" : ":" + c.part);
-    expectFramesAsReferenced(file, folder.file(c.name + ".ref"), c.read);
-  }
+  std::vector<STORE_CASE> stores;
+  for (const NPZ_CASE& c : cases)
+    stores.push_back({c.name, c.writer + "\nref = np.load(path)['" + c.key + "']", c.part, c.read});
+  expectStoresAsReferenced(folder, "", "npz", stores);
 }
-
-struct REFUSED_NPZ {
-  std::string name;
-  std::string writer;  // Python that writes `path`
-  std::string part;
-  std::string says;  // what the message must hold
-  int frame;
-};
 
 TEST_F(NpzFormatTest, RefusesArchivesThatAreBrokenLieOrHoldNoArrayRead) {
   // byte offsets of the records numpy's archives of one member hold
@@ -154,7 +137,7 @@ TEST_F(NpzFormatTest, RefusesArchivesThatAreBrokenLieOrHoldNoArrayRead) {
       "            z.writestr(name, data)\n";
   const std::string good = "np.savez(path, a=values((7, 5), '<f4'))\n";
   const std::string deflated = "np.savez_compressed(path, a=values((70, 50), '<f4'))\n";
-  const std::vector<REFUSED_NPZ> cases = {
+  const std::vector<REFUSED_STORE> cases = {
       {"cut_short", good + "data = open(path, 'rb').read()\nopen(path, 'wb').write(data[:200])", "",
        "no zip end record", 0},
       {"directory_past_end", good + "edited(path, lambda d, end, cd: put(d, end + 16, 4, 100000))",
@@ -220,17 +203,7 @@ TEST_F(NpzFormatTest, RefusesArchivesThatAreBrokenLieOrHoldNoArrayRead) {
       {"frame_past_last", "np.savez_compressed(path, s=values((3, 4, 5), '<f4'))", "",
        "it holds 3 frames, and frame 3 is not one of them", 3},
   };
-  std::string script = std::string(kPythonValues) + edits;
-  for (const REFUSED_NPZ& c : cases) {
-    script += "path = '" + folder.file(c.name + ".npz") + "'\n" + c.writer + "\n";
-  }
-  const PYTHON_RUN run = runPython(folder, script);
-  ASSERT_EQ(run.status, 0) << run.output;
-  for (const REFUSED_NPZ& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = folder.file(c.name + ".npz") + (c.part.empty() ? "" : ":" + c.part);
-    expectRefusal(file, c.frame, 8, c.says);
-  }
+  expectStoresRefused(folder, edits, "npz", cases);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "format_fixtures.h"
 #include "python_script.h"
-#include "reference_cells.h"
+#include "store_fixtures.h"
 #include "temp_dir.h"
 
 namespace {
@@ -89,13 +89,6 @@ const char kPythonZarr3[] =
     "    open(path + '/zarr.json', 'w').write(json.dumps(\n"
     "        {'zarr_format': 3, 'node_type': 'group', 'attributes': attributes or {}}))\n";
 
-struct ZARR3_CASE {
-  std::string name;
-  std::string writer;  // Python giving `ref` at `path`
-  std::string part;
-  STORE_READ read;
-};
-
 class Zarr3FormatTest : public ::testing::Test {
  protected:
   void SetUp() override { addScientificFormats(); }
@@ -103,7 +96,7 @@ class Zarr3FormatTest : public ::testing::Test {
 };
 
 TEST_F(Zarr3FormatTest, ReadsEveryCodecOrderAndByteOrderAsNumpyHoldsThem) {
-  const std::vector<ZARR3_CASE> cases = {
+  const std::vector<STORE_CASE> cases = {
       {"gzip_c",
        "ref = zarr3(path, values((7, 5), '<f4'), (3, 2), gzip())",
        "",
@@ -185,26 +178,8 @@ TEST_F(Zarr3FormatTest, ReadsEveryCodecOrderAndByteOrderAsNumpyHoldsThem) {
        "",
        {"Zarr v3, array s0 (zstd)", "float32", "little-endian", "C order", 1, {"s0", "s1"}}},
   };
-  std::string script = std::string(kPythonValues) + kPythonReference + kPythonZarr3;
-  for (const ZARR3_CASE& c : cases) {
-    script += "path = '" + folder.file(c.name + ".zarr") + "'\n" + c.writer + "\n" + "reference('" +
-              folder.file(c.name + ".ref") + "', ref)\n";
-  }
-  const PYTHON_RUN run = runPython(folder, script);
-  ASSERT_EQ(run.status, 0) << run.output;
-  for (const ZARR3_CASE& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = folder.file(c.name + ".zarr") + (c.part.empty() ? "" : ":" + c.part);
-    expectFramesAsReferenced(file, folder.file(c.name + ".ref"), c.read);
-  }
+  expectStoresAsReferenced(folder, kPythonZarr3, "zarr", cases);
 }
-
-struct REFUSED_ZARR3 {
-  std::string name;
-  std::string writer;  // Python that writes at `path`
-  std::string part;
-  std::string says;
-};
 
 TEST_F(Zarr3FormatTest, RefusesWhatIsNotRead) {
   const std::string helpers =
@@ -214,7 +189,7 @@ TEST_F(Zarr3FormatTest, RefusesWhatIsNotRead) {
       "    m = json.load(open(path + '/zarr.json'))\n"
       "    change(m)\n"
       "    open(path + '/zarr.json', 'w').write(json.dumps(m))\n";
-  const std::vector<REFUSED_ZARR3> cases = {
+  const std::vector<REFUSED_STORE> cases = {
       {"sharded",
        "good(path)\nmeta(path, lambda m: m.update(codecs=[{'name': 'sharding_indexed',\n"
        "    'configuration': {'chunk_shape': [1, 1], 'codecs': [{'name': 'bytes'}]}}]))",
@@ -261,17 +236,7 @@ TEST_F(Zarr3FormatTest, RefusesWhatIsNotRead) {
       {"group_without_it", "group(path)\ngood(path + '/a')", "zz",
        "it holds no array zz; it holds a (7, 5) float32"},
   };
-  std::string script = std::string(kPythonValues) + kPythonZarr3 + helpers;
-  for (const REFUSED_ZARR3& c : cases) {
-    script += "path = '" + folder.file(c.name + ".zarr") + "'\n" + c.writer + "\n";
-  }
-  const PYTHON_RUN run = runPython(folder, script);
-  ASSERT_EQ(run.status, 0) << run.output;
-  for (const REFUSED_ZARR3& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectRefusal(folder.file(c.name + ".zarr") + (c.part.empty() ? "" : ":" + c.part), 0, 8,
-                  c.says);
-  }
+  expectStoresRefused(folder, kPythonZarr3 + helpers, "zarr", cases);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "format_fixtures.h"
 #include "python_script.h"
-#include "reference_cells.h"
+#include "store_fixtures.h"
 #include "temp_dir.h"
 
 namespace {
@@ -40,13 +40,6 @@ const char kPythonZarr[] =
     "        z[region] = a[region]\n"
     "    return masked(z[...], fill)\n";
 
-struct ZARR_CASE {
-  std::string name;
-  std::string writer;  // Python giving `ref`, what zarr reads, at `path`
-  std::string part;    // FOLDER:PART, "" for none
-  STORE_READ read;
-};
-
 class ZarrFormatTest : public ::testing::Test {
  protected:
   void SetUp() override { addScientificFormats(); }
@@ -58,7 +51,7 @@ std::string arrayCase(const std::string& dtype, const std::string& shape, const 
 }
 
 TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
-  const std::vector<ZARR_CASE> cases = {
+  const std::vector<STORE_CASE> cases = {
       {"zlib",
        arrayCase("<f4", "(7, 5)", "(3, 2), Zlib(5), 'C', 0.0"),
        "",
@@ -221,29 +214,8 @@ TEST_F(ZarrFormatTest, ReadsEveryCodecOrderAndByteOrderAsZarrDoes) {
         1,
         {"A/1/0", "A/1/1"}}},
   };
-  std::string script = std::string(kPythonValues) + kPythonReference + kPythonZarr;
-  for (const ZARR_CASE& c : cases) {
-    script += "path = '" + folder.file(c.name + ".zarr") + "'\n" + c.writer + "\n" + "reference('" +
-              folder.file(c.name + ".ref") + "', ref)\n";
-  }
-  const PYTHON_RUN run = runPython(folder, script);
-  ASSERT_EQ(run.status, 0) << run.output;
-
-  for (const ZARR_CASE& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = folder.file(c.name + ".zarr") + (c.part.empty() ? "" : ":" + c.part);
-    expectFramesAsReferenced(file, folder.file(c.name + ".ref"), c.read);
-  }
+  expectStoresAsReferenced(folder, kPythonZarr, "zarr", cases);
 }
-
-struct REFUSED_ZARR {
-  std::string name;
-  std::string writer;  // Python that writes at `path`
-  std::string part;
-  std::string says;  // what the message must hold
-  int frame;
-  long long bytesPerCell;
-};
 
 TEST_F(ZarrFormatTest, RefusesWhatIsNotReadAndWhatIsBroken) {
   const std::string helpers =
@@ -256,7 +228,7 @@ TEST_F(ZarrFormatTest, RefusesWhatIsNotReadAndWhatIsBroken) {
       "def chunk(path, key, change):\n"
       "    data = bytearray(open(path + '/' + key, 'rb').read())\n"
       "    open(path + '/' + key, 'wb').write(change(data))\n";
-  const std::vector<REFUSED_ZARR> cases = {
+  const std::vector<REFUSED_STORE> cases = {
       {"lzma", "good(path, numcodecs.LZMA())", "",
        "its chunks are compressed with 'lzma', which is not read here", 0, 8},
       {"delta_filter",
@@ -348,17 +320,7 @@ TEST_F(ZarrFormatTest, RefusesWhatIsNotReadAndWhatIsBroken) {
       {"a_folder_of_nothing", "import os\nos.makedirs(path)\nopen(path + '/0.0', 'wb').write(b'x')",
        "", "it is a folder, and not one that a format read here keeps its data in", 0, 8},
   };
-  std::string script = std::string(kPythonValues) + kPythonZarr + helpers;
-  for (const REFUSED_ZARR& c : cases) {
-    script += "path = '" + folder.file(c.name + ".zarr") + "'\n" + c.writer + "\n";
-  }
-  const PYTHON_RUN run = runPython(folder, script);
-  ASSERT_EQ(run.status, 0) << run.output;
-  for (const REFUSED_ZARR& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = folder.file(c.name + ".zarr") + (c.part.empty() ? "" : ":" + c.part);
-    expectRefusal(file, c.frame, c.bytesPerCell, c.says);
-  }
+  expectStoresRefused(folder, kPythonZarr + helpers, "zarr", cases);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "reference_cells.h"
+#include "store_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 
 #include "FIELD_FILE.h"
 #include "file_bytes.h"
+#include "format_fixtures.h"
+#include "python_script.h"
 
 const char kPythonReference[] =
     "def reference(path, a):\n"
@@ -89,5 +91,44 @@ void expectFramesAsReferenced(const std::string& file, const std::string& refere
     EXPECT_EQ(out.info.order, want.order);
     EXPECT_EQ(out.info.orientation, "first row at the top");
     EXPECT_EQ(out.info.levels, want.levels);
+  }
+}
+
+namespace {
+
+std::string storeName(const TempDir& folder, const std::string& name, const std::string& extension,
+                      const std::string& part) {
+  return folder.file(name + "." + extension) + (part.empty() ? "" : ":" + part);
+}
+
+}  // namespace
+
+void expectStoresAsReferenced(const TempDir& folder, const std::string& prelude,
+                              const std::string& extension, const std::vector<STORE_CASE>& cases) {
+  std::string script = std::string(kPythonValues) + kPythonReference + prelude;
+  for (const STORE_CASE& c : cases) {
+    script += "path = '" + folder.file(c.name + "." + extension) + "'\n" + c.writer + "\n" +
+              "reference('" + folder.file(c.name + ".ref") + "', ref)\n";
+  }
+  const PYTHON_RUN run = runPython(folder, script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const STORE_CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectFramesAsReferenced(storeName(folder, c.name, extension, c.part),
+                             folder.file(c.name + ".ref"), c.read);
+  }
+}
+
+void expectStoresRefused(const TempDir& folder, const std::string& prelude,
+                         const std::string& extension, const std::vector<REFUSED_STORE>& cases) {
+  std::string script = std::string(kPythonValues) + prelude;
+  for (const REFUSED_STORE& c : cases) {
+    script += "path = '" + folder.file(c.name + "." + extension) + "'\n" + c.writer + "\n";
+  }
+  const PYTHON_RUN run = runPython(folder, script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const REFUSED_STORE& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRefusal(storeName(folder, c.name, extension, c.part), c.frame, c.bytesPerCell, c.says);
   }
 }
