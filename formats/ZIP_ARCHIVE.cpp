@@ -249,6 +249,12 @@ bool readZipDirectory(FILE* archive, long long length, ZIP_DIRECTORY& directoryR
 // ---------------------------------------------------------------- the member's stream
 
 struct ZIP_MEMBER_STREAM::STATE {
+  // A deflated member keeps the last bytes it inflated, at their offset
+  // modulo this, so that a seek a little way back (the C library aligns
+  // its reads to its buffer) is served from them, not inflated again from
+  // the start.
+  static constexpr size_t kHistory = 1 << 16;
+
   FILE* archive = nullptr;
   ZIP_MEMBER member;
   unsigned long long dataStart = 0;
@@ -262,8 +268,10 @@ struct ZIP_MEMBER_STREAM::STATE {
   bool inflating = false;
   z_stream zlib{};
   unsigned long long compressedRead = 0;
+  unsigned long long produced = 0;  // the bytes inflated so far
   bool streamEnded = false;
   std::vector<unsigned char> input;
+  std::vector<unsigned char> history;
 
   bool fail(const std::string& why) {
     if (failure.empty())
@@ -271,12 +279,20 @@ struct ZIP_MEMBER_STREAM::STATE {
     return false;
   }
 
-  // Extends the CRC with bytes [at, at + n) when they follow the ones it
-  // holds; checks it once the member's end is reached.
+  // fail for a count of bytes
+  long long broken(const std::string& why) {
+    fail(why);
+    return -1;
+  }
+
+  // Extends the CRC with those of bytes [at, at + n) that follow the ones
+  // it holds (a stream reads some bytes again after a seek back); checks it
+  // once the member's end is reached.
   bool sawBytes(const unsigned char* bytes, size_t n, unsigned long long at) {
-    if (at == crcEnd && n > 0) {
-      crc = crc32(crc, bytes, static_cast<uInt>(n));
-      crcEnd += n;
+    if (at <= crcEnd && crcEnd < at + n) {
+      const size_t skip = static_cast<size_t>(crcEnd - at);
+      crc = crc32(crc, bytes + skip, static_cast<uInt>(n - skip));
+      crcEnd = at + n;
     }
     if (crcEnd == member.size && !crcChecked) {
       crcChecked = true;
@@ -290,12 +306,6 @@ struct ZIP_MEMBER_STREAM::STATE {
     return true;
   }
 
-  // fail for produce's count
-  long long broken(const std::string& why) {
-    fail(why);
-    return -1;
-  }
-
   bool restartInflating() {
     inflateEnd(&zlib);
     zlib = z_stream{};
@@ -304,62 +314,134 @@ struct ZIP_MEMBER_STREAM::STATE {
     inflating = true;
     compressedRead = 0;
     streamEnded = false;
-    position = 0;
+    position = produced = 0;
     crc = crc32(0, nullptr, 0);
     crcEnd = 0;
     return true;
   }
 
-  // Up to n bytes from `position` into `into` (null: thrown away); the
-  // count given, or -1 on damaged data.
-  long long produce(unsigned char* into, size_t n) {
-    std::vector<unsigned char> scratch;
-    if (into == nullptr) {
-      scratch.resize(std::min<size_t>(n, 1 << 16));
+  // The history's bytes [at, at + n) to or from `bytes`.
+  void remember(const unsigned char* bytes, size_t n, unsigned long long at) {
+    if (n > kHistory) {
+      bytes += n - kHistory;
+      at += n - kHistory;
+      n = kHistory;
     }
+    for (size_t done = 0; done < n;) {
+      const size_t slot = static_cast<size_t>((at + done) % kHistory);
+      const size_t run = std::min(n - done, kHistory - slot);
+      std::memcpy(history.data() + slot, bytes + done, run);
+      done += run;
+    }
+  }
+  void recall(unsigned char* bytes, size_t n, unsigned long long at) const {
+    for (size_t done = 0; done < n;) {
+      const size_t slot = static_cast<size_t>((at + done) % kHistory);
+      const size_t run = std::min(n - done, kHistory - slot);
+      std::memcpy(bytes + done, history.data() + slot, run);
+      done += run;
+    }
+  }
+  unsigned long long historyStart() const { return produced > kHistory ? produced - kHistory : 0; }
+
+  // Up to n stored bytes from `position` into `into`; the count given, or
+  // -1 when they cannot be read.
+  long long readStored(unsigned char* into, size_t n) {
+    const size_t now = static_cast<size_t>(std::min<unsigned long long>(n, member.size - position));
+    if (now > 0 && !readBytesAt(archive, dataStart + position, into, now))
+      return broken("its data cannot be read whole");
+    if (!sawBytes(into, now, position))
+      return -1;
+    position += now;
+    return static_cast<long long>(now);
+  }
+
+  // More deflated bytes for zlib once it has taken all it was given.
+  bool refill() {
+    if (zlib.avail_in > 0 || compressedRead >= member.compressedSize)
+      return true;
+    const size_t take = static_cast<size_t>(
+        std::min<unsigned long long>(input.size(), member.compressedSize - compressedRead));
+    if (!readBytesAt(archive, dataStart + compressedRead, input.data(), take))
+      return fail("its deflated data cannot be read whole");
+    compressedRead += take;
+    zlib.next_in = input.data();
+    zlib.avail_in = static_cast<uInt>(take);
+    return true;
+  }
+
+  // Inflates up to n more bytes into `into` (null: kept only in the
+  // history); the count made, or -1 on damaged data.
+  long long inflateMore(unsigned char* into, size_t n) {
+    std::vector<unsigned char> scratch(into == nullptr ? std::min<size_t>(n, kHistory) : 0);
     size_t done = 0;
-    while (done < n && position < member.size) {
+    while (done < n && produced < member.size) {
       const size_t want =
-          static_cast<size_t>(std::min<unsigned long long>(n - done, member.size - position));
+          static_cast<size_t>(std::min<unsigned long long>(n - done, member.size - produced));
       unsigned char* target = into != nullptr ? into + done : scratch.data();
-      const size_t now = into != nullptr ? want : std::min(want, scratch.size());
-      size_t got = 0;
-      if (member.method == 0) {
-        if (!readBytesAt(archive, dataStart + position, target, now))
-          return broken("its data cannot be read whole");
-        got = now;
-      } else {
-        if (streamEnded)
-          return broken("its data inflates to " + number(position) + " bytes, not the " +
-                        number(member.size) + " its directory gives");
-        if (zlib.avail_in == 0 && compressedRead < member.compressedSize) {
-          const size_t take = static_cast<size_t>(
-              std::min<unsigned long long>(input.size(), member.compressedSize - compressedRead));
-          if (!readBytesAt(archive, dataStart + compressedRead, input.data(), take))
-            return broken("its deflated data cannot be read whole");
-          compressedRead += take;
-          zlib.next_in = input.data();
-          zlib.avail_in = static_cast<uInt>(take);
-        }
-        zlib.next_out = target;
-        zlib.avail_out = static_cast<uInt>(std::min<size_t>(now, 1u << 30));
-        const int status = inflate(&zlib, Z_NO_FLUSH);
-        got = static_cast<size_t>(zlib.next_out - target);
-        if (status == Z_STREAM_END) {
-          streamEnded = true;
-        } else if (status == Z_BUF_ERROR && got == 0) {
-          return broken("its deflated data ends before its " + number(member.size) + " bytes");
-        } else if (status != Z_OK) {
-          return broken(std::string("its deflated data is damaged (zlib: ") +
-                        (zlib.msg != nullptr ? zlib.msg : "error " + std::to_string(status)) + ")");
-        }
-      }
-      if (!sawBytes(target, got, position))
+      const size_t now =
+          std::min<size_t>(into != nullptr ? want : std::min(want, scratch.size()), 1u << 30);
+      if (streamEnded)
+        return broken("its data inflates to " + number(produced) + " bytes, not the " +
+                      number(member.size) + " its directory gives");
+      if (!refill())
         return -1;
-      position += got;
+      zlib.next_out = target;
+      zlib.avail_out = static_cast<uInt>(now);
+      const int status = inflate(&zlib, Z_NO_FLUSH);
+      const size_t got = static_cast<size_t>(zlib.next_out - target);
+      if (status == Z_STREAM_END) {
+        streamEnded = true;
+      } else if (status == Z_BUF_ERROR && got == 0) {
+        return broken("its deflated data ends before its " + number(member.size) + " bytes");
+      } else if (status != Z_OK) {
+        return broken(std::string("its deflated data is damaged (zlib: ") +
+                      (zlib.msg != nullptr ? zlib.msg : "error " + std::to_string(status)) + ")");
+      }
+      if (!sawBytes(target, got, produced))
+        return -1;
+      remember(target, got, produced);
+      produced += got;
       done += got;
     }
     return static_cast<long long>(done);
+  }
+
+  // Up to n bytes from `position`: from the history while the position is
+  // behind what was inflated, then inflated.
+  long long read(unsigned char* into, size_t n) {
+    if (member.method == 0)
+      return readStored(into, n);
+    size_t done = 0;
+    if (position < produced) {
+      done = static_cast<size_t>(std::min<unsigned long long>(n, produced - position));
+      recall(into, done, position);
+      position += done;
+    }
+    if (done < n && position < member.size) {
+      const long long more = inflateMore(into + done, n - done);
+      if (more < 0)
+        return -1;
+      position += static_cast<unsigned long long>(more);
+      done += static_cast<size_t>(more);
+    }
+    return static_cast<long long>(done);
+  }
+
+  // Moves to `target` (at most the member's size): stored members at
+  // once, deflated ones by the history, by inflating on, or by inflating
+  // again from the start.
+  bool seek(unsigned long long target) {
+    if (member.method == 0) {
+      position = target;
+      return true;
+    }
+    if (target < historyStart() && !restartInflating())
+      return false;
+    if (target > produced && inflateMore(nullptr, static_cast<size_t>(target - produced)) < 0)
+      return false;
+    position = target;
+    return produced >= target || fail("its data ends before byte " + number(target));
   }
 };
 
@@ -367,8 +449,7 @@ namespace {
 
 ssize_t cookieRead(void* cookie, char* buffer, size_t size) {
   auto* state = static_cast<ZIP_MEMBER_STREAM::STATE*>(cookie);
-  const long long got = state->produce(reinterpret_cast<unsigned char*>(buffer), size);
-  return static_cast<ssize_t>(got);
+  return static_cast<ssize_t>(state->read(reinterpret_cast<unsigned char*>(buffer), size));
 }
 
 int cookieSeek(void* cookie, off64_t* offset, int whence) {
@@ -379,14 +460,8 @@ int cookieSeek(void* cookie, off64_t* offset, int whence) {
   if (*offset < -base || *offset > static_cast<long long>(state->member.size) - base)
     return -1;
   const unsigned long long target = static_cast<unsigned long long>(base + *offset);
-  if (state->member.method == 0) {
-    state->position = target;
-  } else {
-    if (target < state->position && !state->restartInflating())
-      return -1;
-    if (target > state->position && state->produce(nullptr, target - state->position) < 0)
-      return -1;
-  }
+  if (!state->seek(target))
+    return -1;
   *offset = static_cast<off64_t>(target);
   return 0;
 }
@@ -460,6 +535,7 @@ bool ZIP_MEMBER_STREAM::open(FILE* archive, long long directoryStart, const ZIP_
   _state->crc = crc32(0, nullptr, 0);
   if (member.method == 8) {
     _state->input.resize(1 << 16);
+    _state->history.resize(STATE::kHistory);
     if (!_state->restartInflating()) {
       reason = named + ": " + _state->failure;
       return false;
@@ -477,27 +553,22 @@ bool ZIP_MEMBER_STREAM::open(FILE* archive, long long directoryStart, const ZIP_
 bool ZIP_MEMBER_STREAM::finish(std::string& reason) {
   const unsigned long long kLittle = 1 << 20;
   STATE& state = *_state;
-  if (state.failure.empty() && state.member.size - state.position <= kLittle) {
-    state.produce(nullptr, static_cast<size_t>(state.member.size - state.position));
-    if (state.member.method == 8 && state.failure.empty() && !state.streamEnded) {
-      // the deflated data must end where the member does
-      unsigned char extra = 0;
-      state.zlib.next_out = &extra;
-      state.zlib.avail_out = 1;
-      if (state.zlib.avail_in == 0 && state.compressedRead < state.member.compressedSize) {
-        const size_t take = static_cast<size_t>(std::min<unsigned long long>(
-            state.input.size(), state.member.compressedSize - state.compressedRead));
-        if (readBytesAt(state.archive, state.dataStart + state.compressedRead, state.input.data(),
-                        take)) {
-          state.compressedRead += take;
-          state.zlib.next_in = state.input.data();
-          state.zlib.avail_in = static_cast<uInt>(take);
-        }
-      }
-      if (inflate(&state.zlib, Z_NO_FLUSH) != Z_STREAM_END || state.zlib.avail_out == 0)
-        state.fail("its data inflates to more than the " + number(state.member.size) +
-                   " bytes its directory gives");
-    }
+  const unsigned long long size = state.member.size;
+  if (state.failure.empty() && state.member.method == 0 && size - state.position <= kLittle) {
+    std::vector<unsigned char> rest(static_cast<size_t>(size - state.position));
+    state.readStored(rest.data(), rest.size());
+  } else if (state.failure.empty() && state.member.method == 8 &&
+             size - state.produced <= kLittle &&
+             state.inflateMore(nullptr, static_cast<size_t>(size - state.produced)) >= 0 &&
+             !state.streamEnded) {
+    // the deflated data must end where the member does
+    unsigned char extra = 0;
+    state.zlib.next_out = &extra;
+    state.zlib.avail_out = 1;
+    if (state.refill() &&
+        (inflate(&state.zlib, Z_NO_FLUSH) != Z_STREAM_END || state.zlib.avail_out == 0))
+      state.fail("its data inflates to more than the " + number(size) +
+                 " bytes its directory gives");
   }
   if (!state.failure.empty()) {
     reason = "its member '" + state.member.name + "': " + state.failure;

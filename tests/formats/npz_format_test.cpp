@@ -162,6 +162,12 @@ TEST_F(NpzFormatTest, RefusesArchivesThatAreBrokenLieOrHoldNoArrayRead) {
        good + "data = bytearray(open(path, 'rb').read())\ndata[-200] ^= 0x40\n"
               "open(path, 'wb').write(data)",
        "", "CRC-32", 0},
+      // read through the stream's buffer, with seeks back
+      {"large_stored_byte_changed",
+       "np.savez(path, a=values((300, 200), '<f8'))\n"
+       "data = bytearray(open(path, 'rb').read())\ndata[-3000] ^= 0x01\n"
+       "open(path, 'wb').write(data)",
+       "", "CRC-32", 0},
       {"deflated_damaged",
        deflated + "data = bytearray(open(path, 'rb').read())\n"
                   "for k in range(200, 260):\n    data[k] ^= 0x5a\n"
