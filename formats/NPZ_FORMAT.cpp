@@ -7,6 +7,7 @@
 #include "NPY_FORMAT.h"
 #include "PART_LISTING.h"
 #include "ZIP_ARCHIVE.h"
+#include "ZIP_MEMBER_STREAM.h"
 
 namespace {
 

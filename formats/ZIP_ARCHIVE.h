@@ -1,13 +1,8 @@
 // The members of a zip archive, as numpy's savez and savez_compressed write
 // them: the central directory read and checked (zip64 records and extra
-// fields too), and a member opened as a read-only stream of its own bytes,
-// stored or deflated (zlib), that seeks anywhere: forward by inflating what
-// lies between, back by inflating again from the start, so a member is never
-// held whole in memory. Every size and offset is checked against the
-// archive before it is used; the CRC-32 of a member is checked whenever its
-// bytes have all gone through the stream in order. Archives spread over
-// several disks, encrypted members and methods other than stored and
-// deflated are refused, named.
+// fields too), every size and offset against the archive before it is
+// used. Archives spread over several disks are refused; a member is read
+// by ZIP_MEMBER_STREAM.
 #ifndef ZIP_ARCHIVE_H
 #define ZIP_ARCHIVE_H
 
@@ -38,33 +33,5 @@ bool readZipDirectory(FILE* archive, long long length, ZIP_DIRECTORY& directory,
 
 // "stored", "deflated", "bzip2 (method 12)", "method 99".
 std::string zipMethodName(int method);
-
-class ZIP_MEMBER_STREAM {
- public:
-  ZIP_MEMBER_STREAM();
-  ~ZIP_MEMBER_STREAM();
-  ZIP_MEMBER_STREAM(const ZIP_MEMBER_STREAM&) = delete;
-  ZIP_MEMBER_STREAM& operator=(const ZIP_MEMBER_STREAM&) = delete;
-
-  // Opens `member` of the archive: its local header must match the
-  // directory, its data lie within the archive before the directory
-  // (`directoryStart`), its method be stored or deflated. False with the
-  // reason.
-  bool open(FILE* archive, long long directoryStart, const ZIP_MEMBER& member, std::string& reason);
-  // The member's bytes, member.size of them; null before open.
-  FILE* stream() const { return _stream; }
-  // Why a read of the stream failed (damaged data, a wrong CRC), or "".
-  const std::string& failure() const;
-  // Reads what remains of the member when it is little (the end of a
-  // whole array), so that a member read to its end has its CRC and its
-  // length checked; false with the reason when either is wrong.
-  bool finish(std::string& reason);
-
-  struct STATE;
-
- private:
-  STATE* _state;
-  FILE* _stream = nullptr;
-};
 
 #endif
