@@ -16,6 +16,7 @@
 #define FIELD_FILE_H
 
 #include <string>
+#include <vector>
 
 #include "FIELD_2D.h"
 
@@ -37,6 +38,9 @@ struct FIELD_FILE_INFO {
   bool missingCounted = false;
   // Frames the file holds: 1 for a field, T for a stack (T, H, W) of them.
   int frames = 1;
+  // The levels of a multiscale image (an OME-Zarr's datasets), finest
+  // first, each the part that FILE:PART names; empty for a single level.
+  std::vector<std::string> levels;
 };
 
 struct LOADED_FIELD {
@@ -76,9 +80,10 @@ struct FIELD_FILE_LAYOUT {
   FIELD_FILE_INFO info;  // info.frames frames of width x height
 };
 
-// Reads `fileName`; a name of the form FILE:PATH where FILE exists and the
-// whole name does not names the part PATH of FILE (a dataset of an HDF5
-// file). The message starts " Cannot read <name>: ".
+// Reads `fileName` (a file, or a folder of a format kept as one: a Zarr
+// store); a name of the form FILE:PATH where FILE exists and the whole name
+// does not names the part PATH of FILE (a dataset of an HDF5 file, an
+// array of a Zarr group). The message starts " Cannot read <name>: ".
 bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& error,
                    const FIELD_READ_OPTIONS& options = FIELD_READ_OPTIONS());
 

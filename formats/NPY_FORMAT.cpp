@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "BIG_BLOCKS.h"
+#include "NUMPY_DTYPE.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ const unsigned char kNpyMagic[6] = {0x93, 'N', 'U', 'M', 'P', 'Y'};
 // numpy itself refuses headers longer than 10000 bytes unless told to trust
 // the file; this bound only keeps a lying length from allocating much.
 const long long kLongestHeader = 1 << 20;
-
-bool hostIsLittleEndian() {
-  const uint16_t one = 1;
-  unsigned char first;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
-
-enum class NPY_KIND { SIGNED, UNSIGNED, FLOAT };
-
-struct NPY_DTYPE {
-  NPY_KIND kind = NPY_KIND::FLOAT;
-  int size = 4;              // bytes per element
-  bool littleEndian = true;  // the file's byte order (meaningless for size 1)
-};
 
 struct NPY_HEADER {
   NPY_DTYPE dtype;
@@ -139,36 +125,6 @@ class DICT_SCANNER {
   size_t _at = 0;
 };
 
-bool parseDescr(const std::string& descr, NPY_DTYPE& dtype, std::string& reason) {
-  const std::string refused = "its dtype '" + descr +
-                              "' is not read (only signed and unsigned "
-                              "integers of 1, 2, 4, 8 bytes and floats of 2, 4, 8 bytes are)";
-  size_t at = 0;
-  bool little = hostIsLittleEndian();
-  if (!descr.empty() && std::strchr("<>|=", descr[0]) != nullptr) {
-    little = descr[0] == '<' ? true : descr[0] == '>' ? false : little;
-    at = 1;
-  }
-  if (descr.size() != at + 2) {
-    reason = refused;
-    return false;
-  }
-  const char kind = descr[at];
-  const char size = descr[at + 1];
-  dtype.littleEndian = little;
-  dtype.size = size - '0';
-  if ((kind == 'i' || kind == 'u') && (size == '1' || size == '2' || size == '4' || size == '8')) {
-    dtype.kind = kind == 'i' ? NPY_KIND::SIGNED : NPY_KIND::UNSIGNED;
-    return true;
-  }
-  if (kind == 'f' && (size == '2' || size == '4' || size == '8')) {
-    dtype.kind = NPY_KIND::FLOAT;
-    return true;
-  }
-  reason = refused;
-  return false;
-}
-
 bool parseShape(DICT_SCANNER& scan, std::vector<long long>& shape, std::string& reason) {
   if (!scan.take('(')) {
     reason = "its shape is " + scan.found() + ", not a tuple";
@@ -258,22 +214,6 @@ bool parseDictionary(const std::string& text, NPY_HEADER& header, std::string& r
     return false;
   }
   return true;
-}
-
-std::string shapeText(const std::vector<long long>& shape) {
-  std::string text = "(";
-  for (size_t i = 0; i < shape.size(); i++) {
-    text += std::to_string(shape[i]) + (shape.size() == 1 || i + 1 < shape.size() ? "," : "");
-    text += i + 1 < shape.size() ? " " : "";
-  }
-  return text + ")";
-}
-
-std::string typeName(const NPY_DTYPE& dtype) {
-  const char* kind = dtype.kind == NPY_KIND::SIGNED     ? "int"
-                     : dtype.kind == NPY_KIND::UNSIGNED ? "uint"
-                                                        : "float";
-  return kind + std::to_string(8 * dtype.size);
 }
 
 bool readHeader(const FIELD_FILE_REQUEST& request, NPY_HEADER& header, std::string& reason) {
@@ -369,68 +309,6 @@ bool checkStack(const NPY_HEADER& header, const NPY_STACK& stack, std::string& r
 
 // ---------------------------------------------------------------- the cells
 
-// One element of type T from `bytes`, swapped when `swap`.
-template <typename T>
-inline T elementAt(const unsigned char* bytes, bool swap) {
-  unsigned char ordered[sizeof(T)];
-  if (swap) {
-    for (size_t b = 0; b < sizeof(T); b++) ordered[b] = bytes[sizeof(T) - 1 - b];
-  } else {
-    std::memcpy(ordered, bytes, sizeof(T));
-  }
-  T value;
-  std::memcpy(&value, ordered, sizeof(T));
-  return value;
-}
-
-float halfToFloat(uint16_t half) {
-  const int sign = half >> 15 ? -1 : 1;
-  const int exponent = (half >> 10) & 0x1f;
-  const int mantissa = half & 0x3ff;
-  if (exponent == 0)
-    return sign * std::ldexp(static_cast<float>(mantissa), -24);
-  if (exponent == 31)
-    return mantissa ? NAN : sign * INFINITY;
-  return sign * std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
-}
-
-// `count` elements from `bytes` to `count` cells `step` floats apart.
-template <typename T>
-void convertRun(const unsigned char* bytes, size_t count, bool swap, float* cell, ptrdiff_t step) {
-  for (size_t i = 0; i < count; i++, cell += step) {
-    *cell = static_cast<float>(elementAt<T>(bytes + i * sizeof(T), swap));
-  }
-}
-
-void convertHalfRun(const unsigned char* bytes, size_t count, bool swap, float* cell,
-                    ptrdiff_t step) {
-  for (size_t i = 0; i < count; i++, cell += step) {
-    *cell = halfToFloat(elementAt<uint16_t>(bytes + 2 * i, swap));
-  }
-}
-
-using CONVERT_RUN = void (*)(const unsigned char*, size_t, bool, float*, ptrdiff_t);
-
-CONVERT_RUN converterOf(const NPY_DTYPE& dtype) {
-  switch (dtype.kind) {
-    case NPY_KIND::SIGNED:
-      return dtype.size == 1   ? convertRun<int8_t>
-             : dtype.size == 2 ? convertRun<int16_t>
-             : dtype.size == 4 ? convertRun<int32_t>
-                               : convertRun<int64_t>;
-    case NPY_KIND::UNSIGNED:
-      return dtype.size == 1   ? convertRun<uint8_t>
-             : dtype.size == 2 ? convertRun<uint16_t>
-             : dtype.size == 4 ? convertRun<uint32_t>
-                               : convertRun<uint64_t>;
-    case NPY_KIND::FLOAT:
-      break;
-  }
-  return dtype.size == 2   ? convertHalfRun
-         : dtype.size == 4 ? convertRun<float>
-                           : convertRun<double>;
-}
-
 // The elements of one frame in file order, as a 2-D array (H, W) in the
 // header's order would hold them: element k lies at byte start + k * stride
 // * size. A 2-D array and a frame of a C-order stack are one run (stride 1);
@@ -489,7 +367,7 @@ bool readCells(FRAME_ELEMENTS& elements, const NPY_HEADER& header, FIELD_2D& cel
   const long long height = cells.yRes();
   const long long width = cells.xRes();
   const size_t size = static_cast<size_t>(header.dtype.size);
-  const bool swap = header.dtype.size > 1 && header.dtype.littleEndian != hostIsLittleEndian();
+  const bool swap = header.dtype.swaps();
   const CONVERT_RUN convert = converterOf(header.dtype);
   const long long runLength = header.fortranOrder ? height : width;
   const ptrdiff_t step = header.fortranOrder ? -static_cast<ptrdiff_t>(width) : 1;
@@ -582,7 +460,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
   const long long height = cells.yRes();
   const long long width = cells.xRes();
   const size_t size = static_cast<size_t>(header.dtype.size);
-  const bool swap = header.dtype.size > 1 && header.dtype.littleEndian != hostIsLittleEndian();
+  const bool swap = header.dtype.swaps();
   const CONVERT_RUN convert = converterOf(header.dtype);
   const size_t rowBytes = size * static_cast<size_t>(width);
   // a row at a time straight into the field only where a row is worth a call
@@ -653,17 +531,8 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
 }
 
 FIELD_FILE_INFO infoOf(const NPY_HEADER& header, const NPY_STACK& stack) {
-  FIELD_FILE_INFO info;
+  FIELD_FILE_INFO info = numpyArrayInfo(header.dtype, header.fortranOrder, stack.frames);
   info.format = "NumPy array";
-  info.type = typeName(header.dtype);
-  info.byteOrder = header.dtype.size == 1      ? ""
-                   : header.dtype.littleEndian ? "little-endian"
-                                               : "big-endian";
-  info.order = header.fortranOrder ? "Fortran order" : "C order";
-  info.scaling = "none";
-  info.orientation = "first row at the top";
-  info.picture = false;
-  info.frames = static_cast<int>(stack.frames);
   return info;
 }
 
@@ -800,6 +669,16 @@ class NPY_FORMAT : public FIELD_FORMAT {
 const FIELD_FORMAT& npyFormat() {
   static const NPY_FORMAT format;
   return format;
+}
+
+bool npyHeaderOf(const FIELD_FILE_REQUEST& request, std::vector<long long>& shape,
+                 std::string& type, std::string& reason) {
+  NPY_HEADER header;
+  if (!readHeader(request, header, reason))
+    return false;
+  shape = header.shape;
+  type = typeName(header.dtype);
+  return true;
 }
 
 namespace {

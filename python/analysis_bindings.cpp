@@ -23,6 +23,7 @@
 #include "FREQUENCY.h"
 #include "FREQUENCY_FILTER.h"
 #include "LIBRARY_LOCK.h"
+#include "MISSING_CELLS.h"
 #include "PASS_MASK.h"
 #include "PERIODIC_SMOOTH.h"
 #include "RADIAL_PROFILE.h"
@@ -122,10 +123,13 @@ py::dict radialProfileOf(const py::handle& value, const py::object& window, bool
     static FOURIER_ANALYSER analyser;
     static REAL_FFT spectrum;
     static RADIAL_PROFILER profiler;
-    FIELD_2D field;
+    FIELD_2D field, filled;
     for (int t = 0; t < cells.frames; t++) {
       cells.copyFrame(t, field);
-      analyser.analyse(field, analysis, spectrum);
+      // NaN and infinite cells count as the mean of the finite ones, as in
+      // the explorer
+      fillMissingCells(field, filled);
+      analyser.analyse(filled, analysis, spectrum);
       profiles[t] = profiler.profile(spectrum);
     }
   }
@@ -304,7 +308,9 @@ b = floor(r N + 0.5). One row per bin that holds a cell, bins increasing:
                  |G|^2 / (W H) over the bin; NaN for a bin of one cell, a mean
                  of 0, or var <= 1e-6 mean^2 (the CSV's empty field)
 A stack adds "frame" (int64), the frame of each row; the rows run frame by frame.
-The cells are taken as float32; the arithmetic is double.)");
+The cells are taken as float32; the arithmetic is double. NaN and infinite
+cells are missing: each is taken as the mean of the frame's finite cells (in
+double, rounded to float32), as the explorer takes them.)");
   module.def("_periodic_smooth", &periodicSmoothOf, py::arg("a"),
              R"(Returns (periodic, smooth), two float64 ndarrays (H, W).
 

@@ -67,7 +67,13 @@ Orientation: row 0 of an (H, W) array is the TOP row of the picture, as NumPy,
 PIL and matplotlib's imshow have it; the libraries' fields have row 0 at the
 bottom. Every function flips between the two, so that a read, computed and
 written array keeps its picture's orientation; spectra and masks are laid out
-for this orientation as np.fft.fft2(a) lays them out.
+for this orientation as np.fft.fft2(a) lays them out. Data files are read and
+written as their own readers have them (np.load, tifffile, astropy, h5py,
+zarr): row 0 is the file's first row, which for FITS is the bottom of the
+picture (show it with imshow(a, origin="lower")).
+
+Missing cells: NaN and infinite cells are kept by read; radial_profile takes
+each as the mean of the finite cells, as the explorer does.
 
 Errors: ValueError for a wrong shape, dtype or option (with the library's
 message), FileNotFoundError and OSError naming the file.

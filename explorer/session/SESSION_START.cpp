@@ -53,12 +53,14 @@ bool startSession(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
     }
   }
   // several files, or a file of several frames, are a stack (a pipe is
-  // read once, as a field: its layout cannot be looked at first)
+  // read once, as a field: its layout cannot be looked at first; a folder
+  // is a Zarr store)
   addScientificFormats();
   struct stat status;
   FIELD_FILE_LAYOUT layout;
   std::string described;
-  const bool pipe = ::stat(files[0].c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+  const bool pipe = ::stat(files[0].c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+                    !S_ISDIR(status.st_mode);
   const bool stack = files.size() > 1 || (!pipe && describeFieldFile(files[0], layout, described) &&
                                           layout.info.frames > 1);
   if (stack) {

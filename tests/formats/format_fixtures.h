@@ -1,6 +1,6 @@
-// What the FITS and HDF5 tests share: fixtures written by a Python script
-// with numpy, astropy and h5py, and the field a failing read must leave as
-// it was.
+// What the format tests share: fixtures written by a Python script with
+// numpy, astropy and h5py, the field a failing read must leave as it was,
+// and the check of a refusal.
 #ifndef FORMAT_FIXTURES_H
 #define FORMAT_FIXTURES_H
 
@@ -36,6 +36,21 @@ inline void expectSentinel(const LOADED_FIELD& loaded) {
     EXPECT_EQ(loaded.cells[i], before.cells[i]);
   }
   EXPECT_EQ(loaded.info.format, "sentinel");
+}
+
+// Reading frame `frame` of `file` fails, naming the file and saying `says`,
+// and leaves the field it reads into as it was.
+inline void expectRefusal(const std::string& file, int frame, long long bytesPerCell,
+                          const std::string& says) {
+  LOADED_FIELD out = sentinel();
+  std::string error;
+  FIELD_READ_OPTIONS options;
+  options.frame = frame;
+  options.bytesPerCell = bytesPerCell;
+  EXPECT_FALSE(readFieldFile(file, out, error, options));
+  EXPECT_NE(error.find(" Cannot read " + file + ": "), std::string::npos) << error;
+  EXPECT_NE(error.find(says), std::string::npos) << error;
+  expectSentinel(out);
 }
 
 #endif

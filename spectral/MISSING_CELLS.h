@@ -1,6 +1,7 @@
-// Missing cells: the NaN and infinite cells a data file may hold. The views
-// show them as missing; the transform, the filters and the analysis take
-// each as the mean of the finite cells, on a filled copy of the field.
+// Missing cells: the NaN and infinite cells a data file may hold. The
+// explorer's views show them as missing; its transform, filters and
+// analysis, and the Python module's spectral functions, take each as the
+// mean of the finite cells, on a filled copy of the field.
 #ifndef MISSING_CELLS_H
 #define MISSING_CELLS_H
 
