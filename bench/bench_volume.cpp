@@ -15,6 +15,10 @@
 
 #include "FIELD_3D.h"
 #include "REAL_FFT_3D.h"
+#include "SHELL_PROFILE.h"
+#include "VECTOR_CALCULUS.h"
+#include "VECTOR_FIELD.h"
+#include "VECTOR_SPECTRUM.h"
 
 namespace {
 
@@ -119,6 +123,69 @@ void volumes(benchmark::internal::Benchmark* b) {
   }
 }
 
+// The shell profile's one read of a transformed volume.
+void BM_shellProfile(benchmark::State& state) {
+  const FIELD_3D f =
+      patternVolume(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                    static_cast<int>(state.range(2)));
+  REAL_FFT_3D transform;
+  transform.forward(f);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(shellProfile(transform));
+  }
+}
+
+VECTOR_FIELD patternVectors(int w, int h, int d) {
+  VECTOR_FIELD u(3, w, h, d);
+  for (int a = 0; a < 3; a++) {
+    u[a] = patternVolume(w, h, d);
+    for (long long i = 0; i < u[a].totalCells(); i += 7) {
+      u[a][i] *= static_cast<float>(a + 1);
+    }
+  }
+  return u;
+}
+
+// The three components' transforms and the energy spectrum's one pass.
+void BM_energySpectrum(benchmark::State& state) {
+  const VECTOR_FIELD u =
+      patternVectors(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                     static_cast<int>(state.range(2)));
+  VECTOR_SPECTRUM spectrum;
+  spectrum.forward(u);
+  for (auto _ : state) {
+    spectrum.forward(u);
+    benchmark::DoNotOptimize(energySpectrum(spectrum));
+  }
+}
+
+// The transforms and the six inverses of the split fields.
+void BM_helmholtzFields(benchmark::State& state) {
+  const VECTOR_FIELD u =
+      patternVectors(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                     static_cast<int>(state.range(2)));
+  VECTOR_SPECTRUM spectrum;
+  COMPONENT_CELLS solenoidal, compressive;
+  spectrum.forward(u);
+  helmholtzFields(spectrum, solenoidal, compressive);
+  for (auto _ : state) {
+    spectrum.forward(u);
+    helmholtzFields(spectrum, solenoidal, compressive);
+    benchmark::ClobberMemory();
+  }
+}
+
+void analysisVolumes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"w", "h", "d"});
+  for (const auto& v :
+       std::vector<std::vector<int>>{{64, 64, 64}, {256, 256, 256}, {384, 256, 200}}) {
+    b->Args({v[0], v[1], v[2]});
+  }
+}
+
+BENCHMARK(BM_shellProfile)->Apply(analysisVolumes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_energySpectrum)->Apply(analysisVolumes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_helmholtzFields)->Apply(analysisVolumes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_realFFT3D)->Apply(volumesBothPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_fftwOutOfPlace3D)->Apply(volumes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_inverseFFT3D)->Apply(volumesBothPaths)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -22,8 +22,8 @@ struct SHELL_SUMS {
   std::vector<double> sums;      // VALUES per shell, shell b's at VALUES * b
 };
 
-// add(row, k, weight, sums) adds element k of y-z row `row` (row = l + H * m)
-// into `sums`, the VALUES sums of its shell.
+// add(index, k, l, m, weight, sums) adds element (k, l, m), at `index` of the
+// half spectrum, into `sums`, the VALUES sums of its shell.
 template <int VALUES, typename ADD>
 SHELL_SUMS<VALUES> shellSums(const VOLUME_FREQUENCIES& f, const ADD& add) {
   const int shells = f.shells();
@@ -44,14 +44,16 @@ SHELL_SUMS<VALUES> shellSums(const VOLUME_FREQUENCIES& f, const ADD& add) {
       const int first = static_cast<int>(static_cast<long long>(rows) * band / bands);
       const int end = static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
       for (int row = first; row < end; row++) {
-        const double y = f.fy(row % h), z = f.fz(row / h);
+        const int l = row % h, m = row / h;
+        const double y = f.fy(l), z = f.fz(m);
         const double y2 = y * y, z2 = z * z;
         for (int k = 0; k < width; k++) {
           // (fx^2 + fy^2) + fz^2, as shellOf(k, l, m) adds them
           const int b = f.shellOf(squares[static_cast<size_t>(k)] + y2 + z2);
           const double weight = f.weight(k);
           part.cells[static_cast<size_t>(b)] += static_cast<long long>(weight);
-          add(row, k, weight, part.sums.data() + static_cast<size_t>(VALUES) * b);
+          add(static_cast<long long>(row) * width + k, k, l, m, weight,
+              part.sums.data() + static_cast<size_t>(VALUES) * b);
         }
       }
     }

@@ -13,14 +13,14 @@ std::vector<PROFILE_BIN> shellProfile(const REAL_FFT_3D& spectrum, const CELL_SI
   const VOLUME_FREQUENCIES f(spectrum.xRes(), spectrum.yRes(), spectrum.zRes(), cell);
   const double scale = 1.0 / static_cast<double>(spectrum.cells());
   const REAL_FFT_3D::COMPLEX* half = spectrum.half();
-  const long long width = f.halfWidth();
   // per shell: the weighted powers and squared powers
-  const SHELL_SUMS<2> sums = shellSums<2>(f, [&](int row, int k, double weight, double* shell) {
-    const REAL_FFT_3D::COMPLEX c = half[row * width + k];
-    const double p = (c.real() * c.real() + c.imag() * c.imag()) * scale;
-    shell[0] += weight * p;
-    shell[1] += weight * p * p;
-  });
+  const SHELL_SUMS<2> sums =
+      shellSums<2>(f, [&](long long index, int, int, int, double weight, double* shell) {
+        const REAL_FFT_3D::COMPLEX c = half[index];
+        const double p = (c.real() * c.real() + c.imag() * c.imag()) * scale;
+        shell[0] += weight * p;
+        shell[1] += weight * p * p;
+      });
   for (int b = 0; b < f.shells(); b++) {
     const long long cells = sums.cells[static_cast<size_t>(b)];
     if (cells == 0) {

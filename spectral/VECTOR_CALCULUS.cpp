@@ -9,29 +9,37 @@ namespace {
 using COMPLEX = VECTOR_SPECTRUM::COMPLEX;
 const COMPLEX kI(0, 1);
 
-// One weighted half spectrum, element(u, k) of each element's components u
-// and wave vector k, transformed back into out.
+// Fills `work` with element(index, u, k) of every element: its components
+// u, its wave vector k and its index in the half spectrum.
 template <typename ELEMENT>
-void inverseOf(VECTOR_SPECTRUM& spectrum, std::vector<COMPLEX>& work, const ELEMENT& element,
-               std::vector<double>& out) {
+void fillHalf(const VECTOR_SPECTRUM& spectrum, std::vector<COMPLEX>& work, const ELEMENT& element) {
   const int count = spectrum.components();
   const int width = spectrum.frequencies().halfWidth();
-  const int rows = spectrum.yRes() * spectrum.zRes();
+  const int h = spectrum.yRes();
+  const int rows = h * spectrum.zRes();
   work.resize(static_cast<size_t>(width) * rows);
   PARALLEL_ROWS::shared().run(rows, [&](int first, int end) {
     COMPLEX u[3];
     double k[3];
     for (int row = first; row < end; row++) {
+      const int l = row % h, m = row / h;
       for (int x = 0; x < width; x++) {
         const long long at = static_cast<long long>(row) * width + x;
         for (int a = 0; a < count; a++) {
           u[a] = spectrum.component(a).half()[at];
         }
-        spectrum.waveVector(row, x, k);
-        work[static_cast<size_t>(at)] = element(u, k);
+        spectrum.waveVector(x, l, m, k);
+        work[static_cast<size_t>(at)] = element(at, u, k);
       }
     }
   });
+}
+
+// The inverse transform of the filled half into out.
+template <typename ELEMENT>
+void inverseOf(VECTOR_SPECTRUM& spectrum, std::vector<COMPLEX>& work, const ELEMENT& element,
+               std::vector<double>& out) {
+  fillHalf(spectrum, work, element);
   out.resize(static_cast<size_t>(spectrum.cells()));
   spectrum.inverse(work.data(), out.data());
 }
@@ -44,7 +52,7 @@ void divergenceField(VECTOR_SPECTRUM& spectrum, std::vector<double>& out) {
   std::vector<COMPLEX> work;
   inverseOf(
       spectrum, work,
-      [&](const COMPLEX* u, const double* k) {
+      [&](long long, const COMPLEX* u, const double* k) {
         COMPLEX sum = 0;
         for (int a = 0; a < count; a++) {
           sum += k[a] * u[a];
@@ -60,7 +68,7 @@ void vorticityField(VECTOR_SPECTRUM& spectrum, COMPONENT_CELLS& out) {
   std::vector<COMPLEX> work;
   // i (k x U), its component `axis`; U_z is 0 on a plane of two components
   auto curl = [&](int axis) {
-    return [&, axis](const COMPLEX* u, const double* k) {
+    return [&, axis](long long, const COMPLEX* u, const double* k) {
       const COMPLEX w = count == 3 ? u[2] : 0.0;
       switch (axis) {
         case 0:
@@ -91,14 +99,23 @@ void helmholtzFields(VECTOR_SPECTRUM& spectrum, COMPONENT_CELLS& solenoidal,
   compressive.resize(static_cast<size_t>(count));
   std::vector<COMPLEX> work;
   for (int a = 0; a < count; a++) {
-    auto along = [&, a](const COMPLEX* u, const double* k) {
-      COMPLEX part[3];
-      compressivePart(u, k, count, part);
-      return part[a];
-    };
-    inverseOf(spectrum, work, along, compressive[static_cast<size_t>(a)]);
+    // the compressive part of component a, then the rest of it
     inverseOf(
-        spectrum, work, [&](const COMPLEX* u, const double* k) { return u[a] - along(u, k); },
-        solenoidal[static_cast<size_t>(a)]);
+        spectrum, work,
+        [&](long long, const COMPLEX* u, const double* k) {
+          COMPLEX part[3];
+          compressivePart(u, k, count, part);
+          return part[a];
+        },
+        compressive[static_cast<size_t>(a)]);
+    const COMPLEX* half = spectrum.component(a).half();
+    PARALLEL_ROWS::shared().run(spectrum.yRes() * spectrum.zRes(), [&](int first, int end) {
+      const size_t width = static_cast<size_t>(spectrum.frequencies().halfWidth());
+      for (size_t i = first * width; i < end * width; i++) {
+        work[i] = half[i] - work[i];
+      }
+    });
+    solenoidal[static_cast<size_t>(a)].resize(static_cast<size_t>(spectrum.cells()));
+    spectrum.inverse(work.data(), solenoidal[static_cast<size_t>(a)].data());
   }
 }

@@ -24,18 +24,24 @@ void VECTOR_SPECTRUM::forward(const VECTOR_FIELD& u, const CELL_SIZE& cell) {
   }
   _cell = cell;
   _frequencies = VOLUME_FREQUENCIES(u.xRes(), u.yRes(), u.zRes(), cell);
+  const VOLUME_FREQUENCIES& f = _frequencies;
+  _waves[0].resize(static_cast<size_t>(f.halfWidth()));
+  for (int k = 0; k < f.halfWidth(); k++) {
+    _waves[0][static_cast<size_t>(k)] = kTwoPi * f.dfx(k);
+  }
+  _waves[1].resize(static_cast<size_t>(f.yRes()));
+  for (int l = 0; l < f.yRes(); l++) {
+    _waves[1][static_cast<size_t>(l)] = kTwoPi * f.dfy(l);
+  }
+  _waves[2].resize(static_cast<size_t>(f.zRes()));
+  for (int m = 0; m < f.zRes(); m++) {
+    _waves[2][static_cast<size_t>(m)] = kTwoPi * f.dfz(m);
+  }
 }
 
 void VECTOR_SPECTRUM::inverse(const COMPLEX* half, double* out) {
   assert(!_spectra.empty());
   _spectra[0].inverse(half, out);
-}
-
-void VECTOR_SPECTRUM::waveVector(int row, int k, double vector[3]) const {
-  const int h = _frequencies.yRes();
-  vector[0] = kTwoPi * _frequencies.dfx(k);
-  vector[1] = kTwoPi * _frequencies.dfy(row % h);
-  vector[2] = kTwoPi * _frequencies.dfz(row / h);
 }
 
 void compressivePart(const VECTOR_SPECTRUM::COMPLEX* u, const double k[3], int count,
@@ -60,31 +66,30 @@ std::vector<ENERGY_BIN> energySpectrum(const VECTOR_SPECTRUM& spectrum) {
   const VOLUME_FREQUENCIES& f = spectrum.frequencies();
   const double m = static_cast<double>(spectrum.cells());
   const double scale = 0.5 / (m * m);
-  const long long width = f.halfWidth();
   const REAL_FFT_3D::COMPLEX* halves[3] = {};
   for (int a = 0; a < count; a++) {
     halves[a] = spectrum.component(a).half();
   }
   // per shell: the energy, its solenoidal and its compressive part
-  const SHELL_SUMS<3> sums = shellSums<3>(f, [&](int row, int k, double weight, double* shell) {
-    VECTOR_SPECTRUM::COMPLEX u[3], compressive[3];
-    double k3[3];
-    const long long at = row * width + k;
-    for (int a = 0; a < count; a++) {
-      u[a] = halves[a][at];
-    }
-    spectrum.waveVector(row, k, k3);
-    compressivePart(u, k3, count, compressive);
-    double energy = 0, solenoidal = 0, along = 0;
-    for (int a = 0; a < count; a++) {
-      energy += std::norm(u[a]);
-      solenoidal += std::norm(u[a] - compressive[a]);
-      along += std::norm(compressive[a]);
-    }
-    shell[0] += weight * scale * energy;
-    shell[1] += weight * scale * solenoidal;
-    shell[2] += weight * scale * along;
-  });
+  const SHELL_SUMS<3> sums =
+      shellSums<3>(f, [&](long long index, int k, int l, int m, double weight, double* shell) {
+        VECTOR_SPECTRUM::COMPLEX u[3], compressive[3];
+        double k3[3];
+        for (int a = 0; a < count; a++) {
+          u[a] = halves[a][index];
+        }
+        spectrum.waveVector(k, l, m, k3);
+        compressivePart(u, k3, count, compressive);
+        double energy = 0, solenoidal = 0, along = 0;
+        for (int a = 0; a < count; a++) {
+          energy += std::norm(u[a]);
+          solenoidal += std::norm(u[a] - compressive[a]);
+          along += std::norm(compressive[a]);
+        }
+        shell[0] += weight * scale * energy;
+        shell[1] += weight * scale * solenoidal;
+        shell[2] += weight * scale * along;
+      });
   for (int b = 0; b < f.shells(); b++) {
     const long long cells = sums.cells[static_cast<size_t>(b)];
     if (cells == 0) {

@@ -46,13 +46,17 @@ class VECTOR_SPECTRUM {
   // doubles), as REAL_FFT_3D::inverse.
   void inverse(const COMPLEX* half, double* out);
 
-  // The derivative's wave vector of stored element k of y-z row `row`,
-  // 2 pi (dfx, dfy, dfz) radians per unit length (dfz 0 on a plane of two
-  // components).
-  void waveVector(int row, int k, double vector[3]) const;
+  // The derivative's wave vector of stored element (k, l, m),
+  // 2 pi (dfx, dfy, dfz) radians per unit length (dfz 0 on a plane).
+  void waveVector(int k, int l, int m, double vector[3]) const {
+    vector[0] = _waves[0][static_cast<size_t>(k)];
+    vector[1] = _waves[1][static_cast<size_t>(l)];
+    vector[2] = _waves[2][static_cast<size_t>(m)];
+  }
 
  private:
   std::vector<REAL_FFT_3D> _spectra;
+  std::vector<double> _waves[3];  // along x (the stored half), y, z
   VOLUME_FREQUENCIES _frequencies;
   CELL_SIZE _cell;
 };
