@@ -37,23 +37,33 @@ FIELD_3D patternVolume(int w, int h, int d) {
   return f;
 }
 
-void BM_realFFT3D(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0));
-  const int h = static_cast<int>(state.range(1));
-  const int d = static_cast<int>(state.range(2));
-  const FIELD_3D f = patternVolume(w, h, d);
-  const long long cells = REAL_FFT_3D::splitFrom();
+// The pattern volume of the benchmark's first three arguments, W, H, D.
+FIELD_3D volumeOf(const benchmark::State& state) {
+  return patternVolume(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                       static_cast<int>(state.range(2)));
+}
+
+// Runs `body` with transforms planned on the path state.range(3) names
+// (1 split, 0 FFTW's whole plan), whatever the size.
+template <typename BODY>
+void onPath(const benchmark::State& state, long long cells, const BODY& body) {
+  const long long before = REAL_FFT_3D::splitFrom();
   const int planes = REAL_FFT_3D::splitPlanes();
-  REAL_FFT_3D::splitFrom(state.range(3) != 0 ? 1 : f.totalCells() + 1, 2);
-  {
+  REAL_FFT_3D::splitFrom(state.range(3) != 0 ? 1 : cells + 1, 2);
+  body();
+  REAL_FFT_3D::splitFrom(before, planes);
+}
+
+void BM_realFFT3D(benchmark::State& state) {
+  const FIELD_3D f = volumeOf(state);
+  onPath(state, f.totalCells(), [&] {
     REAL_FFT_3D transform;
     transform.forward(f);  // plans and buffers first
     for (auto _ : state) {
       transform.forward(f);
       benchmark::ClobberMemory();
     }
-  }
-  REAL_FFT_3D::splitFrom(cells, planes);
+  });
   state.counters["cells"] = static_cast<double>(f.totalCells());
 }
 
@@ -61,10 +71,8 @@ void BM_realFFT3D(benchmark::State& state) {
 // spectrum, estimated as REAL_FFT_3D plans: what REAL_FFT_3D's whole-volume
 // path would cost if it kept a copy of the cells in double.
 void BM_fftwOutOfPlace3D(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0));
-  const int h = static_cast<int>(state.range(1));
-  const int d = static_cast<int>(state.range(2));
-  const FIELD_3D f = patternVolume(w, h, d);
+  const FIELD_3D f = volumeOf(state);
+  const int w = f.xRes(), h = f.yRes(), d = f.zRes();
   const size_t cells = static_cast<size_t>(f.totalCells());
   double* in = fftw_alloc_real(cells);
   fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(w / 2 + 1) * h * d);
@@ -82,14 +90,8 @@ void BM_fftwOutOfPlace3D(benchmark::State& state) {
 }
 
 void BM_inverseFFT3D(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0));
-  const int h = static_cast<int>(state.range(1));
-  const int d = static_cast<int>(state.range(2));
-  const FIELD_3D f = patternVolume(w, h, d);
-  const long long cells = REAL_FFT_3D::splitFrom();
-  const int planes = REAL_FFT_3D::splitPlanes();
-  REAL_FFT_3D::splitFrom(state.range(3) != 0 ? 1 : f.totalCells() + 1, 2);
-  {
+  const FIELD_3D f = volumeOf(state);
+  onPath(state, f.totalCells(), [&] {
     REAL_FFT_3D transform;
     transform.forward(f);
     std::vector<double> out(static_cast<size_t>(f.totalCells()));
@@ -98,8 +100,7 @@ void BM_inverseFFT3D(benchmark::State& state) {
       transform.inverse(transform.half(), out.data());
       benchmark::ClobberMemory();
     }
-  }
-  REAL_FFT_3D::splitFrom(cells, planes);
+  });
 }
 
 const std::vector<std::vector<int>> kVolumes = {{16, 16, 16},    {32, 32, 32},    {64, 64, 64},
@@ -125,9 +126,7 @@ void volumes(benchmark::internal::Benchmark* b) {
 
 // The shell profile's one read of a transformed volume.
 void BM_shellProfile(benchmark::State& state) {
-  const FIELD_3D f =
-      patternVolume(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                    static_cast<int>(state.range(2)));
+  const FIELD_3D f = volumeOf(state);
   REAL_FFT_3D transform;
   transform.forward(f);
   for (auto _ : state) {
@@ -135,10 +134,11 @@ void BM_shellProfile(benchmark::State& state) {
   }
 }
 
-VECTOR_FIELD patternVectors(int w, int h, int d) {
-  VECTOR_FIELD u(3, w, h, d);
+VECTOR_FIELD patternVectors(const benchmark::State& state) {
+  const FIELD_3D f = volumeOf(state);
+  VECTOR_FIELD u(3, f.xRes(), f.yRes(), f.zRes());
   for (int a = 0; a < 3; a++) {
-    u[a] = patternVolume(w, h, d);
+    u[a] = f;
     for (long long i = 0; i < u[a].totalCells(); i += 7) {
       u[a][i] *= static_cast<float>(a + 1);
     }
@@ -148,9 +148,7 @@ VECTOR_FIELD patternVectors(int w, int h, int d) {
 
 // The three components' transforms and the energy spectrum's one pass.
 void BM_energySpectrum(benchmark::State& state) {
-  const VECTOR_FIELD u =
-      patternVectors(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                     static_cast<int>(state.range(2)));
+  const VECTOR_FIELD u = patternVectors(state);
   VECTOR_SPECTRUM spectrum;
   spectrum.forward(u);
   for (auto _ : state) {
@@ -161,9 +159,7 @@ void BM_energySpectrum(benchmark::State& state) {
 
 // The transforms and the six inverses of the split fields.
 void BM_helmholtzFields(benchmark::State& state) {
-  const VECTOR_FIELD u =
-      patternVectors(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                     static_cast<int>(state.range(2)));
+  const VECTOR_FIELD u = patternVectors(state);
   VECTOR_SPECTRUM spectrum;
   COMPONENT_CELLS solenoidal, compressive;
   spectrum.forward(u);

@@ -9,9 +9,9 @@ import numpy as np
 import pytest
 
 import fieldviewer as fv
-from conftest import signed_frequencies, window_weights
+from conftest import binned_profile, signed_frequencies, window_weights
+from test_spectral import assert_profile as assert_plane_profile
 
-PROFILE_KEYS = ["bin", "radius", "period", "cells", "mean_power", "anisotropy_db"]
 ENERGY_KEYS = ["bin", "radius", "period", "cells", "energy", "solenoidal", "compressive"]
 VOLUMES = [(3, 5, 6), (5, 4, 7), (1, 6, 4), (8, 3, 2), (4, 4, 4)]
 
@@ -45,32 +45,11 @@ def shells(shape, cell):
 def reference_shell_profile(volume):
     power = np.abs(np.fft.fftn(volume.astype(np.float64))) ** 2 / volume.size
     bins, n = shells(volume.shape, (1, 1, 1))
-    bins, power = bins.ravel(), power.ravel()
-    counts = np.bincount(bins)
-    sums = np.bincount(bins, weights=power)
-    held = np.nonzero(counts)[0]
-    mean = sums[held] / counts[held]
-    deviation = power - (sums / np.maximum(counts, 1))[bins]
-    var = np.bincount(bins, weights=deviation ** 2)[held] / counts[held]
-    with np.errstate(divide="ignore", invalid="ignore"):
-        anisotropy = 10 * np.log10(var / mean ** 2)
-        period = np.where(held == 0, np.inf, n / np.maximum(held, 1))
-    anisotropy[(counts[held] == 1) | (mean == 0) | (var <= 1e-6 * mean ** 2)] = np.nan
-    return {"bin": held, "radius": held / n, "period": period, "cells": counts[held],
-            "mean_power": mean, "anisotropy_db": anisotropy}
+    return binned_profile(power, bins, n)
 
 
 def assert_profile(got, want):
-    assert list(got.keys()) == PROFILE_KEYS
-    np.testing.assert_array_equal(got["bin"], want["bin"])
-    np.testing.assert_array_equal(got["cells"], want["cells"])
-    assert got["bin"].dtype == np.int64 and got["cells"].dtype == np.int64
-    np.testing.assert_allclose(got["radius"], want["radius"], rtol=1e-15)
-    np.testing.assert_allclose(got["period"], want["period"], rtol=1e-15)
-    np.testing.assert_allclose(got["mean_power"], want["mean_power"], rtol=1e-9,
-                               atol=1e-12 * want["mean_power"].max())
-    np.testing.assert_array_equal(np.isnan(got["anisotropy_db"]), np.isnan(want["anisotropy_db"]))
-    np.testing.assert_allclose(got["anisotropy_db"], want["anisotropy_db"], rtol=1e-6, atol=1e-6)
+    assert_plane_profile(got, want, want["mean_power"].max())
 
 
 @pytest.mark.parametrize("shape", VOLUMES)

@@ -23,34 +23,19 @@
 namespace {
 
 using volume_reference::COMPLEX;
+using volume_reference::longestSide;
 using volume_reference::lopsidedVolume;
 using volume_reference::naiveDFT3;
-
-int signedOf(int k, int n) {
-  return 2 * k <= n ? k : k - n;
-}
 
 // The powers |F|^2 / (W H D) of every cell of the full naive DFT, shell by shell.
 std::vector<std::vector<double>> referenceShells(const FIELD_3D& f, const CELL_SIZE& cell) {
   const int w = f.xRes(), h = f.yRes(), d = f.zRes();
-  const double longest = std::max({w * cell.x, h * cell.y, d * cell.z});
   const std::vector<COMPLEX> dft = naiveDFT3(f);
   std::vector<std::vector<double>> shells;
-  for (int m = 0; m < d; m++) {
-    for (int l = 0; l < h; l++) {
-      for (int k = 0; k < w; k++) {
-        const double fx = signedOf(k, w) / (w * cell.x);
-        const double fy = signedOf(l, h) / (h * cell.y);
-        const double fz = signedOf(m, d) / (d * cell.z);
-        const double r = std::sqrt(fx * fx + fy * fy + fz * fz);
-        const size_t b = static_cast<size_t>(std::floor(r * longest + 0.5));
-        if (b >= shells.size()) {
-          shells.resize(b + 1);
-        }
-        shells[b].push_back(std::norm(dft[k + w * (l + h * m)]) / (w * h * d));
-      }
-    }
-  }
+  volume_reference::overShells(w, h, d, cell, shells,
+                               [&](int, int, int, size_t i, std::vector<double>& shell) {
+                                 shell.push_back(std::norm(dft[i]) / (w * h * d));
+                               });
   return shells;
 }
 
@@ -61,7 +46,30 @@ struct CASE {
 
 void PrintTo(const CASE& c, std::ostream* os) {
   PrintTo(c.size, os);
-  *os << " cells " << c.cell.x << " x " << c.cell.y << " x " << c.cell.z;
+  *os << " ";
+  PrintTo(c.cell, os);
+}
+
+// What a shell of these powers must give: the population statistics of the
+// powers and the anisotropy rule of the 2-D profile.
+PROFILE_BIN expectedShell(int b, const std::vector<double>& powers, double longest) {
+  PROFILE_BIN want;
+  want.bin = b;
+  want.radius = b / longest;
+  want.period = b == 0 ? INFINITY : longest / b;
+  want.cells = static_cast<long long>(powers.size());
+  const double n = static_cast<double>(powers.size());
+  double squares = 0;
+  for (double p : powers) {
+    want.meanPower += p / n;
+  }
+  for (double p : powers) {
+    squares += (p - want.meanPower) * (p - want.meanPower);
+  }
+  const double mean = want.meanPower, variance = squares / n;
+  want.hasAnisotropy = powers.size() > 1 && mean != 0 && variance > 1e-6 * mean * mean;
+  want.anisotropyDb = want.hasAnisotropy ? 10 * std::log10(variance / (mean * mean)) : NAN;
+  return want;
 }
 
 class ShellProfileTest : public testing::TestWithParam<CASE> {};
@@ -83,38 +91,24 @@ TEST_P(ShellProfileTest, EveryShellMatchesADirectLoopOverTheNaiveDFT) {
   REAL_FFT_3D spectrum;
   spectrum.forward(f);
   const std::vector<PROFILE_BIN> profile = shellProfile(spectrum, cell);
-  const double longest = std::max({s.x * cell.x, s.y * cell.y, s.z * cell.z});
+  const double longest = longestSide(s.x, s.y, s.z, cell);
   size_t next = 0;
   for (size_t b = 0; b < expected.size(); b++) {
-    const std::vector<double>& powers = expected[b];
-    if (powers.empty()) {
+    if (expected[b].empty()) {
       continue;
     }
     ASSERT_LT(next, profile.size()) << "shell " << b << " missing";
     const PROFILE_BIN& got = profile[next++];
-    ASSERT_EQ(got.bin, static_cast<int>(b));
-    EXPECT_EQ(got.cells, static_cast<long long>(powers.size())) << b;
-    EXPECT_DOUBLE_EQ(got.radius, b / longest) << b;
-    if (b == 0) {
-      EXPECT_TRUE(std::isinf(got.period) && got.period > 0);
-    } else {
-      EXPECT_DOUBLE_EQ(got.period, longest / b) << b;
-    }
-    double mean = 0;
-    for (double p : powers) {
-      mean += p / powers.size();
-    }
-    double variance = 0;
-    for (double p : powers) {
-      variance += (p - mean) * (p - mean) / powers.size();
-    }
-    EXPECT_NEAR(got.meanPower, mean, 1e-10 * std::max(mean, 1e-12)) << b;
-    const bool present = powers.size() > 1 && mean != 0 && variance > 1e-6 * mean * mean;
-    ASSERT_EQ(got.hasAnisotropy, present) << b;
-    if (present) {
-      EXPECT_NEAR(got.anisotropyDb, 10 * std::log10(variance / (mean * mean)), 1e-6) << b;
-    } else {
-      EXPECT_TRUE(std::isnan(got.anisotropyDb)) << b;
+    const PROFILE_BIN want = expectedShell(static_cast<int>(b), expected[b], longest);
+    ASSERT_EQ(got.bin, want.bin);
+    EXPECT_EQ(got.cells, want.cells) << b;
+    EXPECT_DOUBLE_EQ(got.radius, want.radius) << b;
+    EXPECT_DOUBLE_EQ(got.period, want.period) << b;
+    EXPECT_NEAR(got.meanPower, want.meanPower, 1e-10 * std::max(want.meanPower, 1e-12)) << b;
+    ASSERT_EQ(got.hasAnisotropy, want.hasAnisotropy) << b;
+    EXPECT_EQ(std::isnan(got.anisotropyDb), !want.hasAnisotropy) << b;
+    if (want.hasAnisotropy) {
+      EXPECT_NEAR(got.anisotropyDb, want.anisotropyDb, 1e-6) << b;
     }
   }
   EXPECT_EQ(next, profile.size()) << "shells beyond the reference's";

@@ -21,13 +21,11 @@
 namespace {
 
 using volume_reference::COMPLEX;
+using volume_reference::longestSide;
 using volume_reference::lopsidedVolume;
 using volume_reference::naiveDFT3;
 using volume_reference::naiveInverse3;
-
-int signedOf(int k, int n) {
-  return 2 * k <= n ? k : k - n;
-}
+using volume_reference::signedOf;
 
 // The derivative's wave number of element k of n cells of size `size`:
 // 2 pi u / (n size), 0 for the Nyquist element.
@@ -47,7 +45,6 @@ std::vector<COMPLEX> complexCells(const std::vector<double>& cells) {
   return std::vector<COMPLEX>(cells.begin(), cells.end());
 }
 
-
 struct REFERENCE_SHELL {
   long long cells = 0;
   double energy = 0, solenoidal = 0, compressive = 0;
@@ -57,32 +54,21 @@ struct REFERENCE_SHELL {
 std::vector<REFERENCE_SHELL> referenceEnergies(const VECTOR_FIELD& u, const CELL_SIZE& cell) {
   const int w = u.xRes(), h = u.yRes(), d = u.zRes(), count = u.components();
   const double m2 = static_cast<double>(w) * h * d * w * h * d;
-  const double longest = std::max({w * cell.x, h * cell.y, d * cell.z});
   std::vector<std::vector<COMPLEX>> dft;
   for (int a = 0; a < count; a++) {
     dft.push_back(naiveDFT3(u[a]));
   }
   std::vector<REFERENCE_SHELL> shells;
-  for (int m = 0; m < d; m++) {
-    for (int l = 0; l < h; l++) {
-      for (int k = 0; k < w; k++) {
-        const double fx = signedOf(k, w) / (w * cell.x), fy = signedOf(l, h) / (h * cell.y),
-                     fz = signedOf(m, d) / (d * cell.z);
-        const size_t b =
-            static_cast<size_t>(std::floor(std::sqrt(fx * fx + fy * fy + fz * fz) * longest + 0.5));
-        if (b >= shells.size()) {
-          shells.resize(b + 1);
-        }
+  volume_reference::overShells(
+      w, h, d, cell, shells, [&](int k, int l, int m, size_t i, REFERENCE_SHELL& s) {
         const double kv[3] = {waveNumber(k, w, cell.x), waveNumber(l, h, cell.y),
                               waveNumber(m, d, cell.z)};
-        const size_t i = k + w * (l + static_cast<size_t>(h) * m);
         COMPLEX dot = 0;
         double k2 = 0;
         for (int a = 0; a < count; a++) {
           dot += kv[a] * dft[a][i];
           k2 += kv[a] * kv[a];
         }
-        REFERENCE_SHELL& s = shells[b];
         s.cells++;
         for (int a = 0; a < count; a++) {
           const COMPLEX c = k2 > 0 ? dot * kv[a] / k2 : 0.0;
@@ -90,9 +76,7 @@ std::vector<REFERENCE_SHELL> referenceEnergies(const VECTOR_FIELD& u, const CELL
           s.compressive += 0.5 * std::norm(c) / m2;
           s.solenoidal += 0.5 * std::norm(dft[a][i] - c) / m2;
         }
-      }
-    }
-  }
+      });
   return shells;
 }
 
@@ -105,7 +89,8 @@ struct CASE {
 void PrintTo(const CASE& c, std::ostream* os) {
   *os << c.components << " components on ";
   PrintTo(c.size, os);
-  *os << " cells " << c.cell.x << " x " << c.cell.y << " x " << c.cell.z;
+  *os << " ";
+  PrintTo(c.cell, os);
 }
 
 class EnergySpectrumTest : public testing::TestWithParam<CASE> {};
@@ -117,7 +102,7 @@ TEST_P(EnergySpectrumTest, EveryShellMatchesTheNaiveSplitOfTheFullSpectrum) {
   VECTOR_SPECTRUM spectrum;
   spectrum.forward(u, c.cell);
   const std::vector<ENERGY_BIN> got = energySpectrum(spectrum);
-  const double longest = std::max({c.size.x * c.cell.x, c.size.y * c.cell.y, c.size.z * c.cell.z});
+  const double longest = longestSide(c.size.x, c.size.y, c.size.z, c.cell);
   size_t next = 0;
   for (size_t b = 0; b < expected.size(); b++) {
     if (expected[b].cells == 0) {

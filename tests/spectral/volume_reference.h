@@ -4,6 +4,7 @@
 #ifndef VOLUME_REFERENCE_H
 #define VOLUME_REFERENCE_H
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "FIELD_3D.h"
+#include "VOLUME_FREQUENCY.h"
 
 namespace volume_reference {
 
@@ -84,7 +86,50 @@ inline FIELD_3D lopsidedVolume(int w, int h, int d, unsigned seed) {
   return f;
 }
 
+// Signed frequency of element k of n: k up to n / 2, k - n above.
+inline int signedOf(int k, int n) {
+  return 2 * k <= n ? k : k - n;
+}
+
+// The longest side of a w x h x d grid of cells of `cell`.
+inline double longestSide(int w, int h, int d, const CELL_SIZE& cell) {
+  return std::max({w * cell.x, h * cell.y, d * cell.z});
+}
+
+// The shell of element (k, l, m) of a w x h x d spectrum: floor(r L + 0.5),
+// r the radius of (u / (w dx), v / (h dy), w / (d dz)), L the longest side.
+inline size_t shellOf(int k, int l, int m, int w, int h, int d, const CELL_SIZE& cell) {
+  const double fx = signedOf(k, w) / (w * cell.x);
+  const double fy = signedOf(l, h) / (h * cell.y);
+  const double fz = signedOf(m, d) / (d * cell.z);
+  const double r = std::sqrt(fx * fx + fy * fy + fz * fz);
+  return static_cast<size_t>(std::floor(r * longestSide(w, h, d, cell) + 0.5));
+}
+
+// Calls visit(k, l, m, i, shells[b]) for every element (k, l, m) of a
+// w x h x d spectrum, i = k + w (l + h m) its index and b its shell, with
+// `shells` grown to hold b.
+template <typename SHELL, typename VISIT>
+void overShells(int w, int h, int d, const CELL_SIZE& cell, std::vector<SHELL>& shells,
+                const VISIT& visit) {
+  for (int m = 0; m < d; m++) {
+    for (int l = 0; l < h; l++) {
+      for (int k = 0; k < w; k++) {
+        const size_t b = shellOf(k, l, m, w, h, d, cell);
+        if (b >= shells.size()) {
+          shells.resize(b + 1);
+        }
+        visit(k, l, m, k + static_cast<size_t>(w) * (l + static_cast<size_t>(h) * m), shells[b]);
+      }
+    }
+  }
+}
+
 }  // namespace volume_reference
+
+inline void PrintTo(const CELL_SIZE& c, std::ostream* os) {
+  *os << "cells " << c.x << " x " << c.y << " x " << c.z;
+}
 
 struct Volume {
   int x;
