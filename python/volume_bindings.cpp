@@ -10,8 +10,10 @@
 // change under a flip, and the split commutes with a reflection only when
 // the component along the flipped axis changes sign with it, so the fields
 // are worked out on the array's own axes, as np.gradient's are.
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -139,62 +141,74 @@ VECTOR_FIELD vectorField(const std::vector<ARRAY_CELLS>& cells) {
   return field;
 }
 
-void checkVectorShape(const std::vector<ARRAY_CELLS>& cells) {
+// The checked components and cell size of a call, its memory checked too.
+struct VECTOR_INPUT {
+  std::vector<ARRAY_CELLS> cells;
+  int count = 0;
+  CELL_SIZE cell;
+};
+
+VECTOR_INPUT checkedVectors(const py::handle& u, const py::handle& v, const py::object& w,
+                            const py::object& cellSize, long long bytesPerComponentCell) {
+  VECTOR_INPUT in;
+  in.cells = componentCells(u, v, w);
+  in.count = static_cast<int>(in.cells.size());
+  const ARRAY_CELLS& first = in.cells[0];
   std::string message;
-  if (!VECTOR_FIELD::fits(static_cast<int>(cells.size()), cells[0].width, cells[0].height,
-                          cells[0].frames, message)) {
+  if (!VECTOR_FIELD::fits(in.count, first.width, first.height, first.frames, message)) {
     throw py::value_error(message);
   }
+  in.cell = cellSizeOf(cellSize, in.count);
+  checkProcess();
+  checkMemory(first.frameCells() * first.frames * in.count * bytesPerComponentCell);
+  return in;
 }
 
 py::dict energySpectrumOf(const py::handle& u, const py::handle& v, const py::object& w,
                           const py::object& cellSize) {
-  const std::vector<ARRAY_CELLS> cells = componentCells(u, v, w);
-  checkVectorShape(cells);
-  const int count = static_cast<int>(cells.size());
-  const CELL_SIZE cell = cellSizeOf(cellSize, count);
-  checkProcess();
-  checkMemory(cells[0].frameCells() * cells[0].frames * count * kSpectrumBytesPerComponentCell);
+  const VECTOR_INPUT in = checkedVectors(u, v, w, cellSize, kSpectrumBytesPerComponentCell);
   std::vector<ENERGY_BIN> bins;
   {
     py::gil_scoped_release release;
     LIBRARY_LOCK lock;
     static VECTOR_SPECTRUM spectrum;
-    spectrum.forward(vectorField(cells), cell);
+    spectrum.forward(vectorField(in.cells), in.cell);
     bins = energySpectrum(spectrum);
   }
   const py::ssize_t n = static_cast<py::ssize_t>(bins.size());
   py::array_t<long long> bin(n), cellCount(n);
-  py::array_t<double> radius(n), period(n), energy(n), solenoidal(n), compressive(n);
   for (py::ssize_t i = 0; i < n; i++) {
-    const ENERGY_BIN& b = bins[static_cast<size_t>(i)];
-    bin.mutable_data()[i] = b.bin;
-    radius.mutable_data()[i] = b.radius;
-    period.mutable_data()[i] = b.period;
-    cellCount.mutable_data()[i] = b.cells;
-    energy.mutable_data()[i] = b.energy;
-    solenoidal.mutable_data()[i] = b.solenoidal;
-    compressive.mutable_data()[i] = b.compressive;
+    bin.mutable_data()[i] = bins[static_cast<size_t>(i)].bin;
+    cellCount.mutable_data()[i] = bins[static_cast<size_t>(i)].cells;
   }
   py::dict out;
   out["bin"] = bin;
-  out["radius"] = radius;
-  out["period"] = period;
-  out["cells"] = cellCount;
-  out["energy"] = energy;
-  out["solenoidal"] = solenoidal;
-  out["compressive"] = compressive;
+  const std::pair<const char*, double ENERGY_BIN::*> columns[] = {
+      {"radius", &ENERGY_BIN::radius},
+      {"period", &ENERGY_BIN::period},
+      {"cells", nullptr},
+      {"energy", &ENERGY_BIN::energy},
+      {"solenoidal", &ENERGY_BIN::solenoidal},
+      {"compressive", &ENERGY_BIN::compressive}};
+  for (const auto& column : columns) {
+    if (column.second == nullptr) {
+      out[column.first] = cellCount;
+      continue;
+    }
+    py::array_t<double> values(n);
+    for (py::ssize_t i = 0; i < n; i++) {
+      values.mutable_data()[i] = bins[static_cast<size_t>(i)].*column.second;
+    }
+    out[column.first] = values;
+  }
   return out;
 }
 
 py::tuple helmholtzOf(const py::handle& u, const py::handle& v, const py::object& w,
                       const py::object& cellSize) {
-  const std::vector<ARRAY_CELLS> cells = componentCells(u, v, w);
-  checkVectorShape(cells);
-  const int count = static_cast<int>(cells.size());
-  const CELL_SIZE cell = cellSizeOf(cellSize, count);
-  checkProcess();
-  checkMemory(cells[0].frameCells() * cells[0].frames * count * kSplitBytesPerComponentCell);
+  const VECTOR_INPUT in = checkedVectors(u, v, w, cellSize, kSplitBytesPerComponentCell);
+  const std::vector<ARRAY_CELLS>& cells = in.cells;
+  const int count = in.count;
   std::vector<py::ssize_t> shape;
   if (count == 3) {
     shape.push_back(cells[0].frames);
@@ -215,7 +229,7 @@ py::tuple helmholtzOf(const py::handle& u, const py::handle& v, const py::object
     py::gil_scoped_release release;
     LIBRARY_LOCK lock;
     static VECTOR_SPECTRUM spectrum;
-    spectrum.forward(vectorField(cells), cell);
+    spectrum.forward(vectorField(cells), in.cell);
     COMPONENT_CELLS solenoidalCells, compressiveCells;
     helmholtzFields(spectrum, solenoidalCells, compressiveCells);
     for (int a = 0; a < count; a++) {
