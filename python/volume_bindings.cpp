@@ -12,6 +12,7 @@
 // are worked out on the array's own axes, as np.gradient's are.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +66,7 @@ void copyCells(const ARRAY_CELLS& cells, FIELD_3D& f) {
       const char* row = cells.cells + z * cells.frameStride + y * cells.rowStride;
       float* target = &f(0, y, z);
       for (int x = 0; x < cells.width; x++) {
-        target[x] = *reinterpret_cast<const float*>(row + x * cells.columnStride);
+        std::memcpy(target + x, row + x * cells.columnStride, sizeof(float));  // any alignment
       }
     }
   }

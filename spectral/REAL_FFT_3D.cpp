@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -249,6 +250,8 @@ void REAL_FFT_3D::IMPL::columnPass(const COMPLEX* from, COMPLEX* to, const PLAN&
 
 void REAL_FFT_3D::resize(int xRes, int yRes, int zRes) {
   assert(xRes > 0 && yRes > 0 && zRes > 0);
+  // the y-z rows are counted in int
+  assert(static_cast<long long>(yRes) * zRes <= INT_MAX);
   if (xRes == _xRes && yRes == _yRes && zRes == _zRes) {
     return;
   }
