@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <hdf5.h>
 
 #include "FORKED_READER.h"
+#include "NETCDF_FORMAT.h"
 
 namespace {
 
@@ -123,6 +125,7 @@ struct GROUP_WALK {
   std::vector<DATASET_ENTRY> datasets;
   std::set<haddr_t> groupsSeen;  // by address: a hard link may lead back up
   size_t links = 0;
+  bool netcdfMarks = false;  // a dataset bears netCDF-4's marks
 };
 
 // One group being walked: where it is and how deep.
@@ -139,6 +142,18 @@ bool firstVisit(hid_t group, GROUP_WALK& walk) {
 }
 
 void walkGroup(hid_t group, const GROUP_PLACE& place);
+
+// netCDF-4 writes its dimensions as HDF5 dimension scales, attached to the
+// variables' datasets, and may add its own ids to them.
+bool hasNetcdfMarks(hid_t dataset) {
+  for (const char* name :
+       {"DIMENSION_LIST", "REFERENCE_LIST", "_Netcdf4Dimid", "_Netcdf4Coordinates"}) {
+    if (H5Aexists(dataset, name) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 herr_t visitLink(hid_t group, const char* name, const H5L_info_t* link, void* data) {
   const GROUP_PLACE& place = *static_cast<const GROUP_PLACE*>(data);
@@ -160,6 +175,7 @@ herr_t visitLink(hid_t group, const char* name, const H5L_info_t* link, void* da
   if (kind == H5I_GROUP && place.depth < kDeepestGroup && firstVisit(object.id(), walk)) {
     walkGroup(object.id(), GROUP_PLACE{&walk, path, place.depth + 1});
   } else if (kind == H5I_DATASET) {
+    walk.netcdfMarks = walk.netcdfMarks || hasNetcdfMarks(object.id());
     DATASET_ENTRY entry;
     entry.path = path;
     if (shapeOf(object.id(), entry.dims)) {
@@ -604,11 +620,64 @@ hid_t openReadOnly(const std::string& fileName, std::string& reason) {
   return file;
 }
 
-// In the child: the file opened, the dataset chosen and sent.
+// Whether the open file is netCDF-4: the root's _NCProperties (written by
+// netCDF 4.4.1 on, and by h5netcdf), or netCDF's marks on a dataset. If so,
+// `unsound` gets the reasons the values of its datasets of numbers cannot
+// be read where they cannot, found by the checks this reader makes.
+bool isNetcdf4(hid_t file, long long fileLength, std::map<std::string, std::string>& unsound) {
+  const bool properties = H5Aexists_by_name(file, "/", "_NCProperties", H5P_DEFAULT) > 0;
+  const GROUP_WALK walk = walkFile(file);
+  if (!properties && !walk.netcdfMarks) {
+    return false;
+  }
+  for (const DATASET_ENTRY& entry : walk.datasets) {
+    if (!entry.numeric) {
+      continue;
+    }
+    H5_HANDLE dataset(H5Dopen2(file, entry.path.c_str(), H5P_DEFAULT), H5Dclose);
+    H5_HANDLE type(dataset.valid() ? H5Dget_type(dataset.id()) : -1, H5Tclose);
+    std::string name;
+    std::string byteOrder;
+    std::string problem;
+    if (!type.valid() || !typeName(type.id(), name, byteOrder)) {
+      continue;
+    }
+    if (!layoutSound(type.id(), problem)) {
+      unsound[entry.path] = entry.path + " holds " + name + " of a broken layout (" + problem + ")";
+    } else if (!storageFits(dataset.id(), type.id(), entry.path, entry.dims, fileLength, problem)) {
+      unsound[entry.path] = problem;
+    }
+  }
+  H5Eclear2(H5E_DEFAULT);
+  return true;
+}
+
+// In the child: a netCDF-4 file handed to the netCDF reader, any other (or
+// one libnetcdf cannot open) read here: the dataset chosen and sent.
 void hdf5Child(const FIELD_FILE_REQUEST& request, bool withCells, FORKED_CHANNEL& channel) {
   // Failures are told in the reason, not printed on standard error.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   std::string reason;
+  std::map<std::string, std::string> unsound;
+  bool netcdf = false;
+  {
+    H5_HANDLE file(openReadOnly(request.fileName, reason), H5Fclose);
+    netcdf = file.valid() && isNetcdf4(file.id(), request.length, unsound);
+  }
+  if (netcdf) {
+    const NETCDF_STORAGE_CHECK sound = [&unsound](const std::string& path, std::string& why) {
+      const auto found = unsound.find(path);
+      if (found != unsound.end()) {
+        why = found->second;
+      }
+      return found == unsound.end();
+    };
+    std::string openFailure;
+    if (sendNetcdfField(request, withCells, channel, sound, openFailure)) {
+      return;
+    }
+    H5Eclear2(H5E_DEFAULT);
+  }
   bool ok = false;
   {
     H5_HANDLE file(openReadOnly(request.fileName, reason), H5Fclose);

@@ -1,9 +1,11 @@
 // The scientific file formats, read through the field library's one entry
 // point (readFieldFile, FIELD_FILE.h) once addScientificFormats has been
-// called: NumPy .npy, TIFF (libtiff), FITS (cfitsio) and HDF5 or netCDF-4
-// (libhdf5; FILE:/path/to/dataset names a dataset). They form a library of
-// their own so that a program that only needs FIELD_2D does not pull in
-// libtiff, cfitsio and HDF5.
+// called: NumPy .npy, TIFF (libtiff), FITS (cfitsio), HDF5 (libhdf5;
+// FILE:/path/to/dataset names a dataset) and netCDF classic, 64-bit offset,
+// CDF-5 and netCDF-4 (libnetcdf; FILE:VARIABLE names a variable, decoded as
+// the CF conventions say). They form a library of their own so that a
+// program that only needs FIELD_2D does not pull in libtiff, cfitsio, HDF5
+// and netCDF.
 //
 // Also the writers of a field's values as 32-bit floats in .npy, .tif and
 // .fits, each in its format's orientation: in .npy and TIFF the first row of
