@@ -243,6 +243,9 @@ bool readClassicHeader(FILE* file, long long length, CLASSIC_HEADER& header, std
     reason = reader.problem;
     return false;
   }
+  // streaming files keep no count: libnetcdf counts their records from the file's length
+  const bool streaming = reader.version == 5 ? records == ~0ULL : records == 0xFFFFFFFFULL;
+  found.records = streaming ? 0 : records;
   header = std::move(found);
   return true;
 }
@@ -290,10 +293,20 @@ bool classicValuesInFile(const CLASSIC_HEADER& header, const std::string& name,
            slab;
   }
   if (length >= 0 && end > static_cast<unsigned __int128>(length)) {
-    reason = "the file is cut short: the values of " + name + " end at byte " +
-             (end >= beyond ? std::string("2^100 or more") : decimalText(end)) + ", past its " +
-             std::to_string(length) + " bytes";
+    reason = "the values of " + name + " would end at byte " +
+             (end >= beyond ? std::string("2^100 or more") : decimalText(end)) +
+             ", past the end of the file (" + std::to_string(length) +
+             " bytes): it is cut short, or its header is wrong";
     return false;
+  }
+  return true;
+}
+
+bool classicValuesAllInFile(const CLASSIC_HEADER& header, long long length, std::string& reason) {
+  for (const CLASSIC_VARIABLE& variable : header.variables) {
+    if (!classicValuesInFile(header, variable.name, header.records, length, reason)) {
+      return false;
+    }
   }
   return true;
 }

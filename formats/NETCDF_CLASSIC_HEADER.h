@@ -21,7 +21,8 @@ struct CLASSIC_VARIABLE {
 };
 
 struct CLASSIC_HEADER {
-  int version = 0;  // 1, 2 or 5
+  int version = 0;                 // 1, 2 or 5
+  unsigned long long records = 0;  // as the header counts them (0 when streaming)
   std::vector<CLASSIC_VARIABLE> variables;
 };
 
@@ -35,5 +36,9 @@ bool readClassicHeader(FILE* file, long long length, CLASSIC_HEADER& header, std
 // no such variable.
 bool classicValuesInFile(const CLASSIC_HEADER& header, const std::string& name,
                          unsigned long long records, long long length, std::string& reason);
+
+// The same for every variable, with the header's own record count: false
+// with the reason of the first whose values pass the file's end.
+bool classicValuesAllInFile(const CLASSIC_HEADER& header, long long length, std::string& reason);
 
 #endif

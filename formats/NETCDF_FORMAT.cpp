@@ -345,6 +345,10 @@ void classicChild(const FIELD_FILE_REQUEST& request, bool withCells, FORKED_CHAN
     if (sound && sendField(request, withCells, channel, check, reason)) {
       return;
     }
+    // libnetcdf refuses a header whose sizes cannot be: say which
+    if (sound) {
+      classicValuesAllInFile(header, request.length, reason);
+    }
   }
   channel.sendRefusal(reason);
 }

@@ -242,7 +242,8 @@ bool findUpwards(int group, const std::string& name, int& where, int& id) {
 }  // namespace
 
 std::string netcdfError(int status) {
-  return std::string("netCDF: ") + nc_strerror(status);
+  const std::string text = nc_strerror(status);
+  return text.compare(0, 8, "NetCDF: ") == 0 ? text : "NetCDF: " + text;
 }
 
 std::string textAttribute(int group, int variable, const char* name) {

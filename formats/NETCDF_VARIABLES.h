@@ -31,7 +31,7 @@ struct NC_VARIABLE {
   bool data = false;  // numbers, not a coordinate of another variable
 };
 
-// The libnetcdf status in words: "netCDF: Unknown file format".
+// The libnetcdf status in words: "NetCDF: Unknown file format".
 std::string netcdfError(int status);
 
 // The variable `part` names ("sst", "/sst", "/ocean/sst"), or with an
