@@ -166,13 +166,21 @@ rlim_t childAddressSpace() {
 #endif
 }
 
+// Present only in sanitized builds: what a sanitizer's report calls before
+// the process ends (libFuzzer's writes the input as a crash of its own).
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
 // The child's setting before its work: crashes die of their signal with no
 // handler of the parent's run (a fuzzer's or a sanitizer's would report the
-// parent's input as its own crash), a parent gone is a failed write, and
-// the address space is capped.
+// parent's input as its own crash), a sanitizer's report in a library ends
+// it without the fuzzer's death callback, a parent gone is a failed write,
+// and the address space is capped.
 void prepareChild(rlim_t addressSpace) {
   for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     ::signal(signalNumber, SIG_DFL);
+  }
+  if (__sanitizer_set_death_callback != nullptr) {
+    __sanitizer_set_death_callback(nullptr);
   }
   ::signal(SIGPIPE, SIG_IGN);
   struct rlimit limit;
