@@ -344,6 +344,10 @@ TEST_F(NetcdfFormat, RefusesWhatItCannotRead) {
       {"text_scale.nc", "cannot decode v: its scale_factor is text (\"abc\"), not a number"},
       {"two_scales.nc", "cannot decode v: its scale_factor holds 2 values, not one"},
       {"broken_chunk.nc", "cannot read the values of v (NetCDF: HDF error)"},
+      // libhdf5 1.10.8 under libnetcdf copies over itself on this file's
+      // broken global heap: its process dies (or stops at the sanitizer's
+      // report), this one refuses the file
+      {FUZZ_CORPUS_DIR "/netcdf/found_dimension_list_heap_overlap.nc", "the HDF5 "},
       {"stack.nc", "it holds 4 frames, and frame 4 is not one of them (frames count from 0)", 4},
       {"records.nc:a", "it holds 3 frames, and frame -1 is not one of them", -1},
       {"classic.nc", "it holds 1 frame, and frame 1 is not one of them", 1},
@@ -356,7 +360,7 @@ TEST_F(NetcdfFormat, RefusesWhatItCannotRead) {
     FIELD_READ_OPTIONS options;
     options.frame = c.frame;
     options.bytesPerCell = c.bytesPerCell;
-    const std::string name = file(c.name);
+    const std::string name = c.name[0] == '/' ? c.name : file(c.name);
     EXPECT_FALSE(readFieldFile(name, loaded, error, options)) << c.name;
     EXPECT_EQ(error.rfind(" Cannot read " + name + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.because), std::string::npos) << c.name << ": " << error;
