@@ -156,6 +156,7 @@ std::string numbersText(const CF_ATTRIBUTE& attribute) {
 bool usableValues(const char* name, const CF_ATTRIBUTE& attribute, STORED_KIND storedKind,
                   STORED_KIND valueKind, std::vector<long double>& values, std::string& note) {
   values.clear();
+  note.clear();
   const std::string left = std::string(name) + " " + numbersText(attribute) + " ignored";
   if (attribute.isText) {
     note = left + " (text, not a number)";
@@ -168,7 +169,8 @@ bool usableValues(const char* name, const CF_ATTRIBUTE& attribute, STORED_KIND s
   for (long double number : attribute.numbers) {
     long double cast = 0;
     if (!castExactly(number, storedKind, cast)) {
-      note = left + " (not a " + storedName(storedKind) + " value)";
+      const std::string type = storedName(storedKind);
+      note = left + " (not " + (type[0] == 'i' ? "an " : "a ") + type + " value)";
       return false;
     }
     values.push_back(asValueKind(cast, storedKind, valueKind));

@@ -132,6 +132,19 @@ with netCDF4.Dataset('nofill.nc', 'w', format='NETCDF4') as d:
 for var in ('b', 's', 'u'):
     references('nofill.nc', var, var)
 
+# attributes netCDF4-python leaves: a missing_value int16 cannot hold, a
+# valid_range of three values (valid_min is taken instead)
+with netCDF4.Dataset('ignored.nc', 'w', format='NETCDF3_CLASSIC') as d:
+    d.createDimension('y', 2)
+    d.createDimension('x', 3)
+    v = d.createVariable('v', 'i2', ('y', 'x'))
+    v.set_auto_maskandscale(False)
+    v.missing_value = 7.5
+    v.valid_range = np.array([1, 2, 3], 'i2')
+    v.valid_min = np.int16(2)
+    v[:] = np.array([[7, 1, 2], [-32767, 8, 3]], 'i2')
+references('ignored.nc', 'v', 'v')
+
 with netCDF4.Dataset('nc4classic.nc', 'w', format='NETCDF4_CLASSIC') as d:
     d.createDimension('y', 3)
     d.createDimension('x', 7)

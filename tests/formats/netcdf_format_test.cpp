@@ -140,6 +140,11 @@ std::vector<DECODED_CASE> decodedCases() {
        "netCDF's default fill value -32767 made missing (xarray does not by default)", "", false},
       {"nofill.nc:u", "u", 1, 2, 5, "netCDF-4", "int16, variable u", "little-endian", "C order",
        "_Unsigned: read as uint16", "", true},
+      {"ignored.nc", "v", 1, 2, 3, "netCDF classic", "int16, variable v", "big-endian", "C order",
+       "missing_value 7.5 ignored (not an int16 value), netCDF's default fill value -32767 made "
+       "missing (xarray does not by default), valid_range 1, 2, 3 ignored (not two values), "
+       "valid_min 2 applied (xarray does not by default)",
+       "", false},
       {"nc4classic.nc", "counts", 1, 3, 7, "netCDF-4 classic model", "int32, variable counts",
        "little-endian", "C order", "_FillValue -5 made missing", "", true},
       {"groups.nc", "temp", 2, 3, 5, "netCDF-4",
