@@ -482,18 +482,29 @@ bool runForkedReader(std::mutex& libraryLock, const std::string& library,
   return ok;
 }
 
+namespace {
+
+// The work for the request through runForkedReader.
+bool runWork(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
+             const FIELD_FILE_REQUEST& request, bool withCells, FORKED_LAYOUT& layout,
+             FIELD_2D& cells, std::string& reason) {
+  return runForkedReader(
+      libraryLock, library, [&](FORKED_CHANNEL& channel) { work(request, withCells, channel); },
+      withCells, request.bytesPerCell, layout, cells, reason);
+}
+
+}  // namespace
+
 bool readForked(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
                 const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
   FORKED_LAYOUT layout;
   FIELD_2D cells;
-  if (!runForkedReader(
-          libraryLock, library, [&](FORKED_CHANNEL& channel) { work(request, true, channel); },
-          true, request.bytesPerCell, layout, cells, reason)) {
-    return false;
+  const bool ok = runWork(libraryLock, library, work, request, true, layout, cells, reason);
+  if (ok) {
+    out.cells = std::move(cells);
+    out.info = layout.info;
   }
-  out.cells = std::move(cells);
-  out.info = layout.info;
-  return true;
+  return ok;
 }
 
 bool describeForked(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
@@ -501,13 +512,11 @@ bool describeForked(std::mutex& libraryLock, const std::string& library, const F
                     std::string& reason) {
   FORKED_LAYOUT layout;
   FIELD_2D unused;
-  if (!runForkedReader(
-          libraryLock, library, [&](FORKED_CHANNEL& channel) { work(request, false, channel); },
-          false, request.bytesPerCell, layout, unused, reason)) {
-    return false;
+  const bool ok = runWork(libraryLock, library, work, request, false, layout, unused, reason);
+  if (ok) {
+    out.width = layout.width;
+    out.height = layout.height;
+    out.info = layout.info;
   }
-  out.width = layout.width;
-  out.height = layout.height;
-  out.info = layout.info;
-  return true;
+  return ok;
 }
