@@ -360,16 +360,10 @@ TEST_F(NetcdfFormat, RefusesWhatItCannotRead) {
       {"stack.nc", "would need", 0, 1LL << 40},
   };
   for (const REFUSED_CASE& c : cases) {
-    LOADED_FIELD loaded = sentinel();
-    std::string error;
     FIELD_READ_OPTIONS options;
     options.frame = c.frame;
     options.bytesPerCell = c.bytesPerCell;
-    const std::string name = c.name[0] == '/' ? c.name : file(c.name);
-    EXPECT_FALSE(readFieldFile(name, loaded, error, options)) << c.name;
-    EXPECT_EQ(error.rfind(" Cannot read " + name + ": ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.because), std::string::npos) << c.name << ": " << error;
-    expectSentinel(loaded);
+    expectRefused(c.name[0] == '/' ? c.name : file(c.name), c.because, options);
   }
 }
 
