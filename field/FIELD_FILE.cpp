@@ -151,9 +151,7 @@ bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::str
     return false;
   }
   if (request.frame < 0 || request.frame >= out.info.frames) {
-    reason = "it holds " + std::to_string(out.info.frames) +
-             (out.info.frames == 1 ? " frame" : " frames") + ", and frame " +
-             std::to_string(request.frame) + " is not one of them (frames count from 0)";
+    reason = frameOutsideReason(out.info.frames, request.frame);
     return false;
   }
   return true;
@@ -169,6 +167,11 @@ void addFieldFormat(const FIELD_FORMAT& format) {
     }
   }
   addedFormats().push_back(&format);
+}
+
+std::string frameOutsideReason(long long frames, long long frame) {
+  return "it holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+         ", and frame " + std::to_string(frame) + " is not one of them (frames count from 0)";
 }
 
 std::string decimalText(unsigned __int128 value) {

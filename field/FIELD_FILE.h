@@ -23,11 +23,13 @@
 // What was read and how, in words for a person (empty where it does not
 // apply to the format).
 struct FIELD_FILE_INFO {
-  std::string format;       // "PNG picture", "JPEG picture", "field file", ...
-  std::string type;         // "8-bit grey", "float32", ...
-  std::string byteOrder;    // "little-endian", "big-endian"
-  std::string order;        // "C order", "Fortran order"
-  std::string scaling;      // "value / 255", "BSCALE 2, BZERO 32768", ...
+  std::string format;     // "PNG picture", "JPEG picture", "field file", ...
+  std::string type;       // "8-bit grey", "float32", ...
+  std::string byteOrder;  // "little-endian", "big-endian"
+  std::string order;      // "C order", "Fortran order"
+  // How the values read follow from those stored: "value / 255", "BSCALE 2,
+  // BZERO 32768", "_FillValue -32767 made missing, scale_factor 0.01 applied"
+  std::string scaling;
   std::string orientation;  // "first row at the top", "first row at the bottom"
   // True for pictures, whose values are intensities in [0, 1]; false for
   // data whose values are what the file holds.
@@ -41,6 +43,12 @@ struct FIELD_FILE_INFO {
   // The levels of a multiscale image (an OME-Zarr's datasets), finest
   // first, each the part that FILE:PART names; empty for a single level.
   std::vector<std::string> levels;
+  // What a self-describing file (netCDF) says of the values read; empty
+  // where the format has no such words.
+  std::string variable;   // the variable read: "sst", "/group/sst"
+  std::string longName;   // its long_name
+  std::string units;      // its units
+  std::string frameAxis;  // the dimension a stack's frames go along: "time (days since 2000-01-01)"
 };
 
 struct LOADED_FIELD {

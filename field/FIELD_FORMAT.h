@@ -60,6 +60,10 @@ void addFieldFormat(const FIELD_FORMAT& format);
 // message.
 std::string decimalText(unsigned __int128 value);
 
+// "it holds 4 frames, and frame 9 is not one of them (frames count from 0)":
+// the reason a frame outside a file's frames is refused with.
+std::string frameOutsideReason(long long frames, long long frame);
+
 // fieldSizeFits against the memory free now (/proc/meminfo).
 bool checkFieldSize(long long width, long long height, long long bytesPerCell, std::string& reason);
 

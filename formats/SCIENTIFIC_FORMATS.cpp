@@ -7,6 +7,7 @@
 #include "FITS_CUBE_WRITER.h"
 #include "FITS_FORMAT.h"
 #include "HDF5_FORMAT.h"
+#include "NETCDF_FORMAT.h"
 #include "NPY_FORMAT.h"
 #include "NPZ_FORMAT.h"
 #include "TIFF_FORMAT.h"
@@ -19,6 +20,7 @@ void addScientificFormats() {
   addFieldFormat(fitsFormat());
   addFieldFormat(hdf5Format());
   addFieldFormat(zarrFormat());
+  addFieldFormat(netcdfFormat());
 }
 
 bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind) {

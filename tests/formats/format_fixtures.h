@@ -38,19 +38,26 @@ inline void expectSentinel(const LOADED_FIELD& loaded) {
   EXPECT_EQ(loaded.info.format, "sentinel");
 }
 
+// Reads `name` with `options`: the read must fail, its message start with
+// " Cannot read <name>: " and hold `because`, and the field be left alone.
+inline void expectRefused(const std::string& name, const std::string& because,
+                          const FIELD_READ_OPTIONS& options = FIELD_READ_OPTIONS()) {
+  LOADED_FIELD loaded = sentinel();
+  std::string error;
+  EXPECT_FALSE(readFieldFile(name, loaded, error, options)) << name;
+  EXPECT_EQ(error.rfind(" Cannot read " + name + ": ", 0), 0u) << error;
+  EXPECT_NE(error.find(because), std::string::npos) << name << ": " << error;
+  expectSentinel(loaded);
+}
+
 // Reading frame `frame` of `file` fails, naming the file and saying `says`,
 // and leaves the field it reads into as it was.
 inline void expectRefusal(const std::string& file, int frame, long long bytesPerCell,
                           const std::string& says) {
-  LOADED_FIELD out = sentinel();
-  std::string error;
   FIELD_READ_OPTIONS options;
   options.frame = frame;
   options.bytesPerCell = bytesPerCell;
-  EXPECT_FALSE(readFieldFile(file, out, error, options));
-  EXPECT_NE(error.find(" Cannot read " + file + ": "), std::string::npos) << error;
-  EXPECT_NE(error.find(says), std::string::npos) << error;
-  expectSentinel(out);
+  expectRefused(file, says, options);
 }
 
 #endif

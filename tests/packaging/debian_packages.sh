@@ -115,7 +115,7 @@ expect_depends libfieldviewer-spectral1 "libfieldviewer-field1 (= 1.0.0)"
 depends libfieldviewer-spectral1 | grep -q 'libfftw3-double3' ||
   fail "the spectral library does not depend on FFTW"
 expect_depends libfieldviewer-formats1 "libfieldviewer-field1 (= 1.0.0)"
-for needed in libtiff6 libcfitsio10 libhdf5-103-1 libblosc1 libzstd1 liblz4-1 libbz2-1.0 zlib1g; do
+for needed in libtiff6 libcfitsio10 libhdf5-103-1 libnetcdf19 libblosc1 libzstd1 liblz4-1 libbz2-1.0 zlib1g; do
   depends libfieldviewer-formats1 | grep -q "$needed" ||
     fail "the formats library does not depend on $needed: $(depends libfieldviewer-formats1)"
 done

@@ -4,7 +4,9 @@
 // file holds it, np.fft.fftshift(np.fft.fft2(A)) of it (missing cells filled
 // with the mean of the finite ones), the Gaussian low pass written out in
 // numpy, and the rows of each format's orientation. The `w` key writes the
-// values of both panes as .npy beside its PNGs.
+// values of both panes as .npy beside its PNGs. A netCDF-4 file as xarray
+// writes one (a (time, lat, lon) variable packed as int16 with
+// scale_factor, add_offset and _FillValue) gives the values xarray decodes.
 //
 // These need the NumPy, TIFF and FITS readers and writers of the formats
 // library (formats/*_FORMAT.cpp): until they are in, every DataExport test
@@ -13,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -293,6 +296,93 @@ same_angle("spectrum", load_npy("explorer_spectrum_1.npy"), shifted_spectrum(f))
 finish()
 )PY");
   EXPECT_TRUE(check.exited && check.status == 0) << describe(check);
+}
+
+// Four frames of 7 rows of 5, a few cells missing, packed in 0.01 steps;
+// decoded() is what xarray reads of them.
+const std::string kPackedStack = R"PY(
+import xarray as xr
+
+def decoded():
+    with xr.open_dataset("sst.nc") as ds:
+        return ds["sst"].values.astype(np.float64)
+
+def write_stack():
+    sst = (np.arange(4 * 7 * 5, dtype='f8').reshape(4, 7, 5) * 0.37) % 30 + 270
+    sst[2, 0, 4] = np.nan
+    sst[2, 5, 1] = np.nan
+    sst[0, 3, 3] = np.nan
+    ds = xr.Dataset(
+        {"sst": (("time", "lat", "lon"), sst,
+                 {"long_name": "sea surface temperature", "units": "K"})},
+        coords={"time": np.array(["2001-03-01", "2001-03-02", "2001-03-03", "2001-03-04"],
+                                 "datetime64[ns]"),
+                "lat": np.linspace(-30, 30, 7), "lon": np.arange(5.0)})
+    ds.to_netcdf("sst.nc", encoding={"sst": {"dtype": "int16", "scale_factor": 0.01,
+                                             "add_offset": 270.0, "_FillValue": -32767}})
+)PY";
+
+// The explorer on the packed stack: its run, after xarray wrote the file.
+RUN_RESULT onPackedStack(const TempDir& folder, const std::vector<std::string>& arguments) {
+  const RUN_RESULT input = python(folder, kPackedStack + "write_stack()\nfinish()\n");
+  EXPECT_TRUE(input.exited && input.status == 0) << describe(input);
+  return explorer(arguments, folder.path());
+}
+
+// Runs `script` with decoded() at hand: it must pass.
+void expectXarrayCheck(const TempDir& folder, const std::string& script) {
+  const RUN_RESULT check = python(folder, kPackedStack + script);
+  EXPECT_TRUE(check.exited && check.status == 0) << describe(check);
+}
+
+TEST(DataExport, AFrameOfAPackedNetcdfVariableIsWhatXarrayDecodes) {
+  TempDir folder;
+  const RUN_RESULT run =
+      onPackedStack(folder, {"--frame", "2", "--save", "picture=p.npy", "--save", "magnitude=m.npy",
+                             "--save", "magnitude=m.png", "sst.nc:sst"});
+  ASSERT_TRUE(run.exited && run.status == 0) << describe(run);
+  EXPECT_NE(run.out.find(" Read sst.nc:sst frame 2: netCDF-4 of 5 x 7 cells (int16, variable sst "
+                         "(sea surface temperature, K), little-endian, C order, frames along time"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("_FillValue -32767 made missing, scale_factor 0.01 and add_offset 270 "
+                         "applied, first row at the top); 2 missing cells"),
+            std::string::npos)
+      << run.out;
+  expectXarrayCheck(folder, R"PY(
+from PIL import Image
+a = decoded()[2]
+f, shown = filled(a)
+F = shifted_spectrum(f)
+same("picture", load_npy("p.npy"), a, 1e-4)
+same("magnitude", load_npy("m.npy"), np.abs(F), 1e-5 * np.abs(F).max())
+if Image.open("m.png").size != (5, 7):
+    failures.append(f"m.png is {Image.open('m.png').size}, not 5 x 7")
+finish()
+)PY");
+}
+
+TEST(DataExport, EveryFrameOfANetcdfStackAlongTimeIsWhatXarrayDecodes) {
+  TempDir folder;
+  const RUN_RESULT run = onPackedStack(folder, {"--save", "picture=all.npy", "sst.nc"});
+  ASSERT_TRUE(run.exited && run.status == 0) << describe(run);
+  expectXarrayCheck(folder, R"PY(
+same("every frame", load_npy("all.npy"), decoded(), 1e-4)
+finish()
+)PY");
+}
+
+TEST(DataExport, ANetcdfVariableTheFileLacksIsRefusedAndNothingWritten) {
+  TempDir folder;
+  const RUN_RESULT run = onPackedStack(folder, {"--save", "picture=p.npy", "sst.nc:salinity"});
+  ASSERT_TRUE(run.exited) << describe(run);
+  EXPECT_EQ(run.status, 1) << describe(run);
+  EXPECT_NE(run.all().find(" Cannot read sst.nc:salinity: it has no variable salinity; the file "
+                           "holds sst (time, lat, lon: 4 x 7 x 5)"),
+            std::string::npos)
+      << describe(run);
+  const std::vector<std::string> entries = folder.entries();
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "p.npy"), entries.end());
 }
 
 }  // namespace
