@@ -4,7 +4,20 @@
 #include <algorithm>
 #include <cstring>
 
-bool FORWARD_PLAN_2D::make(int xRes, int yRes, fftw_complex* frequency, unsigned flags) {
+#include <fftw3.h>
+
+struct FORWARD_PLAN_2D::PLANS {
+  fftw_plan rows = nullptr;
+  fftw_plan columns = nullptr;
+};
+
+FORWARD_PLAN_2D::FORWARD_PLAN_2D() : _plans(new PLANS) {}
+
+FORWARD_PLAN_2D::~FORWARD_PLAN_2D() {
+  release();
+}
+
+bool FORWARD_PLAN_2D::make(int xRes, int yRes, std::complex<double>* frequency, unsigned flags) {
   release();
   _yRes = yRes;
   _half = xRes / 2 + 1;
@@ -19,44 +32,50 @@ bool FORWARD_PLAN_2D::make(int xRes, int yRes, fftw_complex* frequency, unsigned
   // zeroed: columns past the picture's edge in the last block are
   // transformed too and then dropped, and should hold plain numbers
   const size_t blockBytes = sizeof(fftw_complex) * kBlock * static_cast<size_t>(yRes);
-  _block = static_cast<fftw_complex*>(fftw_malloc(blockBytes));
+  _block = static_cast<std::complex<double>*>(fftw_malloc(blockBytes));
   std::memset(static_cast<void*>(_block), 0, blockBytes);
 
+  fftw_complex* const spectrum = reinterpret_cast<fftw_complex*>(frequency);
+  fftw_complex* const block = reinterpret_cast<fftw_complex*>(_block);
   int rowLength[1] = {xRes};
-  _rows = fftw_plan_many_dft_r2c(1, rowLength, yRes, reinterpret_cast<double*>(frequency), nullptr,
-                                 1, 2 * _stride, frequency, nullptr, 1, _stride, flags);
+  _plans->rows =
+      fftw_plan_many_dft_r2c(1, rowLength, yRes, reinterpret_cast<double*>(frequency), nullptr, 1,
+                             2 * _stride, spectrum, nullptr, 1, _stride, flags);
   int columnLength[1] = {yRes};
-  _columns = fftw_plan_many_dft(1, columnLength, kBlock, _block, nullptr, kBlock, 1, _block,
-                                nullptr, kBlock, 1, FFTW_FORWARD, flags);
-  if (_rows == nullptr || _columns == nullptr) {
+  _plans->columns = fftw_plan_many_dft(1, columnLength, kBlock, block, nullptr, kBlock, 1, block,
+                                       nullptr, kBlock, 1, FFTW_FORWARD, flags);
+  if (_plans->rows == nullptr || _plans->columns == nullptr) {
     release();
     return false;
   }
+  _made = true;
   return true;
 }
 
 void FORWARD_PLAN_2D::execute() {
-  fftw_execute(_rows);
+  fftw_execute(_plans->rows);
+  const fftw_plan columns = _plans->columns;
   for (int first = 0; first < _half; first += kBlock) {
     const size_t width = sizeof(fftw_complex) * std::min(kBlock, _half - first);
     for (int y = 0; y < _yRes; y++)
-      std::memcpy(_block + static_cast<size_t>(y) * kBlock,
+      std::memcpy(static_cast<void*>(_block + static_cast<size_t>(y) * kBlock),
                   _frequency + static_cast<size_t>(y) * _stride + first, width);
-    fftw_execute(_columns);
+    fftw_execute(columns);
     for (int y = 0; y < _yRes; y++)
-      std::memcpy(_frequency + static_cast<size_t>(y) * _stride + first,
+      std::memcpy(static_cast<void*>(_frequency + static_cast<size_t>(y) * _stride + first),
                   _block + static_cast<size_t>(y) * kBlock, width);
   }
 }
 
 void FORWARD_PLAN_2D::release() {
-  if (_rows != nullptr)
-    fftw_destroy_plan(_rows);
-  if (_columns != nullptr)
-    fftw_destroy_plan(_columns);
+  if (_plans->rows != nullptr)
+    fftw_destroy_plan(_plans->rows);
+  if (_plans->columns != nullptr)
+    fftw_destroy_plan(_plans->columns);
   if (_block != nullptr)
     fftw_free(_block);
-  _rows = nullptr;
-  _columns = nullptr;
+  _plans->rows = nullptr;
+  _plans->columns = nullptr;
   _block = nullptr;
+  _made = false;
 }
