@@ -17,6 +17,7 @@
 #include "FIELD_2D.h"
 #include "FIELD_FILE.h"
 #include "SCIENTIFIC_FORMATS.h"
+#include "npy_bytes.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,16 +28,9 @@ const int kHeight = 4096;
 // A version 1.0 .npy of kHeight x kWidth elements of `descr`, element i
 // holding i % 1000 in that type.
 bool writeNpy(const std::string& path, const std::string& descr) {
-  std::string header = "{'descr': '" + descr + "', 'fortran_order': False, 'shape': (" +
-                       std::to_string(kHeight) + ", " + std::to_string(kWidth) + "), }";
-  header.append((64 - (10 + header.size() + 1) % 64) % 64, ' ');
-  header += '\n';
-  std::string bytes = "\x93NUMPY";
-  bytes += '\x01';
-  bytes += '\x00';
-  bytes += static_cast<char>(header.size() & 0xff);
-  bytes += static_cast<char>(header.size() >> 8);
-  bytes += header;
+  const std::string bytes =
+      npyPreamble("{'descr': '" + descr + "', 'fortran_order': False, 'shape': (" +
+                  std::to_string(kHeight) + ", " + std::to_string(kWidth) + "), }");
   const size_t size = static_cast<size_t>(descr[2] - '0');
   const bool big = descr[0] == '>';
   std::vector<unsigned char> row(size * kWidth);

@@ -26,6 +26,16 @@ void bandOf(int index, int bands, int rows, int& first, int& end) {
 
 const int kInlineBands = 64;
 
+// The work of run() and runChunks(): every band a thread takes goes to `band`.
+std::function<void(PARALLEL_ROWS::CHUNKS&)> eachBand(const std::function<void(int, int)>& band) {
+  return [&band](PARALLEL_ROWS::CHUNKS& chunks) {
+    int first, end;
+    while (chunks.next(first, end)) {
+      band(first, end);
+    }
+  };
+}
+
 }  // namespace
 
 struct PARALLEL_ROWS::JOB {
@@ -134,12 +144,7 @@ void PARALLEL_ROWS::run(int rows, const std::function<void(int, int)>& band) {
     }
     return;
   }
-  const std::function<void(CHUNKS&)> work = [&](CHUNKS& chunks) {
-    int first, end;
-    while (chunks.next(first, end)) {
-      band(first, end);
-    }
-  };
+  const std::function<void(CHUNKS&)> work = eachBand(band);
   JOB job(work, rows, 0, bands, bands - 1);
   share(job);
 }
@@ -153,12 +158,7 @@ void PARALLEL_ROWS::runChunks(int rows, int chunk, const std::function<void(int,
     }
     return;
   }
-  const std::function<void(CHUNKS&)> work = [&](CHUNKS& taken) {
-    int first, end;
-    while (taken.next(first, end)) {
-      band(first, end);
-    }
-  };
+  const std::function<void(CHUNKS&)> work = eachBand(band);
   JOB job(work, rows, chunk, chunks, std::min(threads(), chunks) - 1);
   share(job);
 }
