@@ -6,16 +6,30 @@
 
 #include <fftw3.h>
 
-struct FORWARD_PLAN_2D::PLANS {
-  fftw_plan rows = nullptr;
-  fftw_plan columns = nullptr;
-};
+namespace {
 
-FORWARD_PLAN_2D::FORWARD_PLAN_2D() : _plans(new PLANS) {}
-
-FORWARD_PLAN_2D::~FORWARD_PLAN_2D() {
-  release();
+// The FFTW plan an opaque handle stands for, and back.
+template <typename HANDLE>
+fftw_plan planOf(HANDLE* handle) {
+  return reinterpret_cast<fftw_plan>(handle);
 }
+template <typename HANDLE>
+HANDLE* handleOf(fftw_plan plan) {
+  return reinterpret_cast<HANDLE*>(plan);
+}
+
+// What the header held when it named FFTW's types: FIELD_2D_FFT, which holds
+// a FORWARD_PLAN_2D, keeps the size and layout programs were built with.
+struct FFTW_TYPED_LAYOUT {
+  int yRes, half, stride;
+  fftw_complex *frequency, *block;
+  fftw_plan rows, columns;
+};
+static_assert(sizeof(FORWARD_PLAN_2D) == sizeof(FFTW_TYPED_LAYOUT) &&
+                  alignof(FORWARD_PLAN_2D) == alignof(FFTW_TYPED_LAYOUT),
+              "FORWARD_PLAN_2D changes FIELD_2D_FFT's layout");
+
+}  // namespace
 
 bool FORWARD_PLAN_2D::make(int xRes, int yRes, std::complex<double>* frequency, unsigned flags) {
   release();
@@ -38,23 +52,22 @@ bool FORWARD_PLAN_2D::make(int xRes, int yRes, std::complex<double>* frequency, 
   fftw_complex* const spectrum = reinterpret_cast<fftw_complex*>(frequency);
   fftw_complex* const block = reinterpret_cast<fftw_complex*>(_block);
   int rowLength[1] = {xRes};
-  _plans->rows =
-      fftw_plan_many_dft_r2c(1, rowLength, yRes, reinterpret_cast<double*>(frequency), nullptr, 1,
-                             2 * _stride, spectrum, nullptr, 1, _stride, flags);
+  _rows = handleOf<PLAN>(fftw_plan_many_dft_r2c(1, rowLength, yRes,
+                                                reinterpret_cast<double*>(frequency), nullptr, 1,
+                                                2 * _stride, spectrum, nullptr, 1, _stride, flags));
   int columnLength[1] = {yRes};
-  _plans->columns = fftw_plan_many_dft(1, columnLength, kBlock, block, nullptr, kBlock, 1, block,
-                                       nullptr, kBlock, 1, FFTW_FORWARD, flags);
-  if (_plans->rows == nullptr || _plans->columns == nullptr) {
+  _columns = handleOf<PLAN>(fftw_plan_many_dft(1, columnLength, kBlock, block, nullptr, kBlock, 1,
+                                               block, nullptr, kBlock, 1, FFTW_FORWARD, flags));
+  if (_rows == nullptr || _columns == nullptr) {
     release();
     return false;
   }
-  _made = true;
   return true;
 }
 
 void FORWARD_PLAN_2D::execute() {
-  fftw_execute(_plans->rows);
-  const fftw_plan columns = _plans->columns;
+  fftw_execute(planOf(_rows));
+  const fftw_plan columns = planOf(_columns);
   for (int first = 0; first < _half; first += kBlock) {
     const size_t width = sizeof(fftw_complex) * std::min(kBlock, _half - first);
     for (int y = 0; y < _yRes; y++)
@@ -68,14 +81,13 @@ void FORWARD_PLAN_2D::execute() {
 }
 
 void FORWARD_PLAN_2D::release() {
-  if (_plans->rows != nullptr)
-    fftw_destroy_plan(_plans->rows);
-  if (_plans->columns != nullptr)
-    fftw_destroy_plan(_plans->columns);
+  if (_rows != nullptr)
+    fftw_destroy_plan(planOf(_rows));
+  if (_columns != nullptr)
+    fftw_destroy_plan(planOf(_columns));
   if (_block != nullptr)
     fftw_free(_block);
-  _plans->rows = nullptr;
-  _plans->columns = nullptr;
+  _rows = nullptr;
+  _columns = nullptr;
   _block = nullptr;
-  _made = false;
 }

@@ -6,18 +6,19 @@
 // plans walk the columns of a large picture with a stride that defeats the
 // caches; in blocks of eight they run two to three times faster, and give
 // the same DFT to rounding. The buffers are std::complex<double>, the same
-// bytes as FFTW's complex type; FFTW's plans are kept out of this header
-// (PLANS), so that it does not need FFTW's.
+// bytes as FFTW's complex type, and the plans opaque handles of FFTW's
+// plans (PLAN), so that this header does not need FFTW's; the layout is
+// that of the FFTW types they stand for, and FIELD_2D_FFT, which holds one,
+// keeps its layout.
 #ifndef FORWARD_PLAN_2D_H
 #define FORWARD_PLAN_2D_H
 
 #include <complex>
-#include <memory>
 
 class FORWARD_PLAN_2D {
  public:
-  FORWARD_PLAN_2D();
-  ~FORWARD_PLAN_2D();
+  FORWARD_PLAN_2D() = default;
+  ~FORWARD_PLAN_2D() { release(); }
   FORWARD_PLAN_2D(const FORWARD_PLAN_2D&) = delete;
   FORWARD_PLAN_2D& operator=(const FORWARD_PLAN_2D&) = delete;
 
@@ -27,7 +28,7 @@ class FORWARD_PLAN_2D {
   // (as with FFTW_WISDOM_ONLY and no wisdom for it).
   bool make(int xRes, int yRes, std::complex<double>* frequency, unsigned flags);
 
-  bool made() const { return _made; }
+  bool made() const { return _rows != nullptr; }
 
   // Complex elements from one row of the half spectrum to the next: xRes / 2
   // + 1 and a few more for wide pictures, so that the rows do not fall on
@@ -45,14 +46,16 @@ class FORWARD_PLAN_2D {
  private:
   static constexpr int kBlock = 8;
 
+  // An FFTW plan, never defined here: FORWARD_PLAN_2D.cpp converts.
+  struct PLAN;
+
   int _yRes = 0;
   int _half = 0;
   int _stride = 0;
-  bool _made = false;
   std::complex<double>* _frequency = nullptr;
   std::complex<double>* _block = nullptr;  // yRes rows of kBlock elements
-  struct PLANS;                            // the row plan and the column plan
-  std::unique_ptr<PLANS> _plans;
+  PLAN* _rows = nullptr;
+  PLAN* _columns = nullptr;
 };
 
 #endif
