@@ -1,12 +1,13 @@
 // Reading a field from a file of any kind the library knows, recognised by
 // its content, never by its name: readFieldFile is the one entry point.
-// Behind it each format is a FIELD_FORMAT (FIELD_FORMAT.h): the PNG of any
-// colour type and bit depth (palette pictures too; 16-bit samples at full
-// precision, value / 65535), the JPEG (grey or colour, libjpeg's accurate
-// DCT) and the raw field of FIELD_2D::write are built in; other libraries
-// add theirs with addFieldFormat. Colour pixels give the unweighted mean of
-// their channels, as the field library computes it; alpha is ignored. Row 0
-// of the field is the bottom row of the picture.
+// Behind it each format is a FIELD_FORMAT (FIELD_FORMAT.h, inside the
+// project): the PNG of any colour type and bit depth (palette pictures too;
+// 16-bit samples at full precision, value / 65535), the JPEG (grey or
+// colour, libjpeg's accurate DCT) and the raw field of FIELD_2D::write are
+// built in; the formats library adds its own with addFieldFormat
+// (addScientificFormats, SCIENTIFIC_FORMATS.h). Colour pixels give the
+// unweighted mean of their channels, as the field library computes it;
+// alpha is ignored. Row 0 of the field is the bottom row of the picture.
 //
 // NaN and infinite cells are kept as they are and counted (missingCells); a
 // file with no finite cell is refused. A file that cannot be read gives

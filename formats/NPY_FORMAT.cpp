@@ -13,13 +13,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "BIG_BLOCKS.h"
 #include "NUMPY_DTYPE.h"
+#include "PARALLEL_ROWS.h"
 
 namespace {
 
@@ -468,7 +468,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
       header.dtype.kind == NPY_KIND::FLOAT && size == sizeof(float) && !swap && rowBytes >= 4096;
   const long long rowsPerRead =
       std::max<long long>(1, (1 << 20) / static_cast<long long>(rowBytes));
-  const long long cores = std::max(1u, std::thread::hardware_concurrency());
+  const long long cores = PARALLEL_ROWS::shared().threads();
   const long long threads = std::max<long long>(
       1,
       std::min<long long>({cores, height, static_cast<long long>(rowBytes) * height / kBandBytes}));
@@ -477,14 +477,14 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
     observer->sized(static_cast<int>(width), static_cast<int>(height));
   // each thread takes the next rowsPerRead rows as it comes free, so that a
   // core busy with other work holds up the rest by a few rows at most
-  std::atomic<long long> nextRow{0};
   std::atomic<long long> nonFinite{0};
-  const auto band = [&]() {
-    std::vector<unsigned char> buffer(direct ? 0 : static_cast<size_t>(rowsPerRead) * rowBytes);
+  const auto band = [&](PARALLEL_ROWS::CHUNKS& chunks) {
+    std::vector<unsigned char> buffer;
     long long bandNonFinite = 0;
-    for (long long r = nextRow.fetch_add(rowsPerRead); r < height && !failed;
-         r = nextRow.fetch_add(rowsPerRead)) {
-      const long long n = std::min(rowsPerRead, height - r);
+    int first, end;
+    while (!failed && chunks.next(first, end)) {
+      const long long r = first;
+      const long long n = end - first;
       const long long offset = start + r * static_cast<long long>(rowBytes);
       if (direct) {
         for (long long i = 0; i < n; i++) {
@@ -502,6 +502,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
         }
         continue;
       }
+      buffer.resize(static_cast<size_t>(rowsPerRead) * rowBytes);
       if (!readAt(fd, buffer.data(), static_cast<size_t>(n) * rowBytes, offset)) {
         failed = true;
         return;
@@ -517,10 +518,8 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
     }
     nonFinite += bandNonFinite;
   };
-  std::vector<std::thread> workers;
-  for (long long t = 1; t < threads; t++) workers.emplace_back(band);
-  band();
-  for (std::thread& worker : workers) worker.join();
+  PARALLEL_ROWS::shared().runWorkers(static_cast<int>(height), static_cast<int>(rowsPerRead),
+                                     static_cast<int>(threads), band);
   if (failed) {
     reason =
         "its data ends before the " + std::to_string(width * height) + " elements its shape gives";

@@ -70,13 +70,8 @@ expect_contents python3-fieldviewer "/usr/lib/python3/dist-packages/$python_modu
 $(doc python3-fieldviewer)"
 dev_lib=/usr/lib/$multiarch
 headers=""
-for name in DATA_WINDOW FIELD_2D FIELD_2D_FFT FIELD_FILE FIELD_FORMAT FIELD_STACK FIELD_STREAM \
-  FILTERED_FIELD FORWARD_PLAN_2D \
-  FOURIER_ANALYSIS FREQUENCY FREQUENCY_FILTER HALF_ROWS_PASS MEMORY_GUARD OUTPUT_FILES PARALLEL_ROWS PASS_MASK \
-  PERIODIC_SMOOTH PNG_WRITER QUICKTIME_MOVIE RADIAL_PROFILE RAW_FIELD_WRITER REAL_FFT SCIENTIFIC_FORMATS VEC3F \
-  FIELD_3D VECTOR_FIELD PERIODIC_SMOOTH_3D REAL_FFT_3D SHELL_PROFILE VECTOR_CALCULUS VECTOR_SPECTRUM \
-  VOLUME_ANALYSIS VOLUME_FILTER VOLUME_FREQUENCY VOLUME_WINDOW; do
-  headers+="/usr/include/fieldviewer/$name.h"$'\n'
+for name in $INSTALLED_HEADERS; do
+  headers+="/usr/include/fieldviewer/$name"$'\n'
 done
 links_and_modules=""
 for name in field fft movie spectral formats; do

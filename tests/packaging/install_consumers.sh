@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # install_consumers.sh BUILD_DIR SOURCE_DIR
-# Installs the build into a temporary prefix, checks what lies there, then
-# builds two consumers outside the tree, one with find_package(FieldViewer),
-# one with pkg-config, and the example programs of docs/install.md; runs them
-# against the installed libraries (and only those) and checks what they print
-# and write against numpy's transform of the same picture.
+# Installs the build into a temporary prefix, checks what lies there (the
+# public headers alone, each compiling on its own, FFTW's header brought in
+# by FIELD_2D_FFT.h only), then builds two consumers outside the tree, one
+# with find_package(FieldViewer), one with pkg-config, and the example
+# programs of docs/install.md; runs them against
+# the installed libraries (and only those) and checks what they print and
+# write against numpy's transform of the same picture.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -21,6 +23,28 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 }
 libdir=$(installed_libdir "$prefix")
 check_installed_tree "$prefix" "$libdir"
+
+# Each installed header compiles on its own from the prefix, and only
+# FIELD_2D_FFT.h, whose FFTW buffers and plans are members, brings in FFTW's
+# header or names an FFTW type: users of the others compile without FFTW.
+for header in "$prefix"/include/fieldviewer/*.h; do
+  name=$(basename "$header")
+  included=$(echo "#include <fieldviewer/$name>" |
+    g++ -std=c++17 -Wall -Wextra -fsyntax-only -H -I"$prefix/include" -x c++ - 2>&1 >/dev/null) ||
+    fail "<fieldviewer/$name> does not compile on its own:"$'\n'"$included"
+  [ "$name" = FIELD_2D_FFT.h ] && continue
+  if grep -q 'fftw3\.h' <<<"$included"; then
+    fail "<fieldviewer/$name> brings in fftw3.h:"$'\n'"$included"
+  fi
+  if grep -n 'fftw_' "$header"; then
+    fail "<fieldviewer/$name> names FFTW's types"
+  fi
+done
+# FIELD_2D_FFT.h does bring FFTW's header: the check above would see it.
+included=$(echo "#include <fieldviewer/FIELD_2D_FFT.h>" |
+  g++ -std=c++17 -fsyntax-only -H -I"$prefix/include" -x c++ - 2>&1 >/dev/null)
+grep -q 'fftw3\.h' <<<"$included" ||
+  fail "the header check does not see FIELD_2D_FFT.h bring in fftw3.h:"$'\n'"$included"
 
 # DESTDIR puts the same tree under a staging folder.
 DESTDIR="$work/staged" cmake --install "$build" --prefix /opt/fieldviewer >/dev/null
