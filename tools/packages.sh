@@ -8,7 +8,13 @@ RUN_PACKAGES=("${BUILD_PACKAGES[@]}" libgl1-mesa-dri x11-utils)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool git libxtst-dev
   ffmpeg python3 python3-numpy python3-pil libgmock-dev zlib1g-dev clang-14 libclang-rt-14-dev
   gstreamer1.0-tools gstreamer1.0-plugins-good lintian dpkg-dev
-  python3-tifffile python3-astropy python3-h5py python3-pytest python3-dask python3-distributed)
+  python3-tifffile python3-astropy python3-h5py python3-pytest python3-dask python3-distributed
+  nodejs chromium)
+# The web tests' npm: Debian's, unless the nodejs installed already brings
+# its own (a nodejs of another build bundles npm, and Debian's would clash).
+if ! command -v npm >/dev/null 2>&1; then
+  TEST_PACKAGES+=(npm)
+fi
 
 # ensure_packages NAME...: installs the ones not yet installed, with apt-get
 # as root, through sudo otherwise; else prints the command and stops.
