@@ -199,9 +199,10 @@ class Page {
     this.changed();
   }
 
+  // the session says what it sent among its messages
   takeFile(file) {
     offerDownload(file.name, file.bytes);
-    this.say(` Saved ${file.name} (${file.bytes.length} bytes): offered as a download`);
+    this.changed();
   }
 
   takeReadout(answer) {

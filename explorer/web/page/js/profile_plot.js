@@ -11,6 +11,32 @@ const kLine = "#fac83c";
 const kText = "#c8c8c8";
 const kGrid = "#34343a";
 
+// The powers of ten from low to high, every one or every few so that their
+// labels have room over `pixels`.
+function decades(low, high, pixels) {
+  if (!(low > 0) || !(high > 0)) {
+    return [];
+  }
+  const first = Math.ceil(Math.log10(low) - 1e-9);
+  const last = Math.floor(Math.log10(high) + 1e-9);
+  const room = Math.max(1, Math.floor(pixels / 16));
+  const stride = Math.max(1, Math.ceil((last - first + 1) / room));
+  const out = [];
+  for (let e = last; e >= first; e -= stride) {
+    out.unshift(10 ** e);
+  }
+  return out;
+}
+
+const kSuperscripts = "⁰¹²³⁴⁵⁶⁷⁸⁹";
+
+// "10³", "10⁻²" of a power of ten
+function powerOfTen(v) {
+  const e = Math.round(Math.log10(v));
+  const digits = String(Math.abs(e)).split("").map((d) => kSuperscripts[Number(d)]).join("");
+  return `10${e < 0 ? "⁻" : ""}${digits}`;
+}
+
 export class ProfilePlot {
   constructor(element, caption, markText) {
     this.element = element;
@@ -36,7 +62,16 @@ export class ProfilePlot {
       series: [{}, { stroke: kLine, width: 1, points: { show: false } }],
       axes: [
         { ...axis, scale: "x", side: 2, size: 30 },
-        { ...axis, scale: "y", side: 3, size: 46, values: (u, splits) => splits.map((v) => formatG(v, 2)) },
+        {
+          ...axis,
+          scale: "y",
+          side: 3,
+          size: 44,
+          // the decades only: the powers of ten between them crowd a small plot
+          splits: (u, index, low, high) => decades(low, high, u.bbox.height / uPlot.pxRatio),
+          filter: (u, splits) => splits,
+          values: (u, splits) => splits.map((v) => powerOfTen(v)),
+        },
         {
           ...axis,
           scale: "x",
