@@ -13,7 +13,7 @@ import { composeFragment, parseFragment } from "./fragment.js";
 import { frequencyUnder } from "./frequency.js";
 import { listen } from "./input.js";
 import { cellUnderPixel, kPanelWidth, paneAt, paneRect, rectContains } from "./layout.js";
-import { boxAtLevel, boxEmpty, visibleTiles } from "./levels.js";
+import { visibleTiles } from "./levels.js";
 import { MessageLog } from "./messages.js";
 import { Panel } from "./panel.js";
 import { ProfilePlot } from "./profile_plot.js";
@@ -415,31 +415,6 @@ class Page {
     }
   }
 
-  // The held tiles to draw for a pane, coarser levels first while the
-  // needed level is not all held.
-  _tilesToDraw(i, need) {
-    const pane = this.state.panes[i];
-    const side = pane.tileSide;
-    const all = need.tiles.every(([c, r]) => this.cache.get(i, need.level, c, r) !== null);
-    const drawn = [];
-    const first = all ? need.level : pane.levels.length - 1;
-    for (let level = first; level >= need.level; level--) {
-      const box = boxAtLevel(need.box, level);
-      if (boxEmpty(box)) {
-        continue;
-      }
-      const c0 = Math.trunc(box.x0 / side);
-      const r0 = Math.trunc(box.y0 / side);
-      const c1 = Math.trunc((box.x1 - 1) / side);
-      const r1 = Math.trunc((box.y1 - 1) / side);
-      for (const tile of this.cache.within(i, level, c0, r0, c1, r1)) {
-        this.cache.touch(tile);
-        drawn.push(tile);
-      }
-    }
-    return drawn;
-  }
-
   draw() {
     this.drawScheduled = false;
     const { width, height } = this.size;
@@ -454,7 +429,7 @@ class Page {
       const pane = this.state.panes[i];
       const need = this._need(i);
       this.panes[i].need = need;
-      const tiles = this._tilesToDraw(i, need);
+      const tiles = this.cache.drawList(i, need, pane.levels.length, pane.tileSide);
       drawnTiles += tiles.length;
       this.renderer.drawPane({ rect: this.rect(i), camera: this.camera, field: this.field,
                                view: pane.levels[0], map: pane.map }, tiles, pane.tileSide);

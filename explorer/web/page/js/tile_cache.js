@@ -1,7 +1,10 @@
 // The tiles a page holds, by (pane, level, column, row), each with the pane
 // revision it is current for and its texture. A pane whose view changed
 // (another view, another size) lets its tiles go at once; beyond those drawn,
-// a bounded number stay, the least recently drawn going first.
+// a bounded number stay, the least recently drawn going first. While the
+// level a pane needs is not all held, the coarser levels held are drawn
+// under it, as the window draws the finest level made until the finer comes.
+import { boxAtLevel, boxEmpty } from "./levels.js";
 
 export const kTilesKept = 192;
 
@@ -72,6 +75,31 @@ export class TileCache {
         }
       }
     }
+  }
+
+  // The held tiles to draw for a pane in the order to draw them, given what
+  // it needs (levels.js's visibleTiles: {level, box, tiles}): the needed
+  // level's alone when all are held, else the coarser levels' first (from
+  // the coarsest of `levelCount`), then those of the needed level held. A
+  // finer level than the one needed is never drawn: a mean view's finer
+  // cells would be picked one out of many. Those drawn count as used.
+  drawList(pane, need, levelCount, tileSide) {
+    const all = need.tiles.every(([c, r]) => this.get(pane, need.level, c, r) !== null);
+    const drawn = [];
+    for (let level = all ? need.level : levelCount - 1; level >= need.level; level--) {
+      const box = boxAtLevel(need.box, level);
+      if (boxEmpty(box)) {
+        continue;
+      }
+      const c1 = Math.trunc((box.x1 - 1) / tileSide);
+      const r1 = Math.trunc((box.y1 - 1) / tileSide);
+      for (const tile of this.within(pane, level, Math.trunc(box.x0 / tileSide),
+                                     Math.trunc(box.y0 / tileSide), c1, r1)) {
+        this.touch(tile);
+        drawn.push(tile);
+      }
+    }
+    return drawn;
   }
 
   dropPane(pane) {

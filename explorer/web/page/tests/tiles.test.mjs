@@ -85,3 +85,44 @@ describe("ready mark", () => {
     test(`busy: ${what}`, () => assert.equal(pageReady({ ...ready, ...change }), false));
   }
 });
+
+describe("what a pane draws", () => {
+  // a 1000 x 600 field's first levels at 256-cell tiles: level 0 has 4 x 3
+  // tiles, level 1 2 x 2, level 2 1 x 1; the pane shows cells [300, 700) x
+  // [100, 500) of level 0
+  const box = { x0: 300, y0: 100, x1: 700, y1: 500 };
+  const need0 = { level: 0, box, tiles: [[1, 0], [2, 0], [1, 1], [2, 1]] };
+  const names = (tiles) => tiles.map((t) => t.texture);
+  const filled = () => {
+    const cache = new TileCache();
+    cache.put(0, 2, 0, 0, 1, "L2", 250, 150);
+    cache.put(0, 1, 0, 0, 1, "L1 0 0", 256, 256);
+    cache.put(0, 1, 1, 0, 1, "L1 1 0", 244, 256);
+    cache.put(0, 1, 1, 1, 1, "L1 1 1", 244, 44);
+    cache.put(0, 0, 1, 0, 1, "L0 1 0", 256, 256);
+    cache.put(1, 0, 2, 0, 1, "other pane", 256, 256);
+    return cache;
+  };
+  test("the needed level not all held: the coarser levels under it, coarsest first", () => {
+    const drawn = filled().drawList(0, need0, 3, 256);
+    assert.deepEqual(names(drawn), ["L2", "L1 0 0", "L1 1 0", "L0 1 0"]);
+  });
+  test("the needed level all held: it alone", () => {
+    const cache = filled();
+    for (const [c, r] of need0.tiles) {
+      cache.put(0, 0, c, r, 1, `L0 ${c} ${r}`, 256, 256);
+    }
+    assert.deepEqual(names(cache.drawList(0, need0, 3, 256)), ["L0 1 0", "L0 2 0", "L0 1 1", "L0 2 1"]);
+  });
+  test("a finer level held is not drawn for a coarser need", () => {
+    // level 1 shows cells [150, 350) x [50, 250): its tiles (0, 0) and (1, 0)
+    const need1 = { level: 1, box, tiles: [[0, 0], [1, 0]] };
+    assert.deepEqual(names(filled().drawList(0, need1, 3, 256)), ["L1 0 0", "L1 1 0"]);
+  });
+  test("those drawn are kept over those not", () => {
+    const cache = filled();
+    cache.drawList(0, { level: 2, box, tiles: [[0, 0]] }, 3, 256);
+    cache.trim(1);
+    assert.deepEqual([cache.get(0, 2, 0, 0)?.texture, cache.size], ["L2", 1]);
+  });
+});
