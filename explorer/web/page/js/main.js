@@ -61,6 +61,7 @@ class Page {
     this._layoutPanel();
     window.addEventListener("resize", () => {
       this._layoutPanel();
+      this.profile.resize();
       this.changed();
     });
     listen(this.canvas, this._inputs());
