@@ -3,7 +3,8 @@
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libjpeg-dev libfftw3-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev libx11-dev libimgui-dev libgtest-dev libbenchmark-dev
-  libtiff-dev libcfitsio-dev libhdf5-dev pybind11-dev python3-dev python3-numpy)
+  libtiff-dev libcfitsio-dev libhdf5-dev pybind11-dev python3-dev python3-numpy
+  libboost-dev nlohmann-json3-dev)
 RUN_PACKAGES=("${BUILD_PACKAGES[@]}" libgl1-mesa-dri x11-utils)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool git libxtst-dev
   ffmpeg python3 python3-numpy python3-pil libgmock-dev zlib1g-dev clang-14 libclang-rt-14-dev
