@@ -4,6 +4,7 @@
 // revision; the page asks for the tiles its panes show at the level the zoom
 // needs, draws what it holds (a coarser level while a finer one comes), and
 // keeps the address fragment and the ready mark up to date.
+import { AddressWriter } from "./address.js";
 import { centreCell, cameraAt, isReset, pannedBy, resetCamera, zoomedByDrag, zoomedByWheel }
     from "./camera.js";
 import { decodeMapTable } from "./colormaps.js";
@@ -15,15 +16,14 @@ import { listen } from "./input.js";
 import { cellUnderPixel, kPanelWidth, paneAt, paneRect, rectContains } from "./layout.js";
 import { visibleTiles } from "./levels.js";
 import { MessageLog } from "./messages.js";
+import { PaneRequests } from "./pane_requests.js";
 import { Panel } from "./panel.js";
 import { ProfilePlot } from "./profile_plot.js";
 import * as protocol from "./protocol.js";
 import { pageReady, paneDrawnCurrent } from "./ready.js";
+import { Readouts } from "./readouts.js";
 import { Renderer } from "./renderer.js";
 import { kTilesKept, TileCache } from "./tile_cache.js";
-
-// at most this often the address is rewritten (browsers refuse a flood)
-const kFragmentMilliseconds = 100;
 
 class Page {
   constructor() {
@@ -37,12 +37,13 @@ class Page {
     this.camera = resetCamera();
     const address = parseFragment(location.hash);
     this.pendingPage = address.page;  // applied when the first state gives the field's size
-    this.panes = [0, 1].map(() => ({
-      view: null, shape: "", since: 0, need: null, waiting: null, views: 0,
-    }));
+    this.panes = [0, 1].map((i) => new PaneRequests(i, this.cache));
     this.pointer = null;  // {x, y} page pixels over the canvas
-    this.readout = { waiting: false, next: null };
-    this.fragment = { written: location.hash.replace(/^#/, ""), timer: null, due: false };
+    this.readouts = new Readouts((request) => this.send(request));
+    this.address = new AddressWriter(
+        location.hash.replace(/^#/, ""),
+        (text) => history.replaceState(null, "", `${location.pathname}${location.search}#${text}`),
+        () => this.changed());
     this.drawScheduled = false;
     this.drawnSinceChange = false;
     this.stopped = false;
@@ -146,17 +147,7 @@ class Page {
       }
       this.panel.setTables(this.tables);
     }
-    state.panes.forEach((pane, i) => {
-      const mine = this.panes[i];
-      const shape = `${JSON.stringify(pane.levels)}/${pane.tileSide}`;
-      // another view or another size: the tiles held are of something else
-      if (pane.view !== mine.view || shape !== mine.shape) {
-        this.cache.dropPane(i);
-        mine.view = pane.view;
-        mine.shape = shape;
-        mine.since = pane.revision;
-      }
-    });
+    state.panes.forEach((pane, i) => this.panes[i].takeState(pane));
     if (first) {
       const page = this.pendingPage;
       if (page.zoom !== null && page.x !== null && page.y !== null) {
@@ -175,8 +166,7 @@ class Page {
   }
 
   takeTile(tile) {
-    const mine = this.panes[tile.pane];
-    if (this.state === null || tile.revision < mine.since) {
+    if (this.state === null || !this.panes[tile.pane].accepts(tile)) {
       return;  // of a view the pane no longer shows
     }
     const texture = this.renderer.tileTexture(tile.width, tile.height, tile.cells);
@@ -186,18 +176,9 @@ class Page {
   }
 
   takeViewed(viewed) {
-    const mine = this.panes[viewed.pane];
-    // only the answer to the newest view of the pane (the server counts
-    // them from 1; one older already on its way may still come)
-    if (!mine || mine.waiting === null ||
-        (Number.isInteger(viewed.view) && viewed.view !== mine.waiting.view)) {
-      return;
+    if (this.panes[viewed.pane]?.takeViewed(viewed)) {
+      this.changed();
     }
-    if (viewed.level === mine.waiting.level) {
-      this.cache.markCurrent(viewed.pane, viewed.level, mine.waiting.tiles, viewed.revision);
-    }
-    mine.waiting = null;
-    this.changed();
   }
 
   // the session says what it sent among its messages
@@ -207,14 +188,9 @@ class Page {
   }
 
   takeReadout(answer) {
-    this.readout.waiting = false;
     const over = this.pointer === null ? -1 : this._paneUnderPointer();
     this.panel.showReadout(over === answer.pane ? answer.text : "");
-    if (this.readout.next !== null) {
-      const next = this.readout.next;
-      this.readout.next = null;
-      this._sendReadout(next);
-    }
+    this.readouts.answered();
     this.changed();
   }
 
@@ -256,18 +232,7 @@ class Page {
       this.panel.showReadout("");
       return;
     }
-    const request = protocol.readout(cell.pane, cell.x, cell.y);
-    if (this.readout.waiting) {
-      this.readout.next = request;  // the newest only
-    } else {
-      this._sendReadout(request);
-    }
-  }
-
-  _sendReadout(request) {
-    if (this.send(request)) {
-      this.readout.waiting = true;
-    }
+    this.readouts.ask(protocol.readout(cell.pane, cell.x, cell.y));
   }
 
   _markProfile() {
@@ -288,29 +253,9 @@ class Page {
   }
 
   writeFragmentSoon() {
-    if (this.state === null) {
-      return;
+    if (this.state !== null) {
+      this.address.changed(() => this._fragmentText());
     }
-    this.fragment.due = true;
-    if (this.fragment.timer === null) {
-      this._writeFragment();
-    }
-  }
-
-  _writeFragment() {
-    this.fragment.due = false;
-    const text = this._fragmentText();
-    if (text !== this.fragment.written) {
-      history.replaceState(null, "", `${location.pathname}${location.search}#${text}`);
-      this.fragment.written = text;
-    }
-    this.fragment.timer = setTimeout(() => {
-      this.fragment.timer = null;
-      if (this.fragment.due) {
-        this._writeFragment();
-      }
-      this.changed();
-    }, kFragmentMilliseconds);
   }
 
   cameraChanged() {
@@ -393,27 +338,11 @@ class Page {
     };
   }
 
-  // The tiles a pane needs now, and a `view` for those not held current
-  // (one at a time a pane: the next once the last is answered).
+  // The tiles a pane needs now.
   _need(i) {
     const pane = this.state.panes[i];
     return visibleTiles(this.rect(i), this.camera, this.field, pane.levels, pane.pooling,
                         pane.tileSide, window.devicePixelRatio || 1);
-  }
-
-  _askTiles(i, need) {
-    const mine = this.panes[i];
-    const pane = this.state.panes[i];
-    if (mine.waiting !== null || paneDrawnCurrent(this.cache, i, need, pane.revision)) {
-      return;
-    }
-    const missing = need.tiles.filter(
-        ([c, r]) => this.cache.heldRevision(i, need.level, c, r) < pane.revision);
-    const tiles = missing.map(([c, r]) => [c, r, this.cache.heldRevision(i, need.level, c, r)]);
-    if (this.send(protocol.view(i, need.level, tiles))) {
-      mine.views++;
-      mine.waiting = { view: mine.views, level: need.level, tiles: missing };
-    }
   }
 
   draw() {
@@ -429,12 +358,11 @@ class Page {
     for (const i of [0, 1]) {
       const pane = this.state.panes[i];
       const need = this._need(i);
-      this.panes[i].need = need;
       const tiles = this.cache.drawList(i, need, pane.levels.length, pane.tileSide);
       drawnTiles += tiles.length;
       this.renderer.drawPane({ rect: this.rect(i), camera: this.camera, field: this.field,
                                view: pane.levels[0], map: pane.map }, tiles, pane.tileSide);
-      this._askTiles(i, need);
+      this.panes[i].ask(need, pane.revision, (message) => this.send(message));
       current = current && paneDrawnCurrent(this.cache, i, need, pane.revision);
     }
     this.cache.trim(drawnTiles + kTilesKept);
@@ -447,9 +375,9 @@ class Page {
     const ready = state !== null && pageReady({
       stateSeen: true,
       commandsWaiting: this.connection.commandsWaiting,
-      readoutsWaiting: this.readout.waiting || this.readout.next !== null ? 1 : 0,
+      readoutsWaiting: this.readouts.waiting ? 1 : 0,
       viewsWaiting: this.panes.filter((p) => p.waiting !== null).length,
-      fragmentWaiting: this.fragment.due,
+      fragmentWaiting: this.address.waiting,
       panesCurrent,
       mapsKnown: state.panes.every((p) => this.renderer.hasTable(p.map)),
       drawn: this.drawnSinceChange,
