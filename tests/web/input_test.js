@@ -25,9 +25,11 @@ const kWidth = 48;
 const kHeight = 30;
 let browser;
 let files;
+let stack;
 
 before(async () => {
   files = [writeLopsided(scratchPath("picture.npy"), kWidth, kHeight)];
+  stack = [0, 1, 2].map((k) => writeLopsided(scratchPath(`frame${k}.npy`), kWidth, kHeight, k));
   browser = await launchBrowser();
 });
 
@@ -39,8 +41,8 @@ after(async () => {
 
 let referenceCount = 0;
 // The explorer's own panes of the state a fragment names.
-function referencesOf(fragment) {
-  return savedPanes(files, fragment, scratch, `state${referenceCount++}`);
+function referencesOf(fragment, of = files) {
+  return savedPanes(of, fragment, scratch, `state${referenceCount++}`);
 }
 
 async function fragmentParams(page) {
@@ -56,9 +58,9 @@ async function waitFragment(page, accept, what) {
 }
 
 // Both panes of the page as --save writes the state its address names.
-async function panesShowAddress(page, what) {
+async function panesShowAddress(page, what, of = files) {
   const fragment = await fragmentOf(page);
-  const references = await referencesOf(fragment);
+  const references = await referencesOf(fragment, of);
   await waitPanesMatch(page, cameraOf(fragment, kWidth, kHeight), references, `${what} (#${fragment})`);
 }
 
@@ -186,8 +188,11 @@ describe("strokes, seen by another page", () => {
   let painter;
   let watcher;
   const downloads = [];
+  // the server's working folder, which a save leaves empty
+  const serverFolder = scratchPath("server-folder");
   before(async () => {
-    server = await startServer({ files });
+    fs.mkdirSync(serverFolder, { recursive: true });
+    server = await startServer({ files, cwd: serverFolder });
     painter = await openPage(browser, server, "panel=hidden");
     painter.on("download", (download) => downloads.push(download));
     watcher = await openPage(browser, server, "panel=hidden", { width: 700, height: 520 });
@@ -329,5 +334,56 @@ describe("strokes, seen by another page", () => {
     assert.ok(weight[0] < 10, `the saved weight under the stroke: ${weight}`);
     await waitPanesMatch(painter, camera, saved, "the mask stroke in the page that did not make it");
     await waitPanesMatch(watcher, camera, saved, "the mask stroke in the page that made it");
+    assert.deepEqual(fs.readdirSync(serverFolder), [], "files the saves wrote on the server's side");
+  });
+
+  test("q in one page ends the session; both pages say so", async () => {
+    await watcher.keyboard.press("q");
+    await server.checkStopped();
+    for (const page of [painter, watcher]) {
+      await waitFor(async () => /The session has stopped/.test(
+        await page.evaluate(() => document.getElementById("status").textContent)), "the page to say the session stopped");
+    }
+  });
+});
+
+describe("a stack's frames by the keys", () => {
+  let server;
+  let page;
+  before(async () => {
+    server = await startServer({ files: stack });
+    page = await openPage(browser, server, "panel=hidden");
+  });
+  after(async () => {
+    await page?.context().close();
+    await server?.stop();
+  });
+
+  const playText = () => page.evaluate(() => document.getElementById("play").textContent);
+
+  test("> and < step through the frames", async () => {
+    await page.keyboard.press(">");
+    await waitFragment(page, (v) => v.get("frame") === "1", "frame=1");
+    await panesShowAddress(page, "the second frame", stack);
+    await page.keyboard.press(">");
+    await waitFragment(page, (v) => v.get("frame") === "2", "frame=2");
+    await panesShowAddress(page, "the third frame", stack);
+    await page.keyboard.press("<");
+    await waitFragment(page, (v) => v.get("frame") === "1", "frame=1 again");
+    await panesShowAddress(page, "the second frame again", stack);
+  });
+
+  test("space plays the frames in a loop and pauses them", async () => {
+    await page.keyboard.press(" ");
+    await waitFor(async () => /pause/.test(await playText()), "the play button to say pause");
+    // playing: the frame shown goes on and comes round
+    const seen = new Set();
+    await waitFor(async () => {
+      seen.add((await fragmentParams(page)).get("frame"));
+      return seen.size === 3;
+    }, "every frame of the stack while playing");
+    await page.keyboard.press(" ");
+    await waitFor(async () => /^play/.test(await playText()), "the play button to say play");
+    await panesShowAddress(page, "the frame where playback paused", stack);
   });
 });

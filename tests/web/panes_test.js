@@ -85,6 +85,7 @@ describe("a picture with a missing cell", () => {
     ["a Butterworth high pass, the difference in twilight",
      "space=difference&highpass=8&shape=butterworth:3&colormap=twilight"],
     ["a gaussian band pass's mask", "space=filtered&spectrum=mask&bandpass=4:12"],
+    ["a band pass percent-encoded, weighted", "spectrum=weighted&bandpass=3%3A9&shape=butterworth%3A2"],
     ["a Hann window, windowed", "space=windowed&window=hann"],
     ["a Tukey window's phase", "space=windowed&spectrum=phase&window=tukey:0.3"],
     ["periodic and smooth parts", "space=smooth&spectrum=magnitude&periodic-smooth=on"],
