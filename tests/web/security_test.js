@@ -114,6 +114,9 @@ describe("the token", () => {
     ["a wrong cookie", () => "/index.html", { Cookie: "fieldexplorer_token=0123456789abcdef0123" }],
     ["the token in a cookie of another name", () => "/index.html", { Cookie: `token=${token}` }],
     ["a token in the path", () => `/${token}/index.html`, {}],
+    ["the token under a longer name", () => `/?tokenx=${token}`, {}],
+    ["the cookie's name with more before it", () => "/index.html", { Cookie: `xfieldexplorer_token=${token}` }],
+    ["the cookie's value with more after it", () => "/index.html", { Cookie: `fieldexplorer_token=${token}0` }],
   ];
   for (const [what, target, headers] of refused) {
     test(`${what}: 403 and no data`, async () => {
@@ -141,6 +144,26 @@ describe("the token", () => {
     assert.equal(header(answer, "x-content-type-options"), "nosniff");
     assert.equal(header(answer, "content-security-policy"),
                  "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'");
+  });
+
+  test("the token among other query fields, the cookie among other cookies", async () => {
+    for (const [target, headers] of [[`/?x=1&token=${token}&y=2`, {}],
+                                     ["/index.html", { Cookie: `a=b; ${cookie}; c=d` }],
+                                     [`/page.css?token=${token}`, {}]]) {
+      const answer = await get(target, headers);
+      assert.equal(answer.status, 200, `${target} ${JSON.stringify(headers)}`);
+    }
+  });
+
+  test("each request of a kept-alive connection needs the token", async () => {
+    const two = `GET /?token=${token} HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\n\r\n` +
+                `GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\nConnection: close\r\n\r\n`;
+    const answer = await rawRequest(server.port, two);
+    const text = answer.raw.toString("latin1");
+    const statuses = [...text.matchAll(/HTTP\/1\.1 (\d{3})/g)].map((m) => Number(m[1]));
+    assert.equal(statuses[0], 200, text.slice(0, 200));
+    assert.ok(statuses.length === 1 || statuses[1] === 403, `the second request's answer: ${statuses}`);
+    assert.equal(text.split("<html").length - 1, 1, "the page answered once only");
   });
 
   test("/index.html with the token is the page too", async () => {
@@ -355,6 +378,31 @@ describe("the WebSocket's upgrade", () => {
     });
   }
 
+  test("an upgrade on another path than /socket: no upgrade", async () => {
+    for (const path of ["/", "/socket/", "/sockets", "/index.html", "/../socket", "/%73ocket"]) {
+      const opened = await openSocket(server.port, { token, path });
+      if (opened.ws) {
+        opened.ws.destroy();
+      }
+      // answered as a plain request, or refused: never upgraded
+      assert.notEqual(opened.status, 101, `${path} upgraded`);
+    }
+    await assertUnharmed("upgrades on other paths");
+  });
+
+  test("a hello in three pieces is one message", async () => {
+    const opened = await openSocket(server.port, { token });
+    assert.equal(opened.status, 101);
+    const ws = opened.ws;
+    ws.sendFrame(OP.text, '{"t":', { fin: false });
+    ws.sendFrame(OP.ping, "are you there");
+    ws.sendFrame(OP.continuation, '"hel', { fin: false });
+    ws.sendFrame(OP.continuation, 'lo"}');
+    const state = await ws.nextJson("state");
+    assert.equal(state.width, kWidth);
+    ws.destroy();
+  });
+
   test("the token in the query or in the cookie, with the server's Origin: upgraded", async () => {
     for (const options of [{ token }, { cookie }]) {
       const opened = await openSocket(server.port, options);
@@ -425,6 +473,14 @@ describe("messages that close their connection alone", () => {
     ["a reserved opcode", { frames: [[3, "{}"]] }],
   ];
 
+  // A page that stays connected through every case: its connection is
+  // untouched by the others' closes.
+  let bystander;
+  before(async () => {
+    bystander = (await helloSocket(server.port, token)).ws;
+  });
+  after(() => bystander?.destroy());
+
   async function sendCase(what, spec) {
     const { ws } = spec.first ? { ws: (await openSocket(server.port, { token })).ws }
                               : await helloSocket(server.port, token);
@@ -458,6 +514,14 @@ describe("messages that close their connection alone", () => {
       await assertUnharmed(what);
     });
   }
+
+  test("the page connected through all of these still works", async () => {
+    assert.ok(!bystander.ended, "the bystander's connection was closed");
+    const from = bystander.messages.length;
+    bystander.send({ t: "readout", pane: 1, x: 3.5, y: 4.5 });
+    const readout = await bystander.seenJson("readout", () => true, from);
+    assert.equal(readout.pane, 1);
+  });
 });
 
 describe("messages a page may get wrong and stay", () => {
