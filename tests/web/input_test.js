@@ -181,6 +181,12 @@ describe("panning and zooming with the mouse", () => {
     camera = { zoom: 1, x: kWidth / 2, y: kHeight / 2 };
     await waitPanesMatch(page, camera, await referencesOf("spectrum=phase"), "after 0");
   });
+
+  test("a window of another size lays the panes out again", async () => {
+    await page.setViewportSize({ width: 640, height: 700 });
+    await waitFor(async () => (await pageLayout(page)).width === 640, "the panes' canvas to take the new width");
+    await waitPanesMatch(page, camera, await referencesOf("spectrum=phase"), "after a resize");
+  });
 });
 
 describe("strokes, seen by another page", () => {

@@ -41,19 +41,20 @@ after(async () => {
 });
 
 // What a page of the fragment shows against what --save writes of it.
-async function checkState(tag, files, fragment, missing = () => false, panel = "hidden") {
+async function checkState(tag, files, fragment, missing = () => false, panel = "hidden",
+                          [width, height] = [kWidth, kHeight]) {
   const server = await startServer({ files });
   try {
     const references = await savedPanes(files, fragment, scratch, tag);
-    assert.equal(references.space.width, kWidth);
-    assert.equal(references.space.height, kHeight);
+    assert.equal(references.space.width, width);
+    assert.equal(references.space.height, height);
     const page = await openPage(browser, server, panel === "hidden" ? `${fragment}&panel=hidden` : fragment);
     try {
-      const camera = cameraOf(fragment, kWidth, kHeight);
+      const camera = cameraOf(fragment, width, height);
       // Ready means drawn: no second look.
       const result = await bothPanes(page, camera, references, missing);
-      assert.ok(result.space.compared >= Math.min(100, kWidth * kHeight), "cells compared");
-      assert.ok(result.spectrum.compared >= Math.min(100, kWidth * kHeight), "cells compared");
+      assert.ok(result.space.compared >= 100, `${result.space.compared} cells compared`);
+      assert.ok(result.spectrum.compared >= 100, `${result.spectrum.compared} cells compared`);
       assert.deepEqual(result.space.wrong, [], describeMismatches(`#${fragment}, space pane`, result.space));
       assert.deepEqual(result.spectrum.wrong, [],
                        describeMismatches(`#${fragment}, spectrum pane`, result.spectrum));
@@ -97,6 +98,23 @@ describe("a picture with a missing cell", () => {
   });
   test("the panes beside the panel, zoomed in (#spectrum=phase&zoom=1.7&x=30.5&y=9)", () =>
     checkState("panel", picture, "spectrum=phase&zoom=1.7&x=30.5&y=9", missingCell, "shown"));
+});
+
+describe("a field of several tiles, zoomed in where four meet", () => {
+  // 600 x 400 cells: tiles of 256 x 256 in three columns and two rows, each
+  // cell 2.5 pixels wide at zoom 3 in a pane of 500 x 420.
+  let big;
+  before(() => {
+    big = [writeLopsided(scratchPath("big.npy"), 600, 400)];
+  });
+  const cases = [
+    ["the picture and its magnitude", "zoom=3&x=256&y=256"],
+    ["the real part, where the first tile row ends", "spectrum=real&colormap=viridis&zoom=3.2&x=300&y=250"],
+    ["the last tiles, cut by the field's edges", "space=filtered&lowpass=9&spectrum=phase&zoom=3&x=540&y=350"],
+  ];
+  cases.forEach(([what, fragment], k) => {
+    test(`${what} (#${fragment})`, () => checkState(`big${k}`, big, fragment, () => false, "hidden", [600, 400]));
+  });
 });
 
 describe("frames of a stack of three files", () => {
