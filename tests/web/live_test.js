@@ -3,6 +3,7 @@
 // frame, which writes each frame it publishes as a field file too), each as
 // `fieldexplorer --save` shows that file; the page says which frame it has,
 // says when the producer dies, and follows the next producer under the name.
+// And a page whose server dies says so.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -10,6 +11,7 @@ import { after, before, describe, test } from "node:test";
 
 import { waitFor, within } from "./support/deadline.js";
 import { launchBrowser, openPage } from "./support/browser.js";
+import { writeLopsided } from "./support/fields.js";
 import { cameraOf, waitPanesMatch } from "./support/panes.js";
 import { savedPanes } from "./support/saved_views.js";
 import { Lines, startServer } from "./support/server.js";
@@ -137,5 +139,24 @@ describe("a live stream", () => {
     await producer.end();
     producer = null;
     await server.stop();
+  });
+});
+
+describe("a server that dies", () => {
+  test("the page says its connection to the session closed", async () => {
+    const file = writeLopsided(scratchPath("picture.npy"), kWidth, kHeight);
+    const dying = await startServer({ files: [file] });
+    const orphan = await openPage(browser, dying, "panel=hidden");
+    try {
+      dying.child.kill("SIGKILL");
+      await within(dying.exited, "the server to die");
+      const said = await waitFor(async () => {
+        const text = await orphan.evaluate(() => document.getElementById("status").textContent);
+        return /connection to the session closed/.test(text) ? text : null;
+      }, "the page to say its connection closed");
+      assert.doesNotMatch(said, /has stopped/);
+    } finally {
+      await orphan.context().close();
+    }
   });
 });

@@ -100,6 +100,42 @@ describe("a picture with a missing cell", () => {
     checkState("panel", picture, "spectrum=phase&zoom=1.7&x=30.5&y=9", missingCell, "shown"));
 });
 
+describe("addresses the session refuses", () => {
+  // Each opens on the session as it was (picture and magnitude, no filter)
+  // and, where it names something wrongly, says so among the messages.
+  const cases = [
+    ["a bad period with a good view", "lowpass=-5&spectrum=phase", /lowpass/],
+    ["a spectrum view for the space pane", "space=magnitude", /magnitude/],
+    ["a frame the picture has not", "frame=7&spectrum=real", /frame/],
+    ["a bad %-encoding", "%zz=1&spectrum=phase", /encoding/],
+    ["a name given twice", "space=picture&space=filtered", /twice/],
+    ["a mask file (no file names from a page)", `mask-file=${"/etc/passwd"}`, null],
+    ["a name the session has not", "nonsense=1", null],
+  ];
+  for (const [what, fragment, said] of cases) {
+    test(`${what} (#${fragment})`, async () => {
+      const server = await startServer({ files: picture });
+      try {
+        const page = await openPage(browser, server, `${fragment}&panel=hidden`);
+        try {
+          const references = await savedPanes(picture, "", scratch, "refused");
+          const result = await bothPanes(page, cameraOf("", kWidth, kHeight), references, missingCell);
+          assert.deepEqual(result.space.wrong, [], describeMismatches("space pane", result.space));
+          assert.deepEqual(result.spectrum.wrong, [], describeMismatches("spectrum pane", result.spectrum));
+          const messages = await page.evaluate(() => document.getElementById("messages").textContent);
+          if (said) {
+            assert.match(messages, said, `the page's messages: ${messages}`);
+          }
+        } finally {
+          await page.context().close();
+        }
+      } finally {
+        await server.stop();
+      }
+    });
+  }
+});
+
 describe("a field of several tiles, zoomed in where four meet", () => {
   // 600 x 400 cells: tiles of 256 x 256 in three columns and two rows, each
   // cell 2.5 pixels wide at zoom 3 in a pane of 500 x 420.
