@@ -34,3 +34,31 @@ export function within(promise, what, timeoutMs = kDeadlineMs) {
   });
   return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
 }
+
+// A wait on something that grows as it comes (a child's lines, a socket's
+// messages): `look()` gives what is waited for, or undefined while it has
+// not come; `gone()` gives a message once it can no longer come, else null.
+// The owner calls each function of `waiters` whenever something arrives.
+export function waitOn(waiters, look, gone, what, timeoutMs = kDeadlineMs) {
+  let waiter;
+  let settled = false;  // look() may take what it finds (a cursor): once only
+  const found = new Promise((resolve, reject) => {
+    waiter = () => {
+      if (settled) {
+        return;
+      }
+      const value = look();
+      const ended = value === undefined ? gone() : null;
+      if (value !== undefined) {
+        settled = true;
+        resolve(value);
+      } else if (ended) {
+        settled = true;
+        reject(new Error(ended));
+      }
+    };
+    waiters.add(waiter);
+    waiter();
+  });
+  return within(found, what, timeoutMs).finally(() => waiters.delete(waiter));
+}

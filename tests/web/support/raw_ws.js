@@ -5,7 +5,7 @@
 import crypto from "node:crypto";
 import net from "node:net";
 
-import { kDeadlineMs, within } from "./deadline.js";
+import { kDeadlineMs, waitOn, within } from "./deadline.js";
 import { parseHead } from "./raw_http.js";
 
 const kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -180,44 +180,31 @@ export class RawWebSocket {
   // The next message from the cursor on that `accept` takes; the cursor then
   // moves past it. Rejects at the deadline, or when the connection ends first.
   next(accept, what, timeoutMs = kDeadlineMs) {
-    let waiter;
-    const seen = new Promise((resolve, reject) => {
-      waiter = () => {
-        for (let i = this.cursor; i < this.messages.length; i++) {
-          if (accept(this.messages[i])) {
-            this.cursor = i + 1;
-            resolve(this.messages[i]);
-            return;
-          }
+    const look = () => {
+      for (let i = this.cursor; i < this.messages.length; i++) {
+        if (accept(this.messages[i])) {
+          this.cursor = i + 1;
+          return this.messages[i];
         }
-        if (this.ended) {
-          const said = this.closeFrame ? ` (close ${this.closeFrame.code} ${this.closeFrame.reason})` : "";
-          reject(new Error(`the connection ended before ${what}${said}`));
-        }
-      };
-      this._waiters.add(waiter);
-      waiter();
-    });
-    return within(seen, what, timeoutMs).finally(() => this._waiters.delete(waiter));
+      }
+      return undefined;
+    };
+    return waitOn(this._waiters, look, () => this._endedBefore(what), what, timeoutMs);
+  }
+
+  _endedBefore(what) {
+    if (!this.ended) {
+      return null;
+    }
+    const said = this.closeFrame ? ` (close ${this.closeFrame.code} ${this.closeFrame.reason})` : "";
+    return `the connection ended before ${what}${said}`;
   }
 
   // Any message from index `from` on that `accept` takes, whatever came
   // before or after it; the cursor stays.
   seen(accept, what, from = 0, timeoutMs = kDeadlineMs) {
-    let waiter;
-    const found = new Promise((resolve, reject) => {
-      waiter = () => {
-        const message = this.messages.slice(from).find(accept);
-        if (message) {
-          resolve(message);
-        } else if (this.ended) {
-          reject(new Error(`the connection ended before ${what}`));
-        }
-      };
-      this._waiters.add(waiter);
-      waiter();
-    });
-    return within(found, what, timeoutMs).finally(() => this._waiters.delete(waiter));
+    return waitOn(this._waiters, () => this.messages.slice(from).find(accept),
+                  () => this._endedBefore(what), what, timeoutMs);
   }
 
   seenJson(t, accept = () => true, from = 0) {

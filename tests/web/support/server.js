@@ -5,7 +5,7 @@
 import { spawn } from "node:child_process";
 import crypto from "node:crypto";
 
-import { DeadlineError, kDeadlineMs, within } from "./deadline.js";
+import { DeadlineError, kDeadlineMs, waitOn, within } from "./deadline.js";
 import { explorer } from "./settings.js";
 
 const kServingLine = /^ Serving on (http:\/\/([^/]+)\/\?token=([A-Za-z0-9_-]+))$/;
@@ -60,20 +60,8 @@ class Lines {
   // Waits for such a line; rejects at the deadline or when the stream ends
   // without one.
   waitFor(pattern, what, from = 0, timeoutMs = kDeadlineMs) {
-    let waiter;
-    const seen = new Promise((resolve, reject) => {
-      waiter = () => {
-        const found = this.find(pattern, from);
-        if (found) {
-          resolve(found);
-        } else if (this.ended) {
-          reject(new Error(`the stream ended without ${what}`));
-        }
-      };
-      this._waiters.add(waiter);
-      waiter();
-    });
-    return within(seen, what, timeoutMs).finally(() => this._waiters.delete(waiter));
+    return waitOn(this._waiters, () => this.find(pattern, from) ?? undefined,
+                  () => (this.ended ? `the stream ended without ${what}` : null), what, timeoutMs);
   }
 }
 
