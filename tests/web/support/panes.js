@@ -6,8 +6,9 @@
 // field's bottom row. And the check of a pane's pixels, cell by cell at the
 // cells' centres, against a PNG the explorer wrote of the same view (top row
 // first, one pixel a cell).
-import { decodePng, pixelAt } from "./png.js";
+import { consoleText } from "./browser.js";
 import { waitFor } from "./deadline.js";
+import { decodePng, pixelAt } from "./png.js";
 
 export const kPanelWidth = 360;
 export const kMissingColour = [255, 0, 255];
@@ -121,8 +122,12 @@ export async function waitPanesMatch(page, camera, references, what, missing) {
       return last.space.wrong.length === 0 && last.spectrum.wrong.length === 0;
     }, `the panes to show ${what}`);
   } catch (error) {
+    if (last === null) {
+      throw error;
+    }
     throw new Error(`${error.message}\n${describeMismatches("space pane", last.space)}\n` +
-                    `${describeMismatches("spectrum pane", last.spectrum)}`);
+                    `${describeMismatches("spectrum pane", last.spectrum)}\n` +
+                    `the page's console:\n${consoleText(page)}`);
   }
   return last;
 }
