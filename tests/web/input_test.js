@@ -1,6 +1,6 @@
 // The page driven as a person drives it, with real key and mouse events:
-// the window's keys change the views, the filter and the analysis (and the
-// address says so); a left drag pans, a right drag and the wheel zoom, `0`
+// the window's keys and the panel's controls change the views, the filter
+// and the analysis (and the address says so); a left drag pans, a right drag and the wheel zoom, `0`
 // resets; shift + drag paints the picture and stops frequencies under the
 // mask brush. After each, the panes show what the explorer writes of that
 // state; what the session saves (`w`, offered as downloads) holds the
@@ -391,5 +391,70 @@ describe("a stack's frames by the keys", () => {
     await page.keyboard.press(" ");
     await waitFor(async () => /^play/.test(await playText()), "the play button to say play");
     await panesShowAddress(page, "the frame where playback paused", stack);
+  });
+});
+
+describe("the panel's controls", () => {
+  let server;
+  let page;
+  const downloads = [];
+  before(async () => {
+    server = await startServer({ files });
+    page = await openPage(browser, server, "", { width: 1100, height: 640 });
+    page.on("download", (download) => downloads.push(download));
+  });
+  after(async () => {
+    await page?.context().close();
+    await server?.stop();
+  });
+
+  // control, value chosen, what the address must then say
+  const choices = [
+    ["#spectrum-view", "real", (v) => v.get("spectrum") === "real"],
+    ["#space-view", "windowed", (v) => v.get("space") === "windowed"],
+    ["#analysis", "kaiser", (v) => /^kaiser/.test(v.get("window") || "")],
+    ["#filter-kind", "band", (v) => v.has("bandpass")],
+    ["#filter-shape", "butterworth", (v) => /^butterworth/.test(v.get("shape") || "")],
+    ["#colour-map", "twilight", (v) => v.get("colormap") === "twilight"],
+  ];
+  for (const [control, value, accept] of choices) {
+    test(`${control} set to ${value}`, async () => {
+      await page.selectOption(control, value);
+      await waitFragment(page, accept, `${control} ${value}`);
+      await panesShowAddress(page, `the state after ${control} ${value}`);
+    });
+  }
+
+  test("the paint value's slider, then a shift-click paints that value", async () => {
+    await page.locator("#paint").fill("0.3");
+    const layout = await pageLayout(page);
+    const rect = paneRect(layout, 0);
+    const camera = { zoom: 1, x: kWidth / 2, y: kHeight / 2 };
+    const at = pixelOfCell(rect, kWidth, kHeight, camera, 30.5, 6.5);
+    // the slider's set goes before the dab, on the same connection
+    await waitFor(async () => (await page.evaluate(() => document.getElementById("paint-value").value)) === "0.30",
+                  "the paint value's output to say 0.30");
+    await page.keyboard.down("Shift");
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.up("Shift");
+    await page.mouse.move(at.x + 1, at.y);
+    await waitFor(async () => {
+      const shown = await page.evaluate(() => document.getElementById("readout").textContent);
+      return /\b30\b.*\b6\b.*value 0\.3\b/.test(shown);
+    }, "the readout of the painted cell (30, 6) to say value 0.3");
+  });
+
+  test("the save button offers the panes as shown", async () => {
+    await page.click("#save");
+    const space = await waitFor(() => downloads.find((d) => /^explorer_space_\d+\.png$/.test(d.suggestedFilename())),
+                                "the space pane's PNG offered");
+    const spectrum = await waitFor(() => downloads.find((d) => /^explorer_spectrum_\d+\.png$/.test(d.suggestedFilename())),
+                                   "the spectrum pane's PNG offered");
+    const folder = scratchPath("panel-save");
+    fs.mkdirSync(folder, { recursive: true });
+    await space.saveAs(path.join(folder, "space.png"));
+    await spectrum.saveAs(path.join(folder, "spectrum.png"));
+    const saved = { space: readPng(path.join(folder, "space.png")), spectrum: readPng(path.join(folder, "spectrum.png")) };
+    await waitPanesMatch(page, cameraOf("", kWidth, kHeight), saved, "the saved panes");
   });
 });
