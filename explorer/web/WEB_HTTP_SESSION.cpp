@@ -8,15 +8,10 @@
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-WEB_HTTP_SESSION::WEB_HTTP_SESSION(boost::asio::ip::tcp::socket&& socket, WEB_HUB& hub,
+WEB_HTTP_SESSION::WEB_HTTP_SESSION(boost::asio::ip::tcp::socket&& socket,
+                                   std::unique_ptr<CONNECTION_PLACE> place, WEB_HUB& hub,
                                    const WEB_SITE& site)
-    : _stream(std::move(socket)), _hub(hub), _site(site) {}
-
-WEB_HTTP_SESSION::~WEB_HTTP_SESSION() {
-  if (!_handedOver) {
-    _hub.release();
-  }
-}
+    : _stream(std::move(socket)), _place(std::move(place)), _hub(hub), _site(site) {}
 
 void WEB_HTTP_SESSION::read() {
   _parser.emplace();
@@ -46,8 +41,8 @@ void WEB_HTTP_SESSION::onRead(beast::error_code error) {
   }
   WEB_REQUEST request = _parser->release();
   if (answerRequest(_site, request, _response)) {
-    _handedOver = true;
-    std::make_shared<WEB_SOCKET>(std::move(_stream), _hub)->start(std::move(request));
+    std::make_shared<WEB_SOCKET>(std::move(_stream), std::move(_place), _hub)
+        ->start(std::move(request));
     return;
   }
   write(_response.keep_alive());

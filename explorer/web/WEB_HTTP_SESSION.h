@@ -3,7 +3,7 @@
 // the connection closes) and kRequestSeconds to arrive; each answered as
 // WEB_HTTP.h says, kept alive when the page asks, or handed over as a
 // WebSocket (WEB_SOCKET.h) when it is an upgrade the server accepts. It
-// holds one of the hub's connection places until it ends or hands over.
+// holds one of the hub's connection places until it ends or hands it over.
 #ifndef WEB_HTTP_SESSION_H
 #define WEB_HTTP_SESSION_H
 
@@ -14,6 +14,7 @@
 #include <boost/beast/http.hpp>
 
 #include "WEB_HTTP.h"
+#include "WEB_OUTBOX.h"
 
 class WEB_HUB;
 
@@ -22,8 +23,8 @@ const int kRequestSeconds = 10;
 
 class WEB_HTTP_SESSION : public std::enable_shared_from_this<WEB_HTTP_SESSION> {
  public:
-  WEB_HTTP_SESSION(boost::asio::ip::tcp::socket&& socket, WEB_HUB& hub, const WEB_SITE& site);
-  ~WEB_HTTP_SESSION();
+  WEB_HTTP_SESSION(boost::asio::ip::tcp::socket&& socket, std::unique_ptr<CONNECTION_PLACE> place,
+                   WEB_HUB& hub, const WEB_SITE& site);
   void start() { read(); }
 
  private:
@@ -33,12 +34,12 @@ class WEB_HTTP_SESSION : public std::enable_shared_from_this<WEB_HTTP_SESSION> {
   void shutdown();
 
   boost::beast::tcp_stream _stream;
+  std::unique_ptr<CONNECTION_PLACE> _place;
   WEB_HUB& _hub;
   const WEB_SITE& _site;
   boost::beast::flat_buffer _buffer;
   std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> _parser;
   WEB_RESPONSE _response;
-  bool _handedOver = false;
 };
 
 #endif

@@ -14,16 +14,11 @@ const auto kStopGrace = std::chrono::seconds(2);
 WEB_HUB::WEB_HUB(boost::asio::io_context& io, EXPLORER_SESSION& session)
     : _io(io), _driver(session, *this), _stateTimer(io), _stopTimer(io) {}
 
-bool WEB_HUB::admit() {
-  if (_stopping || _connections >= kMostConnections) {
-    return false;
+std::unique_ptr<CONNECTION_PLACE> WEB_HUB::admit() {
+  if (_stopping || *_connections >= kMostConnections) {
+    return nullptr;
   }
-  _connections++;
-  return true;
-}
-
-void WEB_HUB::release() {
-  _connections--;
+  return std::make_unique<CONNECTION_PLACE>(_connections);
 }
 
 int WEB_HUB::opened(const std::shared_ptr<WEB_SOCKET>& socket) {

@@ -28,10 +28,9 @@ class WEB_HUB : public WEB_OUTBOX, public WEB_SOCKET_OWNER {
  public:
   WEB_HUB(boost::asio::io_context& io, EXPLORER_SESSION& session);
 
-  // A connection's place among the kMostConnections; false when all are
-  // taken (or the server stops). Each one taken is given back once.
-  bool admit();
-  void release() override;
+  // A connection's place among the kMostConnections; null when all are
+  // taken (or the server stops).
+  std::unique_ptr<CONNECTION_PLACE> admit();
 
   // A WebSocket that has shaken hands: its client number.
   int opened(const std::shared_ptr<WEB_SOCKET>& socket) override;
@@ -64,7 +63,7 @@ class WEB_HUB : public WEB_OUTBOX, public WEB_SOCKET_OWNER {
   WEB_SESSION_DRIVER _driver;
   std::map<int, std::weak_ptr<WEB_SOCKET>> _sockets;
   int _nextClient = 1;
-  int _connections = 0;
+  std::shared_ptr<int> _connections = std::make_shared<int>(0);
   boost::asio::steady_timer _stateTimer;
   bool _stateScheduled = false;
   std::chrono::steady_clock::time_point _lastState;

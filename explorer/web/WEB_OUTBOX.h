@@ -5,6 +5,7 @@
 #ifndef WEB_OUTBOX_H
 #define WEB_OUTBOX_H
 
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -35,6 +36,21 @@ struct WEB_FRAME {
   std::string bytes;
   TILE_KEY tile;  // of a TILE; of a VIEWED its pane
   bool binary() const { return kind == FRAME_KIND::TILE || kind == FRAME_KIND::FILE; }
+};
+
+// One connection's place among those the server allows at once, taken
+// while the object lives. The count it keeps outlives the hub that made it,
+// so a connection that goes last, as the loop is taken apart, gives back
+// its place safely.
+class CONNECTION_PLACE {
+ public:
+  explicit CONNECTION_PLACE(std::shared_ptr<int> taken) : _taken(std::move(taken)) { ++*_taken; }
+  ~CONNECTION_PLACE() { --*_taken; }
+  CONNECTION_PLACE(const CONNECTION_PLACE&) = delete;
+  CONNECTION_PLACE& operator=(const CONNECTION_PLACE&) = delete;
+
+ private:
+  std::shared_ptr<int> _taken;
 };
 
 class WEB_OUTBOX {

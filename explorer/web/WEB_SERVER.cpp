@@ -74,6 +74,8 @@ int runServer(const EXPLORER_OPTIONS& options, const std::string& programPath) {
     return 1;
   }
   net::io_context io(1);
+  // from the start: a signal while the picture loads ends the run as soon as it serves
+  net::signal_set signals(io, SIGINT, SIGTERM);
   tcp::acceptor acceptor(io);
   // bound before the picture is read: a taken port is said at once
   const bool ipv6 = options.serveHost.find(':') != std::string::npos;
@@ -104,7 +106,6 @@ int runServer(const EXPLORER_OPTIONS& options, const std::string& programPath) {
   const WEB_SITE site{root, token};
   WEB_LISTENER listener(acceptor, hub, site);
   listener.start();
-  net::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&hub](boost::system::error_code error, int) {
     if (!error) {
       hub.stop();

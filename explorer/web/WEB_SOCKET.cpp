@@ -11,19 +11,28 @@ namespace net = boost::asio;
 
 namespace {
 
+// A reason can quote what a page sent: in the log and in the close frame
+// (which must be UTF-8, of at most 123 bytes) only printable ASCII of it.
+std::string plain(const std::string& reason, size_t most) {
+  std::string text = reason.substr(0, most);
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7e) {
+      c = '?';
+    }
+  }
+  return text;
+}
+
 void logClosed(const std::string& reason) {
-  std::fprintf(stderr, " Closed a connection: %s\n", reason.c_str());
+  std::fprintf(stderr, " Closed a connection: %s\n", plain(reason, 200).c_str());
   std::fflush(stderr);
 }
 
 }  // namespace
 
-WEB_SOCKET::WEB_SOCKET(beast::tcp_stream&& stream, WEB_SOCKET_OWNER& hub)
-    : _ws(std::move(stream)), _hub(hub) {}
-
-WEB_SOCKET::~WEB_SOCKET() {
-  _hub.release();
-}
+WEB_SOCKET::WEB_SOCKET(beast::tcp_stream&& stream, std::unique_ptr<CONNECTION_PLACE> place,
+                       WEB_SOCKET_OWNER& hub)
+    : _ws(std::move(stream)), _place(std::move(place)), _hub(hub) {}
 
 void WEB_SOCKET::start(WEB_REQUEST request) {
   // the WebSocket keeps its own time: the handshakes and pings
@@ -186,8 +195,7 @@ void WEB_SOCKET::close(websocket::close_code code, const std::string& reason, bo
   if (fault) {
     logClosed(reason);
   }
-  // a close frame's reason holds at most 123 bytes
-  _closeReason = websocket::close_reason(code, reason.substr(0, 120));
+  _closeReason = websocket::close_reason(code, plain(reason, 120));
   while (_queue.size() > (_writing ? 1u : 0u)) {
     _queue.pop_back();
   }

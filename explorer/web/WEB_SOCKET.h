@@ -27,8 +27,6 @@ class WEB_SOCKET;
 class WEB_SOCKET_OWNER {
  public:
   virtual ~WEB_SOCKET_OWNER() = default;
-  // The connection's place among those allowed, given back.
-  virtual void release() = 0;
   virtual bool stopping() const = 0;
   // Shaken hands: the page's client number.
   virtual int opened(const std::shared_ptr<WEB_SOCKET>& socket) = 0;
@@ -43,10 +41,10 @@ const int kIdleSeconds = 30;
 
 class WEB_SOCKET : public std::enable_shared_from_this<WEB_SOCKET> {
  public:
-  // Takes the connection an upgrade request came on (and its place among
-  // the hub's connections).
-  WEB_SOCKET(boost::beast::tcp_stream&& stream, WEB_SOCKET_OWNER& hub);
-  ~WEB_SOCKET();
+  // Takes the connection an upgrade request came on, and its place among
+  // the hub's connections.
+  WEB_SOCKET(boost::beast::tcp_stream&& stream, std::unique_ptr<CONNECTION_PLACE> place,
+             WEB_SOCKET_OWNER& hub);
 
   void start(WEB_REQUEST request);
   void send(WEB_FRAME frame);
@@ -71,6 +69,7 @@ class WEB_SOCKET : public std::enable_shared_from_this<WEB_SOCKET> {
   void closeNow();
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
+  std::unique_ptr<CONNECTION_PLACE> _place;
   WEB_SOCKET_OWNER& _hub;
   int _client = 0;
   boost::beast::flat_buffer _buffer;

@@ -520,7 +520,7 @@ TEST(ServeProgram, SignalsEndItWithStatusZero) {
     }));
     int status = -1;
     ASSERT_TRUE(server.process->waitExit(30, status));
-    EXPECT_EQ(status, 0) << signal;
+    EXPECT_EQ(status, 0) << signal << ": " << server.process->errors();
     EXPECT_NE(server.process->output().find(" Stopped serving"), std::string::npos);
   }
 }
