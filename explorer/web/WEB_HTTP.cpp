@@ -116,6 +116,11 @@ bool answerRequest(const WEB_SITE& site, const WEB_REQUEST& request, WEB_RESPONS
                version, keepAlive, response);
     return false;
   }
+  if (boost::beast::websocket::is_upgrade(request)) {
+    textAnswer(http::status::not_found, "No WebSocket here: it is at /socket\n", version, false,
+               response);
+    return false;
+  }
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
     textAnswer(http::status::method_not_allowed, "Only GET and HEAD\n", version, keepAlive,
                response);

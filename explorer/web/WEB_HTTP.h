@@ -1,10 +1,11 @@
 // The answer to a page's HTTP request (docs/web_protocol.md): the token,
 // from the query (`?token=`) or the cookie set from it, before anything
 // else (403 without it); then the WebSocket upgrade at /socket, accepted
-// only from the server's own Origin; then GET and HEAD of the web folder's
-// files (WEB_STATIC_FILES.h), the page itself setting the cookie. Every
-// answer carries the headers that keep a browser from sniffing types,
-// caching, leaking the address or loading from elsewhere.
+// only from the server's own Origin (an upgrade elsewhere is 404); then GET
+// and HEAD of the web folder's files (WEB_STATIC_FILES.h), the page itself
+// setting the cookie. Every answer carries the headers that keep a browser
+// from sniffing types, caching, leaking the address or loading from
+// elsewhere.
 #ifndef WEB_HTTP_H
 #define WEB_HTTP_H
 

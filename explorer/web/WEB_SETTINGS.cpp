@@ -345,9 +345,12 @@ std::string sessionFragment(const EXPLORER_SESSION& session) {
       fragment += "&bandpass=" + period(filter.bandShort) + ":" + period(filter.bandLong);
       break;
   }
-  fragment += std::string("&shape=") + shapeName(filter.shape);
-  if (filter.shape == FILTER_SHAPE::BUTTERWORTH) {
-    fragment += ":" + std::to_string(filter.order);
+  // a shape only with a filter, as on the command line
+  if (filter.kind != FILTER_KIND::NONE) {
+    fragment += std::string("&shape=") + shapeName(filter.shape);
+    if (filter.shape == FILTER_SHAPE::BUTTERWORTH) {
+      fragment += ":" + std::to_string(filter.order);
+    }
   }
   const ANALYSIS& analysis = session.model.analysis();
   fragment += "&window=" + (analysis.kind == ANALYSIS_KIND::WINDOW ? analysis.window.name()

@@ -28,8 +28,8 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
 bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::string& message);
 
 // The session's part of the fragment: space, spectrum, colormap, the filter
-// (lowpass, highpass, bandpass or nofilter, and shape), window,
-// periodic-smooth and, of a stack, frame.
+// (lowpass, highpass, bandpass or nofilter, and with a filter its shape),
+// window, periodic-smooth and, of a stack, frame.
 std::string sessionFragment(const EXPLORER_SESSION& session);
 
 #endif

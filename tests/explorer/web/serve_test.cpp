@@ -297,6 +297,7 @@ TEST(ServeProgram, HttpNeedsTheTokenAndServesOnlyThePagesFiles) {
     bool opens;
   };
   const std::string origin = "http://127.0.0.1:" + std::to_string(server.port);
+  int refusal0 = 0;
   const UPGRADE upgrades[] = {
       {{{"Origin", origin}}, false},
       {{{"Cookie", "fieldexplorer_token=" + server.token}}, false},
@@ -316,6 +317,11 @@ TEST(ServeProgram, HttpNeedsTheTokenAndServesOnlyThePagesFiles) {
       EXPECT_EQ(refusal, 403);
     }
   }
+  TEST_SOCKET elsewhere;
+  EXPECT_FALSE(elsewhere.open(
+      server.port, "/", {{"Cookie", "fieldexplorer_token=" + server.token}, {"Origin", origin}},
+      refusal0));
+  EXPECT_EQ(refusal0, 404);
   TEST_SOCKET byQuery;
   int refusal = 0;
   EXPECT_TRUE(

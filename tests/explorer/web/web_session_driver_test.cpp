@@ -126,7 +126,7 @@ TEST(WebSessionDriver, HelloGetsTheStateAndEachCommandOneOfItsOwn) {
   EXPECT_TRUE(state["profile"][0][2].is_null());  // bin 0's infinite period
   EXPECT_EQ(state["fragment"],
             "space=picture&spectrum=magnitude&colormap=own&nofilter=on&"
-            "shape=gaussian&window=none&periodic-smooth=off");
+            "window=none&periodic-smooth=off");
 
   // a second page: its own first state has the maps, the first page's second none
   f.greet(2);

@@ -192,7 +192,7 @@ TEST(WebSettings, TheSessionsFragmentBringsAnotherSessionToItsState) {
   EXPLORER_SESSION session;
   adoptLopsided(session);
   EXPECT_EQ(sessionFragment(session),
-            "space=picture&spectrum=magnitude&colormap=own&nofilter=on&shape=gaussian&"
+            "space=picture&spectrum=magnitude&colormap=own&nofilter=on&"
             "window=none&periodic-smooth=off");
 }
 
