@@ -48,6 +48,28 @@ int sinkSeek(void* cookie, off64_t* offset, int whence) {
   return 0;
 }
 
+// Runs the writer into `file`, flushes it (to the disk too with `sync`) and
+// closes it; false with a reason when any of that fails.
+bool writeAndClose(const FILE_WRITER& writer, FILE* file, bool sync, std::string& reason) {
+  bool ok = writer(file, reason);
+  if (ok && std::fflush(file) != 0) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (ok && sync && fsync(fileno(file)) != 0 && errno != EINVAL) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok && reason.empty()) {
+    reason = "write failed";
+  }
+  return ok;
+}
+
 std::string temporaryBeside(const std::string& target) {
   static unsigned counter = 0;
   return target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
@@ -68,24 +90,9 @@ bool writeWholeFile(const std::string& path, const FILE_WRITER& writer, std::str
     unlink(path.c_str());
     return false;
   }
-  bool ok = writer(file, reason);
-  if (ok && std::fflush(file) != 0) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  if (ok && fsync(fileno(file)) != 0 && errno != EINVAL) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  if (std::fclose(file) != 0 && ok) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
+  const bool ok = writeAndClose(writer, file, true, reason);
   if (!ok) {
     unlink(path.c_str());
-    if (reason.empty()) {
-      reason = "write failed";
-    }
   }
   return ok;
 }
@@ -101,20 +108,9 @@ bool writeToBytes(const FILE_WRITER& writer, std::vector<uint8_t>& bytes, std::s
     reason = std::strerror(errno);
     return false;
   }
-  bool ok = writer(stream, reason);
-  if (ok && std::fflush(stream) != 0) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  if (std::fclose(stream) != 0 && ok) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
+  const bool ok = writeAndClose(writer, stream, false, reason);
   if (!ok) {
     bytes.clear();
-    if (reason.empty()) {
-      reason = "write failed";
-    }
   }
   return ok;
 }

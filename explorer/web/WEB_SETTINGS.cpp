@@ -9,6 +9,7 @@
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
+#include "WEB_PERCENT.h"
 
 namespace {
 
@@ -253,35 +254,6 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-bool percentDecode(const std::string& text, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0) {
-      return false;
-    }
-    out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-    i += 2;
-  }
-  return true;
-}
-
 const char* const kFragmentNames[] = {"space",    "spectrum",        "colormap", "lowpass",
                                       "highpass", "bandpass",        "nofilter", "shape",
                                       "window",   "periodic-smooth", "frame"};
@@ -305,8 +277,8 @@ bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::stri
     }
     const size_t equals = part.find('=');
     std::string name, value;
-    if (!percentDecode(part.substr(0, equals), name) ||
-        (equals != std::string::npos && !percentDecode(part.substr(equals + 1), value))) {
+    if (!percentDecoded(part.substr(0, equals), name) ||
+        (equals != std::string::npos && !percentDecoded(part.substr(equals + 1), value))) {
       message = "the address's fragment has a bad %-encoding";
       return false;
     }

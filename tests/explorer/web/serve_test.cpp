@@ -98,6 +98,19 @@ void start(SETUP& setup, const std::vector<std::string>& arguments, SERVER& serv
   ASSERT_TRUE(SERVED_EXPLORER::parseServing(line, server.port, server.token)) << line;
 }
 
+// The server ends with status 0 and its last line.
+void expectStopped(SERVED_EXPLORER& process) {
+  int status = -1;
+  ASSERT_TRUE(process.waitExit(30, status));
+  EXPECT_EQ(status, 0) << process.errors();
+  EXPECT_NE(process.output().find(" Stopped serving"), std::string::npos) << process.output();
+}
+
+void expectStoppedBy(SERVED_EXPLORER& process, int signal) {
+  process.signal(signal);
+  expectStopped(process);
+}
+
 std::string header(const HTTP_ANSWER& answer, http::field field) {
   return std::string(answer[field]);
 }
@@ -326,10 +339,7 @@ TEST(ServeProgram, HttpNeedsTheTokenAndServesOnlyThePagesFiles) {
   int refusal = 0;
   EXPECT_TRUE(
       byQuery.open(server.port, "/socket?token=" + server.token, {{"Origin", origin}}, refusal));
-  server.process->signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(server.process->waitExit(30, status));
-  EXPECT_EQ(status, 0);
+  expectStoppedBy(*server.process, SIGTERM);
 }
 
 TEST(ServeProgram, APageDrivesTheSessionOverItsWebSocket) {
@@ -473,11 +483,7 @@ TEST(ServeProgram, APageDrivesTheSessionOverItsWebSocket) {
   EXPECT_TRUE(readUntil(page, [](const std::string& bytes, bool binary) {
     return !binary && JSON::parse(bytes)["t"] == "stopped";
   }));
-  int status = -1;
-  ASSERT_TRUE(server.process->waitExit(30, status));
-  EXPECT_EQ(status, 0) << server.process->errors();
-  EXPECT_NE(server.process->output().find(" Stopped serving"), std::string::npos)
-      << server.process->output();
+  expectStopped(*server.process);
   EXPECT_EQ(server.process->output().find("Closed a connection"), std::string::npos);
 
   // a fresh session's save is --save's files
@@ -507,9 +513,8 @@ TEST(ServeProgram, APageDrivesTheSessionOverItsWebSocket) {
         << sent << " vs " << written;
   }
   EXPECT_EQ(setup.folder.entries(), before);
-  freshPage.sendText(R"({"t":"quit"})");
-  ASSERT_TRUE(fresh.process->waitExit(30, status));
-  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(freshPage.sendText(R"({"t":"quit"})"));
+  expectStopped(*fresh.process);
 }
 
 TEST(ServeProgram, SignalsEndItWithStatusZero) {
@@ -524,10 +529,7 @@ TEST(ServeProgram, SignalsEndItWithStatusZero) {
     EXPECT_TRUE(readUntil(page, [](const std::string& bytes, bool binary) {
       return !binary && JSON::parse(bytes)["t"] == "stopped";
     }));
-    int status = -1;
-    ASSERT_TRUE(server.process->waitExit(30, status));
-    EXPECT_EQ(status, 0) << signal << ": " << server.process->errors();
-    EXPECT_NE(server.process->output().find(" Stopped serving"), std::string::npos);
+    expectStopped(*server.process);
   }
 }
 
@@ -592,9 +594,7 @@ TEST(ServeProgram, AStackPlaysAndFillsItsSpectrogramOnTheServersClock) {
   }
   EXPECT_TRUE(shown);
   ASSERT_TRUE(page.sendText(R"({"t":"quit"})"));
-  int status = -1;
-  ASSERT_TRUE(server.process->waitExit(30, status));
-  EXPECT_EQ(status, 0);
+  expectStopped(*server.process);
 }
 
 TEST(ServeProgram, ALiveStreamIsFollowed) {
@@ -619,9 +619,7 @@ TEST(ServeProgram, ALiveStreamIsFollowed) {
   EXPECT_TRUE(followed) << "the live frames did not reach the pane";
   producer.kill();
   ASSERT_TRUE(page.sendText(R"({"t":"quit"})"));
-  int status = -1;
-  ASSERT_TRUE(server.process->waitExit(30, status));
-  EXPECT_EQ(status, 0);
+  expectStopped(*server.process);
 }
 
 // A plain TCP connection to the server, left open.
@@ -687,10 +685,7 @@ TEST(ServeProgram, MoreThan128ConnectionsAreClosedAtOnce) {
   for (const int fd : open) {
     close(fd);
   }
-  server.process->signal(SIGINT);
-  int status = -1;
-  ASSERT_TRUE(server.process->waitExit(30, status));
-  EXPECT_EQ(status, 0);
+  expectStoppedBy(*server.process, SIGINT);
 }
 
 TEST(ServeProgram, AnotherHostThanLoopbackIsWarnedOf) {
@@ -707,15 +702,11 @@ TEST(ServeProgram, AnotherHostThanLoopbackIsWarnedOf) {
             " The token is the only guard of this session on 0.0.0.0: rather keep the "
             "default 127.0.0.1 and tunnel: ssh -L " +
                 std::to_string(port) + ":localhost:" + std::to_string(port) + " 0.0.0.0");
-  process.signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(process.waitExit(30, status));
-  EXPECT_EQ(status, 0);
+  expectStoppedBy(process, SIGTERM);
   // the default host is not warned of
   SERVER plain;
   start(setup, {"lopsided.png"}, plain);
-  plain.process->signal(SIGTERM);
-  ASSERT_TRUE(plain.process->waitExit(30, status));
+  expectStoppedBy(*plain.process, SIGTERM);
   EXPECT_EQ(plain.process->output().find("only guard"), std::string::npos);
 }
 
@@ -764,11 +755,8 @@ TEST(ServeProgram, WrongSetupsAreRefused) {
   SERVER given;
   start(setup, {"lopsided.png"}, given, {{"FIELDEXPLORER_TOKEN", "given_Token-0123456789"}});
   EXPECT_EQ(given.token, "given_Token-0123456789");
-  holder.process->signal(SIGTERM);
-  given.process->signal(SIGTERM);
-  int status = -1;
-  EXPECT_TRUE(holder.process->waitExit(30, status));
-  EXPECT_TRUE(given.process->waitExit(30, status));
+  expectStoppedBy(*holder.process, SIGTERM);
+  expectStoppedBy(*given.process, SIGTERM);
 }
 
 }  // namespace

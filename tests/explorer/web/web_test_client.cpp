@@ -152,17 +152,15 @@ bool TEST_SOCKET::open(int port, const std::string& target, const HEADERS& heade
 }
 
 bool TEST_SOCKET::sendText(const std::string& text) {
-  _ws.text(true);
-  bool done = false, ok = false;
-  _ws.async_write(net::buffer(text), [&](beast::error_code error, size_t) {
-    ok = !error;
-    done = true;
-  });
-  return run(done, 20) && ok;
+  return send(text, false);
 }
 
 bool TEST_SOCKET::sendBinary(const std::string& bytes) {
-  _ws.binary(true);
+  return send(bytes, true);
+}
+
+bool TEST_SOCKET::send(const std::string& bytes, bool binary) {
+  _ws.binary(binary);
   bool done = false, ok = false;
   _ws.async_write(net::buffer(bytes), [&](beast::error_code error, size_t) {
     ok = !error;

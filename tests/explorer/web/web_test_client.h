@@ -43,6 +43,7 @@ class TEST_SOCKET {
   std::string closeReason() const { return _closeReason; }
 
  private:
+  bool send(const std::string& bytes, bool binary);
   // Runs the context until `done` or the deadline; at the deadline the
   // operation is cancelled and false comes back.
   bool run(bool& done, double seconds);
