@@ -262,6 +262,38 @@ TEST(WebSessionDriver, ANewerViewLeavesTheOldersTilesUnwantedAndTheirRecordsForg
   EXPECT_TRUE(next.tile == first.tile);
 }
 
+TEST(WebSessionDriver, AViewFinerThanTheFinestMadeMakesThatLevel) {
+  // a field wide enough that its views are first made from level 1 up
+  EXPLORER_SESSION session;
+  RECORDER outbox;
+  WEB_SESSION_DRIVER driver(session, outbox);
+  outbox.driver = &driver;
+  LOADED_FIELD picture;
+  picture.cells = lopsidedField(4096, 3, 9);
+  picture.info.picture = true;
+  session.model.adopt(std::move(picture), "wide");
+  driver.connect(1);
+  std::string reason;
+  ASSERT_TRUE(driver.receive(1, R"({"t":"hello"})", reason));
+  driver.sendState();
+  std::vector<JSON> states = statesOf(outbox.take(1));
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0]["panes"][0]["finest"], 1);
+  EXPECT_EQ(states[0]["panes"][0]["levels"][0], JSON({4096, 3}));
+  ASSERT_TRUE(driver.receive(1, R"({"t":"view","pane":0,"level":0,"tiles":[[15,0]]})", reason));
+  SENT sent = sentOf(outbox.take(1));
+  ASSERT_EQ(sent.tiles.size(), 1u);
+  EXPECT_EQ(sent.tiles[0].level, 0);
+  EXPECT_EQ(sent.tiles[0].column, 15);
+  EXPECT_EQ(sent.tiles[0].width, 256);
+  EXPECT_EQ(sent.tiles[0].height, 3);
+  ASSERT_TRUE(driver.stateDue());  // the pane changed: every page is told
+  driver.sendState();
+  states = statesOf(outbox.take(1));
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0]["panes"][0]["finest"], 0);
+}
+
 TEST(WebSessionDriver, BadMessagesAndThoseBeforeHelloCloseTheConnection) {
   FIXTURE f;
   f.driver.connect(1);
