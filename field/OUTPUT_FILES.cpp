@@ -2,11 +2,73 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 namespace {
+
+// A stream's writes into a vector, with seeking as in a file: a writer may
+// go back to fill in a header, and a write past the end leaves zeros
+// before it.
+struct MEMORY_SINK {
+  std::vector<uint8_t>* bytes;
+  size_t at;
+};
+
+ssize_t sinkWrite(void* cookie, const char* data, size_t size) {
+  MEMORY_SINK& sink = *static_cast<MEMORY_SINK*>(cookie);
+  std::vector<uint8_t>& bytes = *sink.bytes;
+  try {
+    if (sink.at + size > bytes.size()) {
+      bytes.resize(sink.at + size);
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return -1;
+  }
+  std::memcpy(bytes.data() + sink.at, data, size);
+  sink.at += size;
+  return static_cast<ssize_t>(size);
+}
+
+int sinkSeek(void* cookie, off64_t* offset, int whence) {
+  MEMORY_SINK& sink = *static_cast<MEMORY_SINK*>(cookie);
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(sink.at)
+                                            : static_cast<off64_t>(sink.bytes->size());
+  const off64_t to = base + *offset;
+  if (to < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  sink.at = static_cast<size_t>(to);
+  *offset = to;
+  return 0;
+}
+
+// Runs the writer into `file`, flushes it (to the disk too with `sync`) and
+// closes it; false with a reason when any of that fails.
+bool writeAndClose(const FILE_WRITER& writer, FILE* file, bool sync, std::string& reason) {
+  bool ok = writer(file, reason);
+  if (ok && std::fflush(file) != 0) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (ok && sync && fsync(fileno(file)) != 0 && errno != EINVAL) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    reason = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok && reason.empty()) {
+    reason = "write failed";
+  }
+  return ok;
+}
 
 std::string temporaryBeside(const std::string& target) {
   static unsigned counter = 0;
@@ -28,24 +90,27 @@ bool writeWholeFile(const std::string& path, const FILE_WRITER& writer, std::str
     unlink(path.c_str());
     return false;
   }
-  bool ok = writer(file, reason);
-  if (ok && std::fflush(file) != 0) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  if (ok && fsync(fileno(file)) != 0 && errno != EINVAL) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  if (std::fclose(file) != 0 && ok) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
+  const bool ok = writeAndClose(writer, file, true, reason);
   if (!ok) {
     unlink(path.c_str());
-    if (reason.empty()) {
-      reason = "write failed";
-    }
+  }
+  return ok;
+}
+
+bool writeToBytes(const FILE_WRITER& writer, std::vector<uint8_t>& bytes, std::string& reason) {
+  bytes.clear();
+  MEMORY_SINK sink = {&bytes, 0};
+  cookie_io_functions_t functions = {};
+  functions.write = sinkWrite;
+  functions.seek = sinkSeek;
+  FILE* stream = fopencookie(&sink, "wb", functions);
+  if (stream == nullptr) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  const bool ok = writeAndClose(writer, stream, false, reason);
+  if (!ok) {
+    bytes.clear();
   }
   return ok;
 }

@@ -3,10 +3,12 @@
 // renames them all only when every one is complete, so a failed run
 // replaces no earlier file; what was not committed is removed. keepNewFile
 // gives a written file a name that no earlier file has, never replacing
-// one (the window's saves).
+// one (the window's saves). writeToBytes runs a file's writer into memory
+// instead, for the same bytes without a file (the web page's saves).
 #ifndef OUTPUT_FILES_H
 #define OUTPUT_FILES_H
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -18,6 +20,11 @@ using FILE_WRITER = std::function<bool(FILE* file, std::string& reason)>;
 // Writes `writer`'s content into a new file `path` (which must not exist),
 // flushing and closing it; false with a reason (and no file) on failure.
 bool writeWholeFile(const std::string& path, const FILE_WRITER& writer, std::string& reason);
+
+// Writes `writer`'s content into `bytes` (replacing what they held) through
+// a stream over memory: the very bytes writeWholeFile would put in a file.
+// False with a reason (and `bytes` empty) on failure.
+bool writeToBytes(const FILE_WRITER& writer, std::vector<uint8_t>& bytes, std::string& reason);
 
 class OUTPUT_BATCH {
  public:

@@ -35,13 +35,17 @@ void nextSpectrumView(EXPLORER_SESSION& session) {
 
 void nextColormap(EXPLORER_SESSION& session) {
   if (!session.mapGiven) {
-    session.mapGiven = true;
-    session.map = COLORMAP::GREY;
+    setColormap(session, true, COLORMAP::GREY);
   } else if (session.map == COLORMAP::DIVERGING) {
-    session.mapGiven = false;
+    setColormap(session, false, session.map);
   } else {
-    session.map = static_cast<COLORMAP>(static_cast<int>(session.map) + 1);
+    setColormap(session, true, static_cast<COLORMAP>(static_cast<int>(session.map) + 1));
   }
+}
+
+void setColormap(EXPLORER_SESSION& session, bool given, COLORMAP map) {
+  session.mapGiven = given;
+  session.map = map;
   say(session, session.mapGiven ? std::string(" Colour map: ") + colormapName(session.map)
                                 : std::string(" Colour map: each view's own"));
 }
@@ -75,46 +79,23 @@ void reloadPicture(EXPLORER_SESSION& session) {
   }
 }
 
+std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_SESSION& session) {
+  return shownViewFiles(session.model, session.spaceView,
+                        mapForView(session.spaceView, session.mapGiven, session.map),
+                        session.spectrumView,
+                        mapForView(session.spectrumView, session.mapGiven, session.map));
+}
+
 void saveShownViews(EXPLORER_SESSION& session) {
-  struct SAVE {
-    VIEW view;
-    COLORMAP map;
-    const char* prefix;
-    bool values;  // the view's values as .npy too
-  };
-  const SAVE saves[] = {
-      {session.spaceView, mapForView(session.spaceView, session.mapGiven, session.map),
-       "explorer_space_", true},
-      {session.spectrumView, mapForView(session.spectrumView, session.mapGiven, session.map),
-       "explorer_spectrum_", true},
-      {VIEW::PICTURE, COLORMAP::GREY, "explorer_picture_", false},
-  };
-  auto report = [&](bool ok, const std::string& name, const std::string& error) {
-    if (ok) {
+  for (const SHOWN_VIEW_FILE& file : shownViewFiles(session)) {
+    std::string name, error;
+    if (keepNewFile(file.prefix, file.suffix, file.write, name, error)) {
       say(session, " Wrote " + name);
       session.lastSaved = name;
     } else {
       say(session, error);
     }
-  };
-  for (const SAVE& save : saves) {
-    std::string name, error;
-    const bool ok = keepViewFile(session.model, save.view, save.map, save.prefix, name, error);
-    report(ok, name, error);
-    if (save.values) {
-      report(keepViewDataFile(session.model, save.view, save.prefix, name, error), name, error);
-    }
   }
-  std::string name, error;
-  bool ok = keepViewFile(session.model, VIEW::FILTERED, COLORMAP::GREY, "explorer_filtered_", name,
-                         error);
-  report(ok, name, error);
-  // the weights as the mask view holds them: loaded again with no filter,
-  // they give the same filtered field
-  ok = keepViewFile(session.model, VIEW::MASK, COLORMAP::GREY, "explorer_weights_", name, error);
-  report(ok, name, error);
-  ok = keepProfileFile(session.model, "explorer_profile_", name, error);
-  report(ok, name, error);
 }
 
 void toggleRecording(EXPLORER_SESSION& session) {
@@ -261,14 +242,21 @@ void nextAnalysis(EXPLORER_SESSION& session) {
 }
 
 void changeBrushRadius(EXPLORER_SESSION& session, double factor) {
-  session.brushRadius = std::fmin(200.0, std::fmax(0.5, session.brushRadius * factor));
+  setBrushRadius(session, session.brushRadius * factor);
+}
+
+void setBrushRadius(EXPLORER_SESSION& session, double radius) {
+  session.brushRadius = std::fmin(200.0, std::fmax(0.5, radius));
   char line[64];
   std::snprintf(line, sizeof(line), " Brush radius %.3g cells", session.brushRadius);
   say(session, line);
 }
 
 void changePaintValue(EXPLORER_SESSION& session, float step) {
-  const float value = std::round((session.paintValue + step) * 10.0f) / 10.0f;
+  setPaintValue(session, std::round((session.paintValue + step) * 10.0f) / 10.0f);
+}
+
+void setPaintValue(EXPLORER_SESSION& session, float value) {
   session.paintValue = std::fmin(1.0f, std::fmax(0.0f, value));
   char line[64];
   std::snprintf(line, sizeof(line), " Paint value %.2g", session.paintValue);

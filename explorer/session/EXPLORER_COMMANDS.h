@@ -5,18 +5,29 @@
 #define EXPLORER_COMMANDS_H
 
 #include <string>
+#include <vector>
 
 #include "EXPLORER_SESSION.h"
+#include "SAVED_VIEWS.h"
 
 void nextSpaceView(EXPLORER_SESSION& session);
 void setSpaceView(EXPLORER_SESSION& session, VIEW view);
 void nextSpectrumView(EXPLORER_SESSION& session);
 void setSpectrumView(EXPLORER_SESSION& session, VIEW view);
 void nextColormap(EXPLORER_SESSION& session);
+// `given` false: each view its own map (`map` kept for when one is given).
+void setColormap(EXPLORER_SESSION& session, bool given, COLORMAP map);
 void reloadPicture(EXPLORER_SESSION& session);
+// `w`: the files of what the panes show (SAVED_VIEWS.h), kept under new
+// names in the working folder.
 void saveShownViews(EXPLORER_SESSION& session);
+std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_SESSION& session);
 void changeBrushRadius(EXPLORER_SESSION& session, double factor);
 void changePaintValue(EXPLORER_SESSION& session, float step);
+// The picture brush's radius (0.5 to 200 cells) and paint value (0 to 1),
+// clamped to those limits.
+void setBrushRadius(EXPLORER_SESSION& session, double radius);
+void setPaintValue(EXPLORER_SESSION& session, float value);
 // Scales the mask brush's radius, within its limits.
 void changeMaskBrushRadius(EXPLORER_SESSION& session, double factor);
 void toggleMaskBrushSoftness(EXPLORER_SESSION& session);

@@ -1,5 +1,7 @@
 #include "EXPLORER_OPTIONS.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <set>
 
@@ -32,7 +34,78 @@ bool takeValue(const std::vector<std::string>& arguments, size_t& i, const std::
   return true;
 }
 
+bool isDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A host name as DNS has them: labels of letters, digits and '-' (not at
+// either end) joined by dots.
+bool isHostName(const std::string& host) {
+  if (host.empty() || host.size() > 253) {
+    return false;
+  }
+  size_t start = 0;
+  while (start <= host.size()) {
+    size_t end = host.find('.', start);
+    if (end == std::string::npos) {
+      end = host.size();
+    }
+    const std::string label = host.substr(start, end - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+        label.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") !=
+            std::string::npos) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool isIpv6Literal(const std::string& host) {
+  unsigned char address[16];
+  return inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
 }  // namespace
+
+bool parseServeAddress(const std::string& value, std::string& host, int& port,
+                       std::string& culprit) {
+  culprit = "--serve needs [HOST:]PORT with PORT from 0 to 65535, not '" + value + "'";
+  std::string hostPart, portPart = value;
+  bool bracketed = false;
+  if (!value.empty() && value[0] == '[') {
+    const size_t close = value.find(']');
+    if (close == std::string::npos || close + 1 >= value.size() || value[close + 1] != ':') {
+      return false;
+    }
+    hostPart = value.substr(1, close - 1);
+    portPart = value.substr(close + 2);
+    bracketed = true;
+  } else if (value.find(':') != std::string::npos) {
+    const size_t colon = value.find(':');
+    if (value.find(':', colon + 1) != std::string::npos) {
+      culprit = "--serve: an IPv6 address goes in brackets, as [::1]:PORT, not '" + value + "'";
+      return false;
+    }
+    hostPart = value.substr(0, colon);
+    portPart = value.substr(colon + 1);
+    if (hostPart.empty()) {
+      return false;
+    }
+  }
+  if (!isDigits(portPart) || portPart.size() > 5 || std::stol(portPart) > 65535) {
+    return false;
+  }
+  if (bracketed ? !isIpv6Literal(hostPart) : !hostPart.empty() && !isHostName(hostPart)) {
+    culprit = "--serve: '" + hostPart + "' is no IPv4 or IPv6 address nor host name";
+    return false;
+  }
+  host = hostPart.empty() ? "127.0.0.1" : hostPart;
+  port = static_cast<int>(std::stol(portPart));
+  culprit.clear();
+  return true;
+}
 
 namespace {
 
@@ -237,6 +310,20 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       options.liveStream = value;
       continue;
     }
+    if (!takeValue(arguments, i, "--serve", value, matched, culprit)) {
+      return false;
+    }
+    if (matched) {
+      if (!seen.insert("--serve").second) {
+        culprit = "--serve given twice";
+        return false;
+      }
+      if (!parseServeAddress(value, options.serveHost, options.servePort, culprit)) {
+        return false;
+      }
+      options.serve = true;
+      continue;
+    }
     if (!parseFilterOrAnalysis(arguments, i, options, seen, culprit, matched)) {
       return false;
     }
@@ -248,6 +335,10 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
   }
   if (!options.liveStream.empty() && !options.files.empty()) {
     culprit = "--live and FILE cannot both be given";
+    return false;
+  }
+  if (options.serve && options.headless()) {
+    culprit = "--serve cannot be given with --save or --profile";
     return false;
   }
   if (seen.count("--shape") != 0 && options.filter.kind == FILTER_KIND::NONE) {
@@ -330,6 +421,12 @@ std::string helpText() {
          "  --live NAME        show the field a running program publishes as stream NAME\n"
          "                     (FIELD_STREAM), frame by frame; with --save or --profile,\n"
          "                     write the next frame's views and exit\n"
+         "  --serve [HOST:]PORT\n"
+         "                     no window: serve the session to web browsers on HOST\n"
+         "                     (127.0.0.1 unless given, [::1] for IPv6) and PORT (0: a\n"
+         "                     free one) at the address it prints, whose token guards\n"
+         "                     it (FIELDEXPLORER_TOKEN sets it); not with --save or\n"
+         "                     --profile. Ends on a page's q, or SIGINT or SIGTERM\n"
          "  --help             this text\n"
          "  --version          the version\n"
          "\n"

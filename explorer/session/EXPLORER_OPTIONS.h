@@ -1,5 +1,7 @@
 // The explorer's command line: fieldexplorer [OPTIONS] [FILE...]. Several
 // FILE arguments are the frames of a stack in the order given (FIELD_STACK.h).
+// --serve [HOST:]PORT serves the session to web browsers instead of opening
+// the window (explorer/web/).
 // parseOptions
 // fills EXPLORER_OPTIONS or says what is wrong; the caller prints the usage
 // line (usageLine) with the culprit and ends with status 2.
@@ -41,10 +43,21 @@ struct EXPLORER_OPTIONS {
   ANALYSIS analysis;
   std::string profileFile;  // empty: no profile
   std::string liveStream;   // empty: not live; else the stream followed
+  // --serve: the address the session is served on to web browsers
+  bool serve = false;
+  std::string serveHost = "127.0.0.1";  // an IPv6 literal without its brackets
+  int servePort = 0;                    // 0: a free port
   bool help = false;
   bool version = false;
   bool headless() const { return !saves.empty() || !profileFile.empty(); }
 };
+
+// --serve's value, [HOST:]PORT: PORT 0 to 65535 in decimal; HOST an IPv4
+// literal, an IPv6 literal in brackets ([::1]) or a host name (letters,
+// digits, '-' and '.', labels of 1 to 63, at most 253 in all); without it
+// 127.0.0.1. False with `culprit` set.
+bool parseServeAddress(const std::string& value, std::string& host, int& port,
+                       std::string& culprit);
 
 // False with `culprit` set to a sentence naming the wrong argument.
 bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& options,

@@ -46,10 +46,25 @@ bool paintAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px, int py)
   if (viewer.pointerPane != 0) {
     return false;
   }
+  return paintCell(session, viewer.pointerX, viewer.pointerY);
+}
+
+bool paintCell(EXPLORER_SESSION& session, double x, double y) {
   // the brush is centred on the cell under the pointer
-  const double cx = std::floor(viewer.pointerX) + 0.0;
-  const double cy = std::floor(viewer.pointerY) + 0.0;
-  return session.model.paint(cx, cy, session.brushRadius, session.paintValue);
+  return session.model.paint(std::floor(x), std::floor(y), session.brushRadius, session.paintValue);
+}
+
+bool paintMaskCells(EXPLORER_SESSION& session, double x0, double y0, double x1, double y1,
+                    bool pass) {
+  if (session.spectrumView == VIEW::SPECTROGRAM) {
+    return false;
+  }
+  MASK_BRUSH brush = session.maskBrush;
+  brush.action = pass ? BRUSH_ACTION::PASS : BRUSH_ACTION::STOP;
+  session.model.paintMask(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                          static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
+                          brush);
+  return true;
 }
 
 bool paintMaskAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px0, int py0, int px1,
@@ -58,8 +73,8 @@ bool paintMaskAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px0, in
   if (viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM) {
     return false;
   }
-  const int x0 = static_cast<int>(std::floor(viewer.pointerX));
-  const int y0 = static_cast<int>(std::floor(viewer.pointerY));
+  const double x0 = viewer.pointerX;
+  const double y0 = viewer.pointerY;
   // the end is measured in the spectrum pane even where the pointer has left it
   // (over the picture pane it would give a picture cell); the mask clips it
   const PANE_RECT spectrumPane =
@@ -68,10 +83,5 @@ bool paintMaskAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px0, in
   cellUnderPixel(spectrumPane, session.model.xRes(), session.model.yRes(), viewer.camera, px1, py1,
                  endX, endY);
   pointAt(session, viewer, px1, py1);
-  const int x1 = static_cast<int>(std::floor(endX));
-  const int y1 = static_cast<int>(std::floor(endY));
-  MASK_BRUSH brush = session.maskBrush;
-  brush.action = pass ? BRUSH_ACTION::PASS : BRUSH_ACTION::STOP;
-  session.model.paintMask(x0, y0, x1, y1, brush);
-  return true;
+  return paintMaskCells(session, x0, y0, endX, endY, pass);
 }

@@ -17,6 +17,17 @@ void printReadout(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer);
 // Pointer at pixel (px, py) of the viewer: which pane and cell.
 void pointAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px, int py);
 
+// A paint dab at cell (x, y) of the picture (continuous: the brush is
+// centred on the cell holding it). True when a cell changed.
+bool paintCell(EXPLORER_SESSION& session, double x, double y);
+
+// A mask stroke from spectrum cell (x0, y0) to (x1, y1), which the mask
+// clips: stops, or with `pass` passes, the frequencies under the mask
+// brush. False, with nothing done, while the spectrum pane shows the
+// spectrogram.
+bool paintMaskCells(EXPLORER_SESSION& session, double x0, double y0, double x1, double y1,
+                    bool pass);
+
 // A paint stroke at pixel (px, py): paints the picture when it lies over
 // the space pane. True when a cell changed.
 bool paintAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px, int py);

@@ -57,34 +57,41 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
   return batch.commit(error);
 }
 
-bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const std::string& prefix,
-                  std::string& name, std::string& error) {
-  FIELD_2D values;
-  VIEW_RANGE range;
-  computeView(model, view, values, range);
-  return keepNewFile(
-      prefix, ".png",
-      [&](FILE* file, std::string& reason) { return writeViewPng(file, values, map, reason); },
-      name, error);
+namespace {
+
+FILE_WRITER viewPngWriter(const EXPLORER_MODEL& model, VIEW view, COLORMAP map) {
+  return [&model, view, map](FILE* file, std::string& reason) {
+    FIELD_2D values;
+    VIEW_RANGE range;
+    computeView(model, view, values, range);
+    return writeViewPng(file, values, map, reason);
+  };
 }
 
-bool keepViewDataFile(const EXPLORER_MODEL& model, VIEW view, const std::string& prefix,
-                      std::string& name, std::string& error) {
-  FIELD_2D values;
-  computeViewData(model, view, dataFileFirstRowAtTop(DATA_FILE_KIND::NPY), values);
-  return keepNewFile(
-      prefix, ".npy",
-      [&](FILE* file, std::string& reason) {
-        return writeDataFile(file, DATA_FILE_KIND::NPY, values, reason);
-      },
-      name, error);
+FILE_WRITER viewNpyWriter(const EXPLORER_MODEL& model, VIEW view) {
+  return [&model, view](FILE* file, std::string& reason) {
+    FIELD_2D values;
+    computeViewData(model, view, dataFileFirstRowAtTop(DATA_FILE_KIND::NPY), values);
+    return writeDataFile(file, DATA_FILE_KIND::NPY, values, reason);
+  };
 }
 
-bool keepProfileFile(const EXPLORER_MODEL& model, const std::string& prefix, std::string& name,
-                     std::string& error) {
-  const std::vector<PROFILE_BIN>& bins = model.profile();
-  return keepNewFile(
-      prefix, ".csv",
-      [&](FILE* file, std::string& reason) { return writeProfileCsv(file, bins, reason); }, name,
-      error);
+}  // namespace
+
+std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_MODEL& model, VIEW spaceView,
+                                            COLORMAP spaceMap, VIEW spectrumView,
+                                            COLORMAP spectrumMap) {
+  return {
+      {"explorer_space_", ".png", viewPngWriter(model, spaceView, spaceMap)},
+      {"explorer_space_", ".npy", viewNpyWriter(model, spaceView)},
+      {"explorer_spectrum_", ".png", viewPngWriter(model, spectrumView, spectrumMap)},
+      {"explorer_spectrum_", ".npy", viewNpyWriter(model, spectrumView)},
+      {"explorer_picture_", ".png", viewPngWriter(model, VIEW::PICTURE, COLORMAP::GREY)},
+      {"explorer_filtered_", ".png", viewPngWriter(model, VIEW::FILTERED, COLORMAP::GREY)},
+      {"explorer_weights_", ".png", viewPngWriter(model, VIEW::MASK, COLORMAP::GREY)},
+      {"explorer_profile_", ".csv",
+       [&model](FILE* file, std::string& reason) {
+         return writeProfileCsv(file, model.profile(), reason);
+       }},
+  };
 }

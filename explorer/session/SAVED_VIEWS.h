@@ -1,6 +1,6 @@
 // Writing views as files: the headless --save run, and the window's `w`
 // (each pane as shown and as .npy data, plus the picture in grey, under new
-// names). A target named .npy, .tif, .tiff, .fits, .fit or .fts
+// names, or as bytes for a web page). A target named .npy, .tif, .tiff, .fits, .fit or .fts
 // (dataFileKindOf, any case) gets the view's values as 32-bit floats
 // (computeViewData, VIEW_TABLE.h and VIEW_DATA.h); any other name a PNG.
 #ifndef SAVED_VIEWS_H
@@ -25,17 +25,22 @@ bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, CO
 bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& options,
                         std::string& error);
 
-// Writes the view under a new name "<prefix><n>.png" that no earlier file
-// has; the name comes back in `name`.
-bool keepViewFile(const EXPLORER_MODEL& model, VIEW view, COLORMAP map, const std::string& prefix,
-                  std::string& name, std::string& error);
+// One file of the window's `w`: named prefix + a number + suffix, written
+// by `write`, which reads the model when it runs.
+struct SHOWN_VIEW_FILE {
+  std::string prefix;
+  std::string suffix;
+  FILE_WRITER write;
+};
 
-// Writes the view's values as .npy under a new name "<prefix><n>.npy".
-bool keepViewDataFile(const EXPLORER_MODEL& model, VIEW view, const std::string& prefix,
-                      std::string& name, std::string& error);
-
-// Writes the radial profile as CSV under a new name "<prefix><n>.csv".
-bool keepProfileFile(const EXPLORER_MODEL& model, const std::string& prefix, std::string& name,
-                     std::string& error);
+// The files `w` writes of what the panes show: each pane as shown (a PNG in
+// its map) and its values (.npy), the picture in grey, the filtered field
+// and the weights as the mask view holds them (grey PNGs; loaded again with
+// no filter, the weights give the same filtered field), and the radial
+// profile (CSV). The window keeps them under new names (keepNewFile), a web
+// page gets their bytes (writeToBytes).
+std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_MODEL& model, VIEW spaceView,
+                                            COLORMAP spaceMap, VIEW spectrumView,
+                                            COLORMAP spectrumMap);
 
 #endif

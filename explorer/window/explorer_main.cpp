@@ -1,13 +1,15 @@
 // fieldexplorer: parses the command line, then either writes the views
-// asked for and ends (--save, --profile: the headless run) or opens the
-// window. Several files, or a file of several frames, are a stack; --live
-// follows a running program's stream.
+// asked for and ends (--save, --profile: the headless run), serves the
+// session to web browsers (--serve), or opens the window. Several files, or
+// a file of several frames, are a stack; --live follows a running
+// program's stream.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "EXPLORER_OPTIONS.h"
 #include "HEADLESS_RUN.h"
+#include "WEB_SERVER.h"
 #include "explorer_window.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +25,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* program = argc > 0 ? argv[0] : "fieldexplorer";
-  return options.headless() ? runHeadless(options, program) : runExplorerWindow(options, program);
+  if (options.headless()) {
+    return runHeadless(options, program);
+  }
+  if (options.serve) {
+    return runServer(options, program);
+  }
+  return runExplorerWindow(options, program);
 }

@@ -18,12 +18,11 @@
 #include "EXPLORER_COMMANDS.h"
 #include "POINTER_COMMANDS.h"
 #include "SESSION_KEYS.h"
-#include "SESSION_MESSAGES.h"
 #include "SESSION_START.h"
 #include "SESSION_VIEWS.h"
 #include "FILE_SUMMARY.h"
 #include "MODEL_LOADING.h"
-#include "PROFILE_HISTORY_FILLER.h"
+#include "SESSION_CLOCK.h"
 #include "STACK_COMMANDS.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
@@ -36,8 +35,6 @@ EXPLORER_VIEWER viewer;
 // The picture loading on its thread, until the window has taken the model.
 BACKGROUND_LOAD* loading = nullptr;
 const unsigned kSizeCheckMilliseconds = 100;
-// --live: how often the stream is looked at for a new frame
-const unsigned kLivePollMilliseconds = 5;
 // how often the loading is looked at, and how often its progress is drawn
 const unsigned kLoadCheckMilliseconds = 5;
 const int kChecksAProgressFrame = 4;
@@ -227,54 +224,21 @@ void glutSizeCheck(int) {
 // The newest frame of the live stream into the picture, and what became of
 // its producer into the console.
 void glutLivePoll(int) {
-  std::vector<std::string> lines;
-  if (session->live.update(session->model, 0, lines)) {
-    glutPostRedisplay();
-  }
-  for (const std::string& line : lines) {
-    say(*session, " " + line);
+  if (pollLive(*session)) {
     glutPostRedisplay();
   }
   glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
 }
 
-// the spectrogram's profiles of the frames not yet shown, made while paused
-PROFILE_HISTORY_FILLER filler;
+// playback's frames, and the spectrogram's profiles made while paused
+PLAYBACK_CLOCK playback;
 
-// Playback: a frame on each time one is due, at the panel's frame rate. A
-// frame that comes late moves the next one's time, rather than bringing a
-// burst of frames to catch up. While paused, a check a few times a second,
-// and the profile of a frame not yet shown at each tick until all are known.
 void glutPlayback(int) {
-  using CLOCK = std::chrono::steady_clock;
-  static CLOCK::time_point due;
-  const CLOCK::time_point now = CLOCK::now();
-  const auto period = std::chrono::duration_cast<CLOCK::duration>(
-      std::chrono::duration<double>(1.0 / session->framesPerSecond));
-  unsigned wait = 50;
-  if (session->playing) {
-    wait = 0;
-    if (now >= due) {
-      if (playbackTick(*session)) {
-        glutPostRedisplay();
-        due = now - due > period ? now + period : due + period;
-      } else {
-        wait = 2;  // the next frame is still being read
-      }
-    }
-    const long long left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(due - CLOCK::now()).count();
-    wait = std::max(wait, static_cast<unsigned>(std::max(0LL, left)));
-  } else {
-    due = now;
-    if (filler.fillOne(*session)) {
-      wait = 1;  // the next one soon: input comes between them
-      if (session->spectrumView == VIEW::SPECTROGRAM) {
-        glutPostRedisplay();
-      }
-    }
+  const PLAYBACK_TICK tick = playback.tick(*session);
+  if (tick.frameShown || (tick.profileFilled && session->spectrumView == VIEW::SPECTROGRAM)) {
+    glutPostRedisplay();
   }
-  glutTimerFunc(wait, glutPlayback, 0);
+  glutTimerFunc(tick.waitMilliseconds, glutPlayback, 0);
 }
 
 void glutDisplay() {

@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """The explorer's floors: each file includes only headers of its own floor and
-of the floors below it (model, views, session, window), and no two of its
-files include each other, directly or through others.
+of the floors below it (model, views, session, then window and web, two
+peers above the session that never include each other), and no two of its
+files include each other, directly or through others. The program's main
+(window/explorer_main.cpp) picks the front end, so it alone may include the
+web floor's entry, WEB_SERVER.h.
 
 Usage: include_floors_test.py EXPLORER_FOLDER"""
 import os
 import re
 import sys
 
-FLOORS = ["model", "views", "session", "window"]
+FLOORS = ["model", "views", "session", "window", "web"]
+# the height of each floor: peers stand at the same height
+HEIGHT = {"model": 0, "views": 1, "session": 2, "window": 3, "web": 3}
+# the one include across the peers: the main that picks its front end
+ENTRY = ("window", "explorer_main.cpp", "WEB_SERVER.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -39,9 +46,14 @@ def main(root):
         for header in included:
             if header not in where:
                 continue  # a library's or a system's
-            if FLOORS.index(where[header]) > FLOORS.index(floor):
+            other = where[header]
+            if HEIGHT[other] > HEIGHT[floor]:
                 faults.append("%s (%s) includes %s of the higher floor %s"
-                              % (path, floor, header, where[header]))
+                              % (path, floor, header, other))
+            elif other != floor and HEIGHT[other] == HEIGHT[floor] and \
+                    (floor, name, header) != ENTRY:
+                faults.append("%s (%s) includes %s of its peer floor %s"
+                              % (path, floor, header, other))
             # a .cpp and its own header are one unit
             unit = os.path.splitext(name)[0]
             target = os.path.splitext(header)[0]

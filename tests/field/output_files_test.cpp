@@ -1,6 +1,6 @@
 // Output files: a batch replaces its targets only when every file is
 // complete, leaves nothing behind when one fails, and new names never
-// replace an earlier file.
+// replace an earlier file; a writer run into memory gives the file's bytes.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "OUTPUT_FILES.h"
+#include "PNG_WRITER.h"
 #include "file_bytes.h"
 #include "temp_dir.h"
 
@@ -86,6 +87,71 @@ TEST(KeepNewFile, NamesNeverReplaceAnEarlierFile) {
   EXPECT_FALSE(keepNewFile(prefix, ".png", failing(), name, error));
   EXPECT_NE(error.find("the encoder gave up"), std::string::npos) << error;
   EXPECT_EQ(folder.entries().size(), 4u);  // nothing half-written stays
+}
+
+TEST(WriteToBytes, GivesTheBytesOfTheFileTheSameWriterWrites) {
+  // a lopsided grey picture over several deflate bands, and a writer that
+  // goes back to fill in its header as some formats do
+  FIELD_2D field(37, 203);
+  for (int y = 0; y < field.yRes(); y++) {
+    for (int x = 0; x < field.xRes(); x++) {
+      field(x, y) = static_cast<float>((x * 7 + y * 3) % 256) / 255.0f;
+    }
+  }
+  const FILE_WRITER png = [&](FILE* file, std::string& reason) {
+    PNG_WRITE_OPTIONS options;
+    options.bandRows = 16;
+    return writePngStream(
+        file, field.xRes(), field.yRes(), false,
+        [&](int r, uint8_t* bytes) {
+          for (int x = 0; x < field.xRes(); x++) {
+            bytes[x] = valueByte(field(x, field.yRes() - 1 - r));
+          }
+        },
+        reason, options);
+  };
+  const FILE_WRITER patched = [](FILE* file, std::string& reason) {
+    const bool ok = std::fputs("size ????; body", file) >= 0 &&
+                    std::fseek(file, 5, SEEK_SET) == 0 && std::fputs("0015", file) >= 0 &&
+                    std::fseek(file, 0, SEEK_END) == 0 && std::fputs(" end", file) >= 0;
+    if (!ok) {
+      reason = "seek failed";
+    }
+    return ok;
+  };
+  const FILE_WRITER pastTheEnd = [](FILE* file, std::string& reason) {
+    const bool ok = std::fputs("ab", file) >= 0 && std::fseek(file, 6, SEEK_SET) == 0 &&
+                    std::fputs("cd", file) >= 0;
+    if (!ok) {
+      reason = "seek failed";
+    }
+    return ok;
+  };
+  TempDir folder;
+  int n = 0;
+  for (const FILE_WRITER& writer : {png, patched, pastTheEnd, writing("")}) {
+    const std::string path = folder.file("written" + std::to_string(n++));
+    std::string reason;
+    ASSERT_TRUE(writeWholeFile(path, writer, reason)) << reason;
+    std::vector<uint8_t> bytes = {1, 2, 3};  // replaced, not appended to
+    ASSERT_TRUE(writeToBytes(writer, bytes, reason)) << reason;
+    const std::vector<unsigned char> file = readBytes(path);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), bytes) << path;
+  }
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  ASSERT_TRUE(writeToBytes(patched, bytes, reason));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "size 0015; body end");
+  ASSERT_TRUE(writeToBytes(pastTheEnd, bytes, reason));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("ab\0\0\0\0cd", 8));
+}
+
+TEST(WriteToBytes, AFailedWriterLeavesNoBytes) {
+  std::vector<uint8_t> bytes = {9};
+  std::string reason;
+  EXPECT_FALSE(writeToBytes(failing(), bytes, reason));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(reason, "the encoder gave up");
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ if [ -n "${FIELDEXPLORER_BUILT:-}" ]; then
 /usr/share/applications/fieldexplorer.desktop
 /usr/share/icons/hicolor/scalable/apps/fieldexplorer.svg
 /usr/share/man/man1/fieldexplorer.1.gz"
+  # the page --serve serves: the files its folder in the build tree holds
+  # beside CMake's own, index.html among them
+  page=$(cd "$build/explorer/web/page" && find . -path ./CMakeFiles -prune -o -type f \
+    \( -name '*.html' -o -name '*.js' -o -name '*.mjs' -o -name '*.css' -o -name '*.json' \
+    -o -name '*.svg' -o -name '*.png' -o -name '*.map' -o -name '*.wasm' -o -name '*.LICENSE' \) \
+    -print | sed 's|^\./|/usr/share/fieldviewer/web/|' | sort)
+  echo "$page" | grep -qx /usr/share/fieldviewer/web/index.html ||
+    fail "the page's folder $build/explorer/web/page holds no index.html"
+  programs+="
+$page"
 fi
 expect_contents fieldviewer "$programs"
 for name in field fft movie spectral formats; do

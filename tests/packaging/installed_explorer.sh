@@ -3,7 +3,8 @@
 # Installs the build into a temporary prefix and starts the installed
 # fieldexplorer, without a FILE, in an empty folder: it must show the
 # bundled picture of the prefix (share/fieldviewer/bunny.png), say so, and
-# its headless picture view must be that picture.
+# its headless picture view must be that picture; and --serve must serve the
+# installed page (share/fieldviewer/web), not the build tree's.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -45,3 +46,33 @@ if worst > 1:  # bytes / 255 * 255, truncated, may lose one level
     sys.exit("the picture view differs from the bundled picture by up to %d levels" % worst)
 PY
 echo "the installed fieldexplorer showed $prefix/share/fieldviewer/bunny.png from an empty folder"
+
+# --serve serves the page installed beside it, not the build tree's: the
+# installed copy is marked, and the marked page must come
+echo "<!-- installed -->" >>"$prefix/share/fieldviewer/web/index.html"
+(cd "$work/empty" && env -u FIELDEXPLORER_WEB -u DISPLAY "$explorer" --serve 127.0.0.1:0) \
+  >"$work/served.txt" 2>&1 &
+served=$!
+status=0
+/usr/bin/python3 - "$work/served.txt" "$prefix/share/fieldviewer/web/index.html" <<'PY' || status=$?
+import re, sys, time, urllib.request
+deadline = time.time() + 60
+while time.time() < deadline:
+    found = re.search(r"Serving on (http://\S+)", open(sys.argv[1]).read())
+    if found:
+        break
+    time.sleep(0.05)  # the server's line is waited for with a deadline
+else:
+    sys.exit("no Serving line: " + open(sys.argv[1]).read())
+page = urllib.request.urlopen(found.group(1), timeout=30).read()
+if page != open(sys.argv[2], "rb").read():
+    sys.exit("the page served is not the installed index.html")
+PY
+kill -TERM "$served"
+served_status=0
+wait "$served" || served_status=$?
+[ "$status" -eq 0 ] || fail "the installed fieldexplorer did not serve its page: $(cat "$work/served.txt")"
+[ "$served_status" -eq 0 ] ||
+  fail "the installed fieldexplorer --serve ended with status $served_status: $(cat "$work/served.txt")"
+grep -q "Stopped serving" "$work/served.txt" || fail "no Stopped serving line: $(cat "$work/served.txt")"
+echo "the installed fieldexplorer --serve served $prefix/share/fieldviewer/web"

@@ -1,0 +1,143 @@
+#include "WEB_SERVER.h"
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "EXPLORER_SESSION.h"
+#include "SESSION_CLOCK.h"
+#include "SESSION_START.h"
+#include "WEB_FOLDER.h"
+#include "WEB_HUB.h"
+#include "WEB_LISTENER.h"
+#include "WEB_TOKEN.h"
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// Binds and listens on the address; false with the reason.
+bool listenOn(tcp::acceptor& acceptor, const std::string& host, int port, std::string& reason) {
+  boost::system::error_code error;
+  tcp::endpoint endpoint;
+  const net::ip::address address = net::ip::make_address(host, error);
+  if (!error) {
+    endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
+  } else {
+    tcp::resolver resolver(acceptor.get_executor());
+    const auto found = resolver.resolve(host, std::to_string(port), error);
+    if (error || found.empty()) {
+      reason = "cannot find " + host + (error ? ": " + error.message() : "");
+      return false;
+    }
+    endpoint = found.begin()->endpoint();
+  }
+  if (acceptor.open(endpoint.protocol(), error) ||
+      acceptor.set_option(tcp::acceptor::reuse_address(true), error) ||
+      acceptor.bind(endpoint, error) ||
+      acceptor.listen(net::socket_base::max_listen_connections, error)) {
+    reason = error.message();
+    return false;
+  }
+  return true;
+}
+
+// Calls `tick` again after the milliseconds it gives, until the hub stops.
+void repeat(net::steady_timer& timer, WEB_HUB& hub, std::function<unsigned()> tick, unsigned wait) {
+  timer.expires_after(std::chrono::milliseconds(wait));
+  timer.async_wait([&timer, &hub, tick](boost::system::error_code error) {
+    if (!error && !hub.stopping()) {
+      repeat(timer, hub, tick, tick());
+    }
+  });
+}
+
+}  // namespace
+
+int runServer(const EXPLORER_OPTIONS& options, const std::string& programPath) {
+  std::string token, reason;
+  if (!sessionToken(token, reason)) {
+    std::fprintf(stderr, "fieldexplorer: %s\n", reason.c_str());
+    return 2;
+  }
+  std::string looked;
+  const std::string root = findWebFolder(programPath, looked);
+  if (root.empty()) {
+    std::printf(" Cannot serve: no web folder with the page's index.html (looked in %s)\n",
+                looked.c_str());
+    return 1;
+  }
+  net::io_context io(1);
+  // from the start: a signal while the picture loads ends the run as soon as it serves
+  net::signal_set signals(io, SIGINT, SIGTERM);
+  tcp::acceptor acceptor(io);
+  // bound before the picture is read: a taken port is said at once
+  const bool ipv6 = options.serveHost.find(':') != std::string::npos;
+  const std::string host = ipv6 ? "[" + options.serveHost + "]" : options.serveHost;
+  if (!listenOn(acceptor, options.serveHost, options.servePort, reason)) {
+    std::printf(" Cannot serve on %s:%d: %s\n", host.c_str(), options.servePort, reason.c_str());
+    return 1;
+  }
+
+  // static: a stack's readers are stopped at exit before the formats go
+  static EXPLORER_SESSION session;
+  std::string fileToLoad;
+  if (!startSession(session, options, programPath, false, fileToLoad) ||
+      !finishSessionStart(session, options)) {
+    return 1;
+  }
+  const tcp::endpoint bound = acceptor.local_endpoint();
+  std::printf(" Serving on http://%s:%d/?token=%s\n", host.c_str(), bound.port(), token.c_str());
+  if (!bound.address().is_loopback()) {
+    std::printf(
+        " The token is the only guard of this session on %s: rather keep the default 127.0.0.1 "
+        "and tunnel: ssh -L %d:localhost:%d %s\n",
+        options.serveHost.c_str(), bound.port(), bound.port(), options.serveHost.c_str());
+  }
+  std::fflush(stdout);
+
+  WEB_HUB hub(io, session);
+  const WEB_SITE site{root, token};
+  WEB_LISTENER listener(acceptor, hub, site);
+  listener.start();
+  signals.async_wait([&hub](boost::system::error_code error, int) {
+    if (!error) {
+      hub.stop();
+    }
+  });
+  net::steady_timer live(io), playback(io);
+  if (session.live.active()) {
+    repeat(
+        live, hub,
+        [&hub] {
+          if (pollLive(session)) {
+            hub.changed();
+          }
+          return kLivePollMilliseconds;
+        },
+        kLivePollMilliseconds);
+  }
+  PLAYBACK_CLOCK clock;
+  repeat(
+      playback, hub,
+      [&hub, &clock] {
+        const PLAYBACK_TICK tick = clock.tick(session);
+        if (tick.frameShown || (tick.profileFilled && session.spectrumView == VIEW::SPECTROGRAM)) {
+          hub.changed();
+        }
+        return tick.waitMilliseconds;
+      },
+      0);
+  io.run();
+
+  session.stack.reset();
+  std::printf(" Stopped serving\n");
+  std::fflush(stdout);
+  return 0;
+}
