@@ -42,9 +42,7 @@ class Page {
     this.readouts = new Readouts((request) => this.send(request));
     this.address = new AddressWriter(
         location.hash.replace(/^#/, ""),
-        // the token leaves the address once the cookie holds it: a view's link
-        // is shared without the session's key
-        (text) => history.replaceState(null, "", `${location.pathname}${queryWithoutToken()}#${text}`),
+        (text) => history.replaceState(null, "", `${location.pathname}${location.search}#${text}`),
         () => this.changed());
     this.drawScheduled = false;
     this.drawnSinceChange = false;
@@ -395,13 +393,4 @@ try {
   status.hidden = false;
   status.textContent = error.message;
   document.documentElement.dataset.state = "busy";
-}
-
-// The address's query without the token (the cookie the server set from it
-// stands in for it from now on).
-function queryWithoutToken() {
-  const query = new URLSearchParams(location.search);
-  query.delete("token");
-  const rest = query.toString();
-  return rest ? `?${rest}` : "";
 }
