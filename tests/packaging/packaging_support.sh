@@ -44,7 +44,7 @@ check_installed_tree() {
     RAW_FIELD_WRITER.h REAL_FFT.h SCIENTIFIC_FORMATS.h VEC3F.h
     FIELD_3D.h VECTOR_FIELD.h PERIODIC_SMOOTH_3D.h REAL_FFT_3D.h SHELL_PROFILE.h VECTOR_CALCULUS.h
     VECTOR_SPECTRUM.h VOLUME_ANALYSIS.h VOLUME_FILTER.h VOLUME_FREQUENCY.h VOLUME_WINDOW.h
-    DISPLAY_SCALE.h ZSCALE.h"
+    DISPLAY_SCALE.h POWER_LAW_FIT.h ZSCALE.h"
   expected=$(for name in $expected; do echo "./fieldviewer/$name"; done | sort | tr '\n' ' ')
   [ "$headers" = "$expected" ] ||
     fail "installed headers are: $headers"
