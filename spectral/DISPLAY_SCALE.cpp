@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "HISTOGRAM_EQUALISATION.h"
 #include "PARALLEL_ROWS.h"
 #include "VALUE_ORDER.h"
 
@@ -240,87 +241,21 @@ double withStretch(const DISPLAY_STRETCH& stretch, USE use) {
   }
 }
 
-// Every cell through map(v, x), x = (v - low) / (high - low) clipped, NaN
-// cells NaN.
+// Every cell through map(v, x), x its place in the interval, NaN cells NaN.
 template <typename MAP>
 void scaleCells(const FIELD_2D& field, const DISPLAY_LIMITS& limits, FIELD_2D& out, MAP map) {
   const int w = field.xRes();
-  const double low = limits.low;
-  const double range = limits.high - limits.low;
-  const bool divide = range != 0;
   PARALLEL_ROWS::shared().run(field.yRes(), [&](int first, int end) {
     for (int y = first; y < end; y++) {
       const float* in = field.data() + static_cast<long long>(y) * w;
       float* to = out.data() + static_cast<long long>(y) * w;
       for (int x = 0; x < w; x++) {
         const float v = in[x];
-        if (std::isnan(v)) {
-          to[x] = v;
-          continue;
-        }
-        double t = static_cast<double>(v) - low;
-        if (divide) {
-          t /= range;
-        }
-        t = std::min(std::max(t, 0.0), 1.0);
-        to[x] = static_cast<float>(map(v, t));
+        to[x] = std::isnan(v) ? v : static_cast<float>(map(v, intervalPosition(v, limits)));
       }
     }
   });
 }
-
-// astropy's HistEqStretch(data) of x: np.interp(x, t, i / (n - 1)) over the
-// sorted cells' t_i = (d_i - d_0) / (d_{n-1} - d_0).
-class HISTOGRAM_EQUALISER {
- public:
-  HISTOGRAM_EQUALISER(const SORTED_VALUES& sorted, const DISPLAY_LIMITS& limits)
-      : _sorted(sorted), _d(sorted.values().data()), _n(sorted.size()) {
-    _least = _d[0];
-    _range = static_cast<double>(_d[_n - 1]) - _least;
-    // np.linspace(0, 1, n): i * (1 / (n - 1)), the last 1
-    _step = _n > 1 ? 1.0 / static_cast<double>(_n - 1) : 0;
-    // x = t(v) when the limits are the cells' extremes: v itself is then
-    // where to look
-    _sameScale = limits.low == _least && limits.high == _d[_n - 1];
-  }
-
-  double operator()(float v, double x) const {
-    if (_range == 0) {
-      return 0;
-    }
-    // j, the last i with t_i <= x, found near the value whose t is x
-    const float guess = _sameScale ? v : static_cast<float>(_least + x * _range);
-    long long p = _sorted.atMost(guess);
-    while (p < _n && t(p) <= x) {
-      p = _sorted.keysBelow(uint64_t{orderKey(_d[p])} + 1);
-    }
-    while (p > 0 && t(p - 1) > x) {
-      p = _sorted.keysBelow(orderKey(_d[p - 1]));
-    }
-    const long long j = p - 1;
-    if (j == _n - 1) {
-      return 1.0;
-    }
-    const double tj = t(j);
-    if (tj == x) {
-      return y(j);
-    }
-    const double slope = (y(j + 1) - y(j)) / (t(j + 1) - tj);
-    return slope * (x - tj) + y(j);
-  }
-
- private:
-  double t(long long i) const { return (static_cast<double>(_d[i]) - _least) / _range; }
-  double y(long long i) const { return i == _n - 1 ? 1.0 : static_cast<double>(i) * _step; }
-
-  const SORTED_VALUES& _sorted;
-  const float* _d;
-  long long _n;
-  double _least = 0;
-  double _range = 0;
-  double _step = 0;
-  bool _sameScale = false;
-};
 
 }  // namespace
 
@@ -371,8 +306,8 @@ bool displayScale(const FIELD_2D& field, const DISPLAY_INTERVAL& interval,
   }
   FIELD_2D scaled = FIELD_2D::unwiped(field.xRes(), field.yRes());
   if (stretch.kind == STRETCH_KIND::HISTEQ) {
-    const SORTED_VALUES sorted(field);
-    scaleCells(field, found, scaled, HISTOGRAM_EQUALISER(sorted, found));
+    const HISTOGRAM_EQUALISER equalise(field, found);
+    scaleCells(field, found, scaled, [&equalise](float v, double) { return equalise(v); });
   } else {
     withStretch(stretch, [&](const auto& map) {
       scaleCells(field, found, scaled, [&map](float, double x) { return map(x); });

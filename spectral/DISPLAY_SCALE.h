@@ -31,6 +31,7 @@
 #ifndef DISPLAY_SCALE_H
 #define DISPLAY_SCALE_H
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -63,6 +64,16 @@ struct DISPLAY_LIMITS {
   double low = 0;
   double high = 1;
 };
+
+// x of a value v under the limits: (v - low) / (high - low) clipped to
+// [0, 1], v - low clipped where the limits are equal; NaN for NaN.
+inline double intervalPosition(double v, const DISPLAY_LIMITS& limits) {
+  double x = v - limits.low;
+  if (limits.high != limits.low) {
+    x /= limits.high - limits.low;
+  }
+  return std::min(std::max(x, 0.0), 1.0);
+}
 
 // "linear", "sqrt", "square", "log", "asinh", "sinh", "histeq"; false with
 // a message listing them for any other name.

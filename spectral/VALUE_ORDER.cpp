@@ -251,9 +251,19 @@ SORTED_VALUES::SORTED_VALUES(const FIELD_2D& field) : _fineOf(kBuckets, -1) {
       _fine.emplace_back();
     }
   }
-  PARALLEL_ROWS::shared().runChunks(kBuckets, 256, [&](int b0, int b1) {
+  // The buckets biggest first, one at a time a thread: a field's values
+  // often crowd into a few neighbouring buckets.
+  std::vector<int> order;
+  for (int b = 0; b < kBuckets; b++) {
+    if (total[b] > 1) {
+      order.push_back(b);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return total[a] > total[b]; });
+  PARALLEL_ROWS::shared().runChunks(static_cast<int>(order.size()), 1, [&](int i0, int i1) {
     std::vector<uint32_t> keys;
-    for (int b = b0; b < b1; b++) {
+    for (int i = i0; i < i1; i++) {
+      const int b = order[static_cast<size_t>(i)];
       float* first = values + _starts[b];
       const long long count = total[b];
       if (_fineOf[b] >= 0) {
@@ -268,7 +278,7 @@ SORTED_VALUES::SORTED_VALUES(const FIELD_2D& field) : _fineOf(kBuckets, -1) {
           const float value = keyValue(static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(low));
           std::fill(first + starts[low], first + starts[low] + n, value);
         }
-      } else if (count > 1) {
+      } else {
         keys.resize(static_cast<size_t>(count));
         for (long long i = 0; i < count; i++) {
           keys[i] = orderKey(first[i]);

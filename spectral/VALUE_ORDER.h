@@ -69,6 +69,11 @@ class SORTED_VALUES {
   long long keysBelow(uint64_t key) const;
   // The number of values at or below `value`, finite.
   long long atMost(float value) const { return keysBelow(uint64_t{orderKey(value)} + 1); }
+  // The buckets counted by their low bits (those of more values than low
+  // keys), numbered 0 .. countedBuckets() - 1; the number of the bucket of
+  // `key`, or -1 where it was sorted instead.
+  int countedBuckets() const { return static_cast<int>(_fine.size()); }
+  int countedBucket(uint32_t key) const { return _fineOf[key >> 16]; }
 
  private:
   std::vector<float> _values;

@@ -230,31 +230,39 @@ double intervalOf(float v, const DISPLAY_LIMITS& limits) {
 }
 
 // np.interp(x, t, i / (n - 1)) over the sorted cells: j the last index
-// with t_j <= x, found by a scan.
-double equalised(const std::vector<float>& sorted, double x) {
-  const size_t n = sorted.size();
-  const double least = sorted.front(), range = static_cast<double>(sorted.back()) - least;
-  std::vector<double> t(n), y(n);
-  for (size_t i = 0; i < n; i++) {
-    t[i] = (sorted[i] - least) / range;
-    y[i] = static_cast<double>(i) * (1.0 / static_cast<double>(n - 1));
+// with t_j <= x, found by bisection of the t.
+class EQUALISED {
+ public:
+  explicit EQUALISED(const std::vector<float>& sorted) : _t(sorted.size()), _y(sorted.size()) {
+    const size_t n = sorted.size();
+    const double least = sorted.front(), range = static_cast<double>(sorted.back()) - least;
+    for (size_t i = 0; i < n; i++) {
+      _t[i] = (sorted[i] - least) / range;
+      _y[i] = static_cast<double>(i) * (1.0 / static_cast<double>(n - 1));
+    }
+    _y[n - 1] = 1.0;
   }
-  y[n - 1] = 1.0;
-  size_t j = 0;
-  while (j + 1 < n && t[j + 1] <= x) {
-    j++;
+  double operator()(double x) const {
+    const size_t j =
+        static_cast<size_t>(std::upper_bound(_t.begin(), _t.end(), x) - _t.begin()) - 1;
+    if (j == _t.size() - 1 || _t[j] == x) {
+      return _y[j];
+    }
+    return (_y[j + 1] - _y[j]) / (_t[j + 1] - _t[j]) * (x - _t[j]) + _y[j];
   }
-  if (j == n - 1 || t[j] == x) {
-    return y[j];
-  }
-  return (y[j + 1] - y[j]) / (t[j + 1] - t[j]) * (x - t[j]) + y[j];
-}
+
+ private:
+  std::vector<double> _t, _y;
+};
 
 TEST(DisplayScale, HistogramEqualisationIsTheInterpolatedDistributionOfTheCells) {
   std::vector<NAMED_FIELD> fields;
   fields.push_back({"sky 53x37", skyField(53, 37, 2)});
   fields.push_back({"ties 61x29", tiedField(61, 29)});
   fields.push_back({"odd values 6x4", oddValuesField()});
+  fields.push_back({"one bucket 400x300", oneBucketField(400, 300)});
+  FIELD_2D crowded = skyField(1031, 517, 4);  // a few buckets counted, the rest sorted
+  fields.push_back({"crowded sky 1031x517", crowded});
   const DISPLAY_INTERVAL intervals[] = {
       DISPLAY_INTERVAL::minMax(), DISPLAY_INTERVAL::percentileOf(90),
       DISPLAY_INTERVAL::percentileOf(33.3), DISPLAY_INTERVAL::limits(95.5, 103.25),
@@ -265,7 +273,7 @@ TEST(DisplayScale, HistogramEqualisationIsTheInterpolatedDistributionOfTheCells)
   DISPLAY_STRETCH histeq;
   histeq.kind = STRETCH_KIND::HISTEQ;
   for (const NAMED_FIELD& named : fields) {
-    const std::vector<float> sorted = sortedFinite(named.field);
+    const EQUALISED equalised(sortedFinite(named.field));
     for (const DISPLAY_INTERVAL& interval : intervals) {
       FIELD_2D out;
       DISPLAY_LIMITS limits;
@@ -277,7 +285,7 @@ TEST(DisplayScale, HistogramEqualisationIsTheInterpolatedDistributionOfTheCells)
           ASSERT_TRUE(std::isnan(out[i])) << named.name << " cell " << i;
           continue;
         }
-        const double want = equalised(sorted, intervalOf(v, limits));
+        const double want = equalised(intervalOf(v, limits));
         ASSERT_EQ(out[i], static_cast<float>(want))
             << named.name << " limits " << limits.low << " " << limits.high << " cell " << i
             << " value " << v;
