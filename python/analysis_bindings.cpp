@@ -319,11 +319,11 @@ b = floor(r N + 0.5). One row per bin that holds a cell, bins increasing:
                  |G|^2 / (W H) over the bin; NaN for a bin of one cell, a mean
                  of 0, or var <= 1e-6 mean^2 (the CSV's empty field)
 A stack adds "frame" (int64), the frame of each row; the rows run frame by frame.
-cell_size: the cell's size, one number or (dx, dy) in the array's axes' order
-reversed (dx along the last axis, dy along the rows; (dx, dy, dz) with
-dims=3): frequencies are then in cycles per unit length, r = sqrt((u / (W dx))^2
-+ (v / (H dy))^2), N = L = max(W dx, H dy), the longest side, radius b / L and
-period L / b in those units; the bins of unit cells stay as they are.
+cell_size: the cell's size, one number or (dx, dy): dx along the last axis, dy
+along the rows ((dx, dy, dz) with dims=3). Frequencies are then in cycles per
+unit length: r = sqrt((u / (W dx))^2 + (v / (H dy))^2), and N above becomes the
+longest side L = max(W dx, H dy), so radius b / L and period L / b are in those
+units. Unit cells (the default) give the bins in cycles per pixel, as above.
 With dims=3, a is a volume (D, H, W) and the profile its shell profile, the
 same keys: N = max(W, H, D), r = sqrt((u / W)^2 + (v / H)^2 + (w / D)^2)
 cycles per cell, mean_power the mean of |G|^2 / (W H D) over the shell, G the

@@ -77,7 +77,7 @@ PYBIND11_MODULE(fieldviewer, module) {
     s = fv.radial_profile(volume, dims=3)    # (D, H, W): its shell profile
     e = fv.energy_spectrum(u, v, w)           # kinetic energy, solenoidal, compressive
     (su, sv, sw), (cu, cv, cw) = fv.helmholtz(u, v, w)
-    v, (low, high) = fv.display_scale(a, "asinh", "zscale")   # as astropy shows it
+    shown, (low, high) = fv.display_scale(a, "asinh", "zscale")  # as astropy shows it
     fit = fv.power_law(p, rmin=0.01, rmax=0.2)   # slope, intercept, slope_error, bins, r2
     fv.show(a)                                # the explorer, not waited for
 
