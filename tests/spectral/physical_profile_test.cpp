@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,42 +46,30 @@ TEST_P(PhysicalProfileTest, EveryBinMatchesADirectLoopInPhysicalFrequency) {
   }
   const double longest = std::max(w * dx, h * dy);
   const std::vector<std::complex<double>> dft = naiveDFT(f);
-  std::vector<long long> cells;
-  std::vector<double> sums;
+  std::map<int, std::pair<long long, double>> want;  // bin: its cells, their summed power
   for (int l = 0; l < h; l++) {
     for (int k = 0; k < w; k++) {
       const double fu = signedOf(k, w) / (w * dx), fv = signedOf(l, h) / (h * dy);
-      const int b = static_cast<int>(std::floor(std::hypot(fu, fv) * longest + 0.5));
-      if (b >= static_cast<int>(cells.size())) {
-        cells.resize(b + 1, 0);
-        sums.resize(b + 1, 0);
-      }
-      cells[b]++;
-      sums[b] += std::norm(dft[l * w + k]) / (static_cast<double>(w) * h);
+      auto& bin = want[static_cast<int>(std::floor(std::hypot(fu, fv) * longest + 0.5))];
+      bin.first++;
+      bin.second += std::norm(dft[l * w + k]) / (static_cast<double>(w) * h);
     }
   }
   REAL_FFT spectrum;
   spectrum.forward(f);
   const std::vector<PROFILE_BIN> profile = radialProfile(spectrum, GetParam().cell);
-  size_t next = 0;
-  for (int b = 0; b < static_cast<int>(cells.size()); b++) {
-    if (cells[b] == 0) {
-      continue;
-    }
-    ASSERT_LT(next, profile.size()) << "bin " << b << " missing";
-    const PROFILE_BIN& got = profile[next++];
+  ASSERT_EQ(profile.size(), want.size());
+  auto expected = want.begin();
+  for (const PROFILE_BIN& got : profile) {
+    const int b = expected->first;
+    const double mean = expected->second.second / expected->second.first;
     ASSERT_EQ(got.bin, b);
-    EXPECT_EQ(got.cells, cells[b]) << b;
+    EXPECT_EQ(got.cells, expected->second.first) << b;
     EXPECT_DOUBLE_EQ(got.radius, b / longest) << b;
-    if (b == 0) {
-      EXPECT_TRUE(std::isinf(got.period));
-    } else {
-      EXPECT_DOUBLE_EQ(got.period, longest / b) << b;
-    }
-    const double mean = sums[b] / cells[b];
+    EXPECT_DOUBLE_EQ(got.period, b == 0 ? INFINITY : longest / b) << b;
     EXPECT_NEAR(got.meanPower, mean, 1e-9 * std::max(mean, 1e-12)) << b;
+    ++expected;
   }
-  EXPECT_EQ(next, profile.size()) << "bins beyond the reference's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, PhysicalProfileTest,
