@@ -24,9 +24,10 @@ namespace py = pybind11;
 
 namespace {
 
-// The field's cells, the scaled cells, the sorted copy histeq makes and
-// the array returned.
-const long long kBytesPerCell = 16;
+// The field's cells, the scaled cells, the sorted copy histeq makes with
+// its values' places (touched only where the cells do not crowd) and the
+// array returned.
+const long long kBytesPerCell = 20;
 
 bool isNumber(const py::handle& value) {
   return PyNumber_Check(value.ptr()) && !PyComplex_Check(value.ptr()) &&
