@@ -104,7 +104,7 @@ py::dict profileDict(const std::vector<std::vector<PROFILE_BIN>>& profiles, bool
 }
 
 py::dict radialProfileOf(const py::handle& value, const py::object& window, bool periodicSmooth,
-                         int dims) {
+                         int dims, const py::object& cellSize) {
   ANALYSIS analysis = ANALYSIS::none();
   if (!window.is_none() && periodicSmooth) {
     throw py::value_error("radial_profile takes a window or periodic_smooth=True, not both");
@@ -114,12 +114,13 @@ py::dict radialProfileOf(const py::handle& value, const py::object& window, bool
   } else if (periodicSmooth) {
     analysis = ANALYSIS::periodicSmooth();
   }
-  if (dims == 3) {
-    return profileDict({shellProfileOf(value, analysis)}, false);
-  }
-  if (dims != 2) {
+  if (dims != 2 && dims != 3) {
     throw py::value_error("dims must be 2 (a field, or a stack of fields) or 3 (a volume), not " +
                           std::to_string(dims));
+  }
+  const CELL_SIZE cell = cellSizeOf(cellSize, dims);
+  if (dims == 3) {
+    return profileDict({shellProfileOf(value, analysis, cell)}, false);
   }
   const ARRAY_CELLS cells = checkedCells(value, "a", true);
   const bool stack = py::array(cells.array).ndim() == 3;
@@ -139,7 +140,7 @@ py::dict radialProfileOf(const py::handle& value, const py::object& window, bool
       // the explorer
       fillMissingCells(field, filled);
       analyser.analyse(filled, analysis, spectrum);
-      profiles[t] = profiler.profile(spectrum);
+      profiles[t] = profiler.profile(spectrum, cell);
     }
   }
   return profileDict(profiles, stack);
@@ -298,7 +299,7 @@ py::array_t<float> filteredOf(const py::handle& value, const py::object& lowpass
 void bindAnalysis(py::module_& module) {
   module.def("_radial_profile", &radialProfileOf, py::arg("a"), py::kw_only(),
              py::arg("window") = py::none(), py::arg("periodic_smooth") = false,
-             py::arg("dims") = 2,
+             py::arg("dims") = 2, py::arg("cell_size") = 1.0,
              R"(Returns a dict of ndarrays.
 
 The radially averaged power spectrum of a (H, W), or of every frame of a stack
@@ -318,6 +319,11 @@ b = floor(r N + 0.5). One row per bin that holds a cell, bins increasing:
                  |G|^2 / (W H) over the bin; NaN for a bin of one cell, a mean
                  of 0, or var <= 1e-6 mean^2 (the CSV's empty field)
 A stack adds "frame" (int64), the frame of each row; the rows run frame by frame.
+cell_size: the cell's size, one number or (dx, dy): dx along the last axis, dy
+along the rows ((dx, dy, dz) with dims=3). Frequencies are then in cycles per
+unit length: r = sqrt((u / (W dx))^2 + (v / (H dy))^2), and N above becomes the
+longest side L = max(W dx, H dy), so radius b / L and period L / b are in those
+units. Unit cells (the default) give the bins in cycles per pixel, as above.
 With dims=3, a is a volume (D, H, W) and the profile its shell profile, the
 same keys: N = max(W, H, D), r = sqrt((u / W)^2 + (v / H)^2 + (w / D)^2)
 cycles per cell, mean_power the mean of |G|^2 / (W H D) over the shell, G the

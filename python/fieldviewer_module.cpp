@@ -22,8 +22,9 @@ def read(path, *, frame=None):
 def write(path, a):
     return _write(path, a)
 
-def radial_profile(a, *, window=None, periodic_smooth=False, dims=2):
-    return _radial_profile(a, window=window, periodic_smooth=periodic_smooth, dims=dims)
+def radial_profile(a, *, window=None, periodic_smooth=False, dims=2, cell_size=1.0):
+    return _radial_profile(a, window=window, periodic_smooth=periodic_smooth, dims=dims,
+                           cell_size=cell_size)
 
 def periodic_smooth(a):
     return _periodic_smooth(a)
@@ -42,12 +43,22 @@ def energy_spectrum(u, v, w=None, *, cell_size=1.0):
 def helmholtz(u, v, w=None, *, cell_size=1.0):
     return _helmholtz(u, v, w, cell_size=cell_size)
 
+def display_scale(data, /, stretch="linear", interval="minmax", *, a=None):
+    return _display_scale(data, stretch, interval, a=a)
+
+def power_law(profile, *, rmin=None, rmax=None):
+    return _power_law(profile, rmin=rmin, rmax=rmax)
+
+def compensated(profile, k):
+    return _compensated(profile, k)
+
 for _public in (read, write, radial_profile, periodic_smooth, windowed, filtered, energy_spectrum,
-                helmholtz):
+                helmholtz, display_scale, power_law, compensated):
     _public.__doc__ = globals()["_" + _public.__name__].__doc__
 del _public
 __all__ = ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
-           "energy_spectrum", "helmholtz", "show", "explorer_program", "Stream"]
+           "energy_spectrum", "helmholtz", "display_scale", "power_law", "compensated", "show",
+           "explorer_program", "Stream"]
 )PY",
            scope);
 }
@@ -66,6 +77,8 @@ PYBIND11_MODULE(fieldviewer, module) {
     s = fv.radial_profile(volume, dims=3)    # (D, H, W): its shell profile
     e = fv.energy_spectrum(u, v, w)           # kinetic energy, solenoidal, compressive
     (su, sv, sw), (cu, cv, cw) = fv.helmholtz(u, v, w)
+    shown, (low, high) = fv.display_scale(a, "asinh", "zscale")  # as astropy shows it
+    fit = fv.power_law(p, rmin=0.01, rmax=0.2)   # slope, intercept, slope_error, bins, r2
     fv.show(a)                                # the explorer, not waited for
 
 Arrays: any real dtype (bool, integers, floats) and any memory layout (C,
@@ -107,6 +120,7 @@ until another size replaces them or the interpreter ends.)";
   bindFiles(module);
   bindAnalysis(module);
   bindVolumes(module);
+  bindDisplay(module);
   bindStream(module);
   bindShow(module);
   publishFunctions(module);

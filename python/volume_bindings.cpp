@@ -98,40 +98,6 @@ std::vector<ARRAY_CELLS> componentCells(const py::handle& u, const py::handle& v
   return out;
 }
 
-// cell_size: one number for every axis, or one per component's axis
-// (dx, dy) or (dx, dy, dz).
-CELL_SIZE cellSizeOf(const py::object& value, int components) {
-  std::vector<double> sizes;
-  auto number = [](const py::handle& item) {
-    if (!PyNumber_Check(item.ptr()) || PyComplex_Check(item.ptr()) ||
-        py::isinstance<py::str>(item)) {
-      throw py::type_error("cell_size must be a number or a tuple of numbers, one per axis");
-    }
-    return item.cast<double>();
-  };
-  if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
-    for (const py::handle item : value) {
-      sizes.push_back(number(item));
-    }
-    if (static_cast<int>(sizes.size()) != components) {
-      throw py::value_error("cell_size has " + std::to_string(sizes.size()) +
-                            " numbers; this field takes one, or " + std::to_string(components) +
-                            (components == 3 ? " (dx, dy, dz)" : " (dx, dy)"));
-    }
-  } else {
-    sizes.assign(static_cast<size_t>(components), number(value));
-  }
-  CELL_SIZE cell;
-  cell.x = sizes[0];
-  cell.y = sizes[1];
-  cell.z = components == 3 ? sizes[2] : 1.0;
-  std::string message;
-  if (!checkCellSize(cell, message)) {
-    throw py::value_error(message);
-  }
-  return cell;
-}
-
 // The vector field of the components, made without the GIL.
 VECTOR_FIELD vectorField(const std::vector<ARRAY_CELLS>& cells) {
   const int count = static_cast<int>(cells.size());
@@ -250,7 +216,40 @@ py::tuple helmholtzOf(const py::handle& u, const py::handle& v, const py::object
 
 }  // namespace
 
-std::vector<PROFILE_BIN> shellProfileOf(const py::handle& value, const ANALYSIS& analysis) {
+CELL_SIZE cellSizeOf(const py::object& value, int components) {
+  std::vector<double> sizes;
+  auto number = [](const py::handle& item) {
+    if (!PyNumber_Check(item.ptr()) || PyComplex_Check(item.ptr()) ||
+        py::isinstance<py::str>(item)) {
+      throw py::type_error("cell_size must be a number or a tuple of numbers, one per axis");
+    }
+    return item.cast<double>();
+  };
+  if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
+    for (const py::handle item : value) {
+      sizes.push_back(number(item));
+    }
+    if (static_cast<int>(sizes.size()) != components) {
+      throw py::value_error("cell_size has " + std::to_string(sizes.size()) +
+                            " numbers; this field takes one, or " + std::to_string(components) +
+                            (components == 3 ? " (dx, dy, dz)" : " (dx, dy)"));
+    }
+  } else {
+    sizes.assign(static_cast<size_t>(components), number(value));
+  }
+  CELL_SIZE cell;
+  cell.x = sizes[0];
+  cell.y = sizes[1];
+  cell.z = components == 3 ? sizes[2] : 1.0;
+  std::string message;
+  if (!checkCellSize(cell, message)) {
+    throw py::value_error(message);
+  }
+  return cell;
+}
+
+std::vector<PROFILE_BIN> shellProfileOf(const py::handle& value, const ANALYSIS& analysis,
+                                        const CELL_SIZE& cell) {
   const ARRAY_CELLS cells = gridCells(value, "a", 3);
   checkProcess();
   checkMemory(cells.frameCells() * cells.frames * kProfileBytesPerCell);
@@ -261,7 +260,7 @@ std::vector<PROFILE_BIN> shellProfileOf(const py::handle& value, const ANALYSIS&
   FIELD_3D volume;
   copyCells(cells, volume);
   analyser.analyse(volume, analysis, spectrum);
-  return shellProfile(spectrum);
+  return shellProfile(spectrum, cell);
 }
 
 void bindVolumes(py::module_& module) {

@@ -1,5 +1,7 @@
 #include "RADIAL_PROFILE.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -166,21 +168,32 @@ int twinRow(int p, int h) {
 
 std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum,
                                                   HALF_ROWS_VISITOR* sharing) {
+  return profile(spectrum, CELL_SIZE(), sharing);
+}
+
+std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum, const CELL_SIZE& cell,
+                                                  HALF_ROWS_VISITOR* sharing) {
   const int w = spectrum.xRes();
   const int h = spectrum.yRes();
   std::vector<PROFILE_BIN> out;
   if (w <= 0 || h <= 0) {
     return out;
   }
-  const int n = w > h ? w : h;
+  assert(std::isfinite(cell.x) && cell.x > 0 && std::isfinite(cell.y) && cell.y > 0);
+  // The sides in units of length; with unit cells W and H, so that every
+  // operation below is profileBinOf's on the same numbers.
+  const double width = w * cell.x;
+  const double height = h * cell.y;
+  const double n = std::max(width, height);
   const int halfWidth = spectrum.halfWidth();
-  const int bins = profileBinOf(w / 2, h / 2, w, h) + 1;
+  const double cornerU = (w / 2) / width, cornerV = (h / 2) / height;
+  const int bins = binOfSquare(cornerU * cornerU + cornerV * cornerV, n) + 1;
   const double cellsScale = 1.0 / (static_cast<double>(w) * h);
   const REAL_FFT::COMPLEX* half = spectrum.half();
   // (u / W)^2 of every stored column, as frequencyRadius squares it.
   std::vector<double> squares(halfWidth);
   for (int k = 0; k < halfWidth; k++) {
-    const double fu = static_cast<double>(k) / w;
+    const double fu = static_cast<double>(k) / width;
     squares[k] = fu * fu;
   }
 
@@ -195,7 +208,7 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum,
   // every stroke). The bins of a row are worked out as it is read instead
   // of kept for every element, which would cost half an int a cell for as
   // long as the profile is shown.
-  const bool count = _tableW != w || _tableH != h;
+  const bool count = _tableW != w || _tableH != h || _tableDx != cell.x || _tableDy != cell.y;
   const int stride = count ? 3 : 2;
   std::vector<double> sums;
   // The rows go in pairs of opposite vertical frequencies, whose cells have
@@ -217,7 +230,7 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum,
           shared->row(twin, twinNorms.data());
         }
       }
-      const double fv = static_cast<double>(signedFrequency(p, h)) / h;
+      const double fv = static_cast<double>(signedFrequency(p, h)) / height;
       const double* a = norms.data();
       const double* b = twinNorms.data();
       const double* q = squares.data();
@@ -240,6 +253,8 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum,
     }
     _tableW = w;
     _tableH = h;
+    _tableDx = cell.x;
+    _tableDy = cell.y;
   }
   const std::vector<double>& counts = _counts;
   for (int b = 0; b < bins; b++) {
@@ -262,8 +277,8 @@ std::vector<PROFILE_BIN> RADIAL_PROFILER::profile(const REAL_FFT& spectrum,
   return out;
 }
 
-std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum) {
-  return RADIAL_PROFILER().profile(spectrum);
+std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum, const CELL_SIZE& cell) {
+  return RADIAL_PROFILER().profile(spectrum, cell);
 }
 
 std::string profileCsv(const std::vector<PROFILE_BIN>& bins) {

@@ -10,6 +10,13 @@
 // where its mean is 0, or where var <= 1e-6 mean^2 (the rounding floor of a
 // bin that holds only one conjugate pair).
 //
+// With a cell size dx x dy (CELL_SIZE, VOLUME_FREQUENCY.h), frequencies are
+// in cycles per unit length: the cell of (u, v) has radius
+// r = |(u / (W dx), v / (H dy))| and goes into bin b = floor(r L + 0.5), L
+// the longest side max(W dx, H dy); bin b has radius b / L and period L / b.
+// Unit cells give the bins above, bit for bit (the same operations on the
+// same operands); the mean powers do not depend on the cell size.
+//
 // One pass reads the half spectrum, over all cores, counting each stored
 // element for itself and its conjugate twin, the rows of opposite vertical
 // frequencies together (their cells fall into the same bins); another
@@ -22,13 +29,14 @@
 #include <vector>
 
 #include "REAL_FFT.h"
+#include "VOLUME_FREQUENCY.h"
 
 class HALF_ROWS_VISITOR;  // HALF_ROWS_PASS.h, inside the library
 
 struct PROFILE_BIN {
   int bin = 0;
-  double radius = 0;  // cycles per pixel
-  double period = 0;  // pixels per cycle; +infinity for bin 0
+  double radius = 0;  // cycles per pixel (per unit length with a cell size)
+  double period = 0;  // pixels (units of length) per cycle; +infinity for bin 0
   long long cells = 0;
   double meanPower = 0;
   bool hasAnisotropy = false;
@@ -42,15 +50,21 @@ class RADIAL_PROFILER {
   // Bins in increasing order, only those that hold a cell. The pass that
   // reads the spectrum shows its rows to `sharing` too, if given.
   std::vector<PROFILE_BIN> profile(const REAL_FFT& spectrum, HALF_ROWS_VISITOR* sharing = nullptr);
+  // The same with cells of a size (its x and y, each finite and above 0).
+  std::vector<PROFILE_BIN> profile(const REAL_FFT& spectrum, const CELL_SIZE& cell,
+                                   HALF_ROWS_VISITOR* sharing = nullptr);
 
  private:
   int _tableW = 0;
   int _tableH = 0;
+  double _tableDx = 1;
+  double _tableDy = 1;
   std::vector<double> _counts;
 };
 
 // One profile, with nothing kept.
-std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum);
+std::vector<PROFILE_BIN> radialProfile(const REAL_FFT& spectrum,
+                                       const CELL_SIZE& cell = CELL_SIZE());
 
 // The bin a cell of signed frequencies (u, v) of a w x h spectrum goes into.
 int profileBinOf(int u, int v, int w, int h);

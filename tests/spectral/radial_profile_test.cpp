@@ -20,6 +20,7 @@
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
 #include "fft_reference.h"
+#include "spectral_fixtures.h"
 #include "temp_dir.h"
 
 namespace {
@@ -170,22 +171,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RadialProfileOfSpectrumTest,
                          testing::Values(Size{7, 5}, Size{64, 33}, Size{33, 64}, Size{300, 1001},
                                          Size{1001, 300}, Size{2, 97}, Size{250, 3}),
                          sizeName);
-
-bool sameBins(const std::vector<PROFILE_BIN>& a, const std::vector<PROFILE_BIN>& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); i++) {
-    const bool sameAnisotropy =
-        a[i].hasAnisotropy ? a[i].anisotropyDb == b[i].anisotropyDb : std::isnan(b[i].anisotropyDb);
-    if (a[i].bin != b[i].bin || a[i].cells != b[i].cells || a[i].radius != b[i].radius ||
-        a[i].period != b[i].period || a[i].meanPower != b[i].meanPower ||
-        a[i].hasAnisotropy != b[i].hasAnisotropy || !sameAnisotropy) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // A profiler keeps the cells of every bin while the size stays: what it
 // gives with them kept, and after sizes that differ in one side only, is

@@ -1,15 +1,18 @@
 // What the spectral tests and the explorer's view tests share: the naive
 // weighted inverse of a field's DFT, the mask's weight of a DFT element, and
-// a mask of lopsided weights loaded from a file as a user's is, and a
-// lopsided field on a slope (its opposite edges differ).
+// a mask of lopsided weights loaded from a file as a user's is, a
+// lopsided field on a slope (its opposite edges differ), and the test of
+// two profiles being the same to the last bit.
 #ifndef SPECTRAL_FIXTURES_H
 #define SPECTRAL_FIXTURES_H
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "FIELD_2D.h"
 #include "PASS_MASK.h"
+#include "RADIAL_PROFILE.h"
 #include "fft_reference.h"
 #include "filter_reference.h"
 #include "temp_dir.h"
@@ -50,6 +53,23 @@ inline FIELD_2D slopedField(int w, int h, unsigned seed) {
     }
   }
   return f;
+}
+
+// Every field of every bin equal (a missing anisotropy NaN in both).
+inline bool sameBins(const std::vector<PROFILE_BIN>& a, const std::vector<PROFILE_BIN>& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); i++) {
+    const bool sameAnisotropy =
+        a[i].hasAnisotropy ? a[i].anisotropyDb == b[i].anisotropyDb : std::isnan(b[i].anisotropyDb);
+    if (a[i].bin != b[i].bin || a[i].cells != b[i].cells || a[i].radius != b[i].radius ||
+        a[i].period != b[i].period || a[i].meanPower != b[i].meanPower ||
+        a[i].hasAnisotropy != b[i].hasAnisotropy || !sameAnisotropy) {
+      return false;
+    }
+  }
+  return true;
 }
 
 #endif
