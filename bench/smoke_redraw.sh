@@ -35,7 +35,7 @@ timed() {
   (cd "$folder" && DISPLAY=$display LD_PRELOAD=$shim FV_SWAP_WARMUP=3 FV_SWAP_SETTLE=2 \
     FV_SWAP_FRAMES=12 FV_SWAP_KEYS=$keys FV_SWAP_REPORT="$folder/report" \
     timeout 60 "$@" >/dev/null)
-  read -r frames seconds rss _ hwm < "$folder/report"
+  read -r frames seconds rss _ hwm _ < "$folder/report"
   if [ "$frames" != 12 ] || [ "$rss" -le 0 ] || [ "$hwm" -lt "$rss" ]; then
     echo "bad report from $*: $(cat "$folder/report")"
     exit 1
