@@ -9,9 +9,9 @@ PARALLEL_ROWS::PARALLEL_ROWS(int threads) {
     threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
   _threads = threads;
-  // the calling thread takes the last band itself
+  // the calling thread works too
   for (int i = 0; i < threads - 1; i++) {
-    _workers.emplace_back([this, i] { work(i); });
+    _workers.emplace_back([this] { work(); });
   }
 }
 
@@ -46,7 +46,11 @@ void PARALLEL_ROWS::run(int rows, const std::function<void(int, int)>& band) {
     }
     return;
   }
-  dispatch(rows, band);
+  dispatch(bands, [&](int index) {
+    int first, end;
+    bandOf(index, bands, rows, first, end);
+    band(first, end);
+  });
 }
 
 void PARALLEL_ROWS::runChunks(int rows, int chunk, const std::function<void(int, int)>& band) {
@@ -58,38 +62,53 @@ void PARALLEL_ROWS::runChunks(int rows, int chunk, const std::function<void(int,
     }
     return;
   }
-  std::atomic<int> next{0};
-  dispatch(threads(), [&](int, int) {
-    for (int c = next++; c < chunks; c = next++) {
-      band(c * chunk, std::min(rows, (c + 1) * chunk));
-    }
-  });
+  dispatch(chunks, [&](int c) { band(c * chunk, std::min(rows, (c + 1) * chunk)); });
 }
 
-void PARALLEL_ROWS::dispatch(int rows, const std::function<void(int, int)>& band) {
-  const int bands = threads();
+void PARALLEL_ROWS::dispatch(int pieces, const std::function<void(int)>& piece) {
+  unsigned generation;
   {
     std::lock_guard<std::mutex> lock(_mutex);
-    _band = &band;
-    _rows = rows;
-    _pending = bands - 1;
-    _generation++;
+    generation = ++_generation;
+    _piece = &piece;
+    _pieces = pieces;
+    _piecesDone.store(0);
+    _ticket.store(static_cast<unsigned long long>(generation) << 32);
   }
   _start.notify_all();
-  int first, end;
-  bandOf(bands - 1, bands, rows, first, end);
-  band(first, end);
+  takePieces(generation, &piece, pieces);
   std::unique_lock<std::mutex> lock(_mutex);
-  _done.wait(lock, [this] { return _pending == 0; });
-  _band = nullptr;
+  _done.wait(lock, [&] { return _piecesDone.load() == pieces; });
+  _piece = nullptr;
 }
 
-void PARALLEL_ROWS::work(int index) {
-  long seen = 0;
-  const int bands = threads();
+void PARALLEL_ROWS::takePieces(unsigned generation, const std::function<void(int)>* piece,
+                               int pieces) {
+  const unsigned long long mine = static_cast<unsigned long long>(generation) << 32;
+  unsigned long long ticket = _ticket.load();
   for (;;) {
-    const std::function<void(int, int)>* band;
-    int rows;
+    // another pass's ticket, or none left: this pass needs nothing more of us
+    if ((ticket & ~0xFFFFFFFFull) != mine || static_cast<int>(ticket & 0xFFFFFFFFu) >= pieces) {
+      return;
+    }
+    if (!_ticket.compare_exchange_weak(ticket, ticket + 1)) {
+      continue;  // ticket now holds what another thread left
+    }
+    (*piece)(static_cast<int>(ticket & 0xFFFFFFFFu));
+    if (_piecesDone.fetch_add(1) + 1 == pieces) {
+      // under the mutex, so that the caller cannot miss it between its check and its wait
+      { std::lock_guard<std::mutex> lock(_mutex); }
+      _done.notify_one();
+    }
+    ticket = _ticket.load();
+  }
+}
+
+void PARALLEL_ROWS::work() {
+  unsigned seen = 0;
+  for (;;) {
+    const std::function<void(int)>* piece;
+    int pieces;
     {
       std::unique_lock<std::mutex> lock(_mutex);
       _start.wait(lock, [&] { return _stopping || _generation != seen; });
@@ -97,16 +116,12 @@ void PARALLEL_ROWS::work(int index) {
         return;
       }
       seen = _generation;
-      band = _band;
-      rows = _rows;
+      piece = _piece;
+      pieces = _pieces;
     }
-    int first, end;
-    bandOf(index, bands, rows, first, end);
-    (*band)(first, end);
-    {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _pending--;
+    // the pass may be over already: then its ticket is another's and nothing is taken
+    if (piece != nullptr) {
+      takePieces(seen, piece, pieces);
     }
-    _done.notify_one();
   }
 }

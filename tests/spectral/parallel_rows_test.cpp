@@ -1,7 +1,9 @@
 // The row pool hands out every row exactly once, for row counts below and
 // well above its band count, on a fresh pool (whose workers may still be
 // starting) and on the shared one, run after run; in chunks, every band is
-// the chunk it should be.
+// the chunk it should be; and passes back to back on a pool of many more
+// threads than cores, whose workers often wake after their pass is over,
+// never run a band twice, lose one, or run an ended pass's work.
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -60,6 +62,26 @@ TEST(ParallelRows, ChunksCoverEveryRowOnce) {
         expectEveryRowOnce(pool, rows, chunk);
       }
     }
+  }
+}
+
+TEST(ParallelRows, PassesBackToBackOnABusyPoolRunEachBandOnce) {
+  PARALLEL_ROWS pool(64);
+  for (int pass = 0; pass < 400; pass++) {
+    const int rows = 130 + pass % 7;
+    // each pass has its own counts: a late worker running an ended pass's
+    // band would write into counts that are gone (the sanitizer build) or
+    // miscount the next pass's
+    std::vector<std::atomic<int>> visits(rows);
+    const auto band = [&](int first, int end) {
+      for (int row = first; row < end; row++) visits[row]++;
+    };
+    if (pass % 2 == 0) {
+      pool.run(rows, band);
+    } else {
+      pool.runChunks(rows, 3, band);
+    }
+    for (int row = 0; row < rows; row++) ASSERT_EQ(visits[row].load(), 1) << "pass " << pass;
   }
 }
 
