@@ -129,10 +129,12 @@ void REAL_FFT::release() {
   fftw_free(_half);
   fftw_free(_scratch);
   fftw_free(_inverseOut);
+  fftw_free(_rows);
   _cells = _inverseOut = nullptr;
-  _half = _scratch = nullptr;
+  _half = _scratch = _rows = nullptr;
   _xRes = _yRes = 0;
   _split = false;
+  _rowsKept = false;
   _rowsTransformed.clear();
 }
 
@@ -148,18 +150,7 @@ void REAL_FFT::resize(int xRes, int yRes) {
   _half = allocate<COMPLEX>(halfCells());
   _split = cells >= splitCells;
   if (_split) {
-    // 1-D plans on one thread each: the rows and columns are spread by hand
-    initialiseThreads(1);
-    FFTW_BLOCK<double> row(xRes);
-    FFTW_BLOCK<fftw_complex> rowOut(halfWidth());
-    _rowPlan = fftw_plan_dft_r2c_1d(xRes, row.get(), rowOut.get(), FFTW_ESTIMATE);
-    assert(_rowPlan != nullptr);
-    _columnPlan = columnPlan(yRes, std::min(kColumnBlock, halfWidth()));
-    if (halfWidth() > kColumnBlock && halfWidth() % kColumnBlock != 0) {
-      _lastColumnsPlan = columnPlan(yRes, halfWidth() % kColumnBlock);
-    }
-    // plans made elsewhere after these (the filtered field's) keep FFTW's threads
-    initialiseThreads(0);
+    planSplit();
     return;
   }
   _cells = allocate<double>(cells);
@@ -170,30 +161,63 @@ void REAL_FFT::resize(int xRes, int yRes) {
   assert(_forwardPlan != nullptr);
 }
 
-void REAL_FFT::transformRow(int y, double* in, fftw_complex* out) {
+void REAL_FFT::planSplit() {
+  if (_rowPlan != nullptr) {
+    return;
+  }
+  // 1-D plans on one thread each: the rows and columns are spread by hand
+  initialiseThreads(1);
+  FFTW_BLOCK<double> row(_xRes);
+  FFTW_BLOCK<fftw_complex> rowOut(halfWidth());
+  _rowPlan = fftw_plan_dft_r2c_1d(_xRes, row.get(), rowOut.get(), FFTW_ESTIMATE);
+  assert(_rowPlan != nullptr);
+  _columnPlan = columnPlan(_yRes, std::min(kColumnBlock, halfWidth()));
+  if (halfWidth() > kColumnBlock && halfWidth() % kColumnBlock != 0) {
+    _lastColumnsPlan = columnPlan(_yRes, halfWidth() % kColumnBlock);
+  }
+  // plans made elsewhere after these (the filtered field's) keep FFTW's threads
+  initialiseThreads(0);
+}
+
+void REAL_FFT::transformRow(int y, double* in, fftw_complex* out, COMPLEX* rows) {
   fftw_execute_dft_r2c(_rowPlan, in, out);
-  std::memcpy(static_cast<void*>(_half + static_cast<long long>(y) * halfWidth()), out,
+  std::memcpy(static_cast<void*>(rows + static_cast<long long>(y) * halfWidth()), out,
               sizeof(COMPLEX) * static_cast<size_t>(halfWidth()));
 }
 
-template <typename ROW>
-void REAL_FFT::forwardSplit(const ROW& row) {
+template <typename ROW, typename NEEDED>
+void REAL_FFT::forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows, int rowFirst,
+                            int rowEnd) {
   const int width = halfWidth();
-  const bool skip = !_rowsTransformed.empty();
-  PARALLEL_ROWS::shared().runChunks(_yRes, kRowsAChunk, [&](int first, int end) {
+  const auto rowPass = [&](int first, int end) {
     thread_local ROW_BUFFERS buffers;
     buffers.fit(_xRes);
     for (int y = first; y < end; y++) {
-      if (skip && _rowsTransformed[static_cast<size_t>(y)] != 0) {
-        continue;
+      if (needed(y)) {
+        row(y, buffers.in->get());
+        transformRow(y, buffers.in->get(), buffers.out->get(), rows);
       }
-      row(y, buffers.in->get());
-      transformRow(y, buffers.in->get(), buffers.out->get());
     }
-  });
+  };
+  if (rowEnd - rowFirst <= kRowsAChunk) {
+    rowPass(rowFirst, rowEnd);  // an edit's few rows: not worth waking the pool
+  } else {
+    PARALLEL_ROWS::shared().runChunks(rowEnd - rowFirst, kRowsAChunk, [&](int first, int end) {
+      rowPass(rowFirst + first, rowFirst + end);
+    });
+  }
   const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
-  PARALLEL_ROWS::shared().runChunks(blocks, kBlocksAChunk, [&](int first, int end) {
-    FFTW_BLOCK<fftw_complex> block(static_cast<long long>(_yRes) * kColumnBlock);
+  // at least two chunks a thread where there are enough blocks
+  const int chunk =
+      std::max(1, std::min(kBlocksAChunk, blocks / (2 * PARALLEL_ROWS::shared().threads())));
+  PARALLEL_ROWS::shared().runChunks(blocks, chunk, [&](int first, int end) {
+    thread_local std::unique_ptr<FFTW_BLOCK<fftw_complex>> kept;
+    thread_local long long keptCount = 0;
+    if (keptCount != static_cast<long long>(_yRes) * kColumnBlock) {
+      keptCount = static_cast<long long>(_yRes) * kColumnBlock;
+      kept = std::make_unique<FFTW_BLOCK<fftw_complex>>(keptCount);
+    }
+    FFTW_BLOCK<fftw_complex>& block = *kept;
     COMPLEX* gathered = reinterpret_cast<COMPLEX*>(block.get());
     for (int b = first; b < end; b++) {
       const int k0 = b * kColumnBlock;
@@ -201,7 +225,7 @@ void REAL_FFT::forwardSplit(const ROW& row) {
       const size_t bytes = sizeof(COMPLEX) * static_cast<size_t>(columns);
       for (int l = 0; l < _yRes; l++) {
         std::memcpy(static_cast<void*>(gathered + static_cast<long long>(l) * columns),
-                    _half + static_cast<long long>(l) * width + k0, bytes);
+                    rows + static_cast<long long>(l) * width + k0, bytes);
       }
       const fftw_plan plan =
           columns == std::min(kColumnBlock, width) ? _columnPlan : _lastColumnsPlan;
@@ -216,13 +240,37 @@ void REAL_FFT::forwardSplit(const ROW& row) {
 }
 
 void REAL_FFT::forwardSplitFrom(const FIELD_2D& f) {
+  // rows already transformed while read are skipped
+  const bool skip = !_rowsTransformed.empty();
   forwardSplit(
-      [&](int y, double* row) { widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, row); });
+      [&](int y, double* row) { widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, row); },
+      [&](int y) { return !skip || _rowsTransformed[static_cast<size_t>(y)] == 0; }, _half, 0,
+      _yRes);
+}
+
+void REAL_FFT::forwardEdited(const FIELD_2D& f, int first, int end) {
+  if (f.xRes() != _xRes || f.yRes() != _yRes || !_rowsKept) {
+    first = 0;
+    end = f.yRes();
+  }
+  resize(f.xRes(), f.yRes());
+  _rowsTransformed.clear();
+  planSplit();
+  if (_rows == nullptr) {
+    _rows = allocate<COMPLEX>(halfCells());
+  }
+  first = std::max(0, first);
+  end = std::min(_yRes, end);
+  forwardSplit(
+      [&](int y, double* row) { widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, row); },
+      [](int) { return true; }, _rows, first, end);
+  _rowsKept = true;
 }
 
 void REAL_FFT::forward(const FIELD_2D& f) {
   resize(f.xRes(), f.yRes());
   _rowsTransformed.clear();
+  _rowsKept = false;
   if (_split) {
     forwardSplitFrom(f);
     return;
@@ -242,11 +290,14 @@ void REAL_FFT::forward(const FIELD_2D& f) {
 void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
   resize(xRes, yRes);
   _rowsTransformed.clear();
+  _rowsKept = false;
   if (_split) {
-    forwardSplit([&](int y, double* row) {
-      std::memcpy(row, cells + static_cast<long long>(y) * _xRes,
-                  sizeof(double) * static_cast<size_t>(_xRes));
-    });
+    forwardSplit(
+        [&](int y, double* row) {
+          std::memcpy(row, cells + static_cast<long long>(y) * _xRes,
+                      sizeof(double) * static_cast<size_t>(_xRes));
+        },
+        [](int) { return true; }, _half, 0, _yRes);
     return;
   }
   PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
@@ -259,6 +310,7 @@ void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
 
 void REAL_FFT::startRows(int xRes, int yRes) {
   resize(xRes, yRes);
+  _rowsKept = false;
   _rowsTransformed.assign(_split ? static_cast<size_t>(yRes) : 0, 0);
 }
 
@@ -271,7 +323,7 @@ void REAL_FFT::transformRows(const FIELD_2D& f, int first, int end) {
   buffers.fit(_xRes);
   for (int y = first; y < end; y++) {
     widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, buffers.in->get());
-    transformRow(y, buffers.in->get(), buffers.out->get());
+    transformRow(y, buffers.in->get(), buffers.out->get(), _half);
     _rowsTransformed[static_cast<size_t>(y)] = 1;
   }
 }
