@@ -37,6 +37,7 @@
 #include "FREQUENCY_FILTER.h"
 #include "VIEW_MAPS.h"
 #include "VIEW_NAMES.h"
+#include "VIEW_PYRAMID.h"
 
 class EXPLORER_MODEL {
  public:
@@ -111,6 +112,11 @@ class EXPLORER_MODEL {
   // Sets every cell within `radius` cells of (x, y) to `value`; true when a
   // cell changed. The spectrum follows when next asked for.
   bool paint(double x, double y, double radius, float value);
+  // The box of cells painted since the picture's revision was `revision`
+  // (a viewStamp's picture), when the last strokes are all that changed the
+  // picture since; the whole field when anything else did, or longer ago
+  // than the strokes it keeps.
+  CELL_BOX paintedSince(long revision) const;
 
   // The mask: strokes over the spectrum, clearing, loading a mask PNG.
   const PASS_MASK& mask() const { return sizedMask(); }
@@ -135,6 +141,11 @@ class EXPLORER_MODEL {
   // whole view, and its range, for the views a big field opens with (the
   // picture and the magnitude); false, with nothing made, for the others.
   bool computeViewLevel(VIEW view, int level, FIELD_2D& out, VIEW_RANGE& range) const;
+  // Rows [y0, y1) of the view as computeView makes them, into `rows` (the
+  // field's width by y1 - y0), for a view whose other cells stay as they
+  // were when those change: a picture's, not a raw field's (its range may
+  // move). False, with nothing made, for the others.
+  bool computeViewRows(VIEW view, int y0, int y1, FIELD_2D& rows) const;
   // The view's values for a data file whose first row is the top of the
   // picture or the bottom (VIEW_DATA.h): the picture's cells, g, f - g,
   // f_w, p, s; |F|, its angle, Re F, Im F of the analysed spectrum; the
@@ -164,6 +175,16 @@ class EXPLORER_MODEL {
   // mutable: a painted picture is transformed when its spectrum is next asked for
   mutable REAL_FFT _spectrum;
   mutable bool _spectrumStale = false;  // cells painted since the last transform
+  // the rows [first, end) painted since then (end = 0: none), when those are
+  // all that changed: a small field's transform then redoes only them
+  mutable int _staleFirst = 0;
+  mutable int _staleEnd = 0;
+  // the boxes of the last strokes, by the picture revision each gave: those
+  // from _strokesFrom on, oldest first; a change of another kind empties it
+  static const int kStrokesKept = 64;
+  CELL_BOX _strokes[kStrokesKept];
+  long _strokesFrom = 0;
+  int _strokeCount = 0;
   // what has changed: the picture's cells, the mask and filter, the analysis
   long _pictureRevision = 0;
   long _filterRevision = 0;

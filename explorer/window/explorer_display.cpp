@@ -36,12 +36,39 @@ struct PANE {
   bool made = false;
   VIEW_PYRAMID pyramid;
   FIELD_2D values;   // the view as computed, before the pyramid takes it
+  FIELD_2D rows;     // a stroke's rows of the view, likewise
   CELL_BOX changed;  // level-0 cells changed since the tiles were last told
   PANE_TILES tiles;
   int wanted = -1;  // the level the tiles last asked for (-1: none yet)
 };
 
 PANE panes[2];
+
+// A stroke's rows of the view made again alone, when the stroke is all that
+// changed it and the view's other cells stay (the picture's): true when
+// done.
+bool updateStrokeRows(PANE& pane, EXPLORER_STATE& state, VIEW view,
+                      const EXPLORER_MODEL::VIEW_STAMP& stamp) {
+  const int xRes = state.model.xRes();
+  const int yRes = state.model.yRes();
+  if (!pane.made || pane.view != view || pane.pyramid.finestMade() != 0 ||
+      pane.pyramid.xRes() != xRes || pane.pyramid.yRes() != yRes) {
+    return false;
+  }
+  EXPLORER_MODEL::VIEW_STAMP others = pane.stamp;
+  others.picture = stamp.picture;
+  if (others != stamp) {
+    return false;  // more than the picture changed
+  }
+  const CELL_BOX box = state.model.paintedSince(pane.stamp.picture);
+  const bool whole = box.x0 == 0 && box.y0 == 0 && box.x1 == xRes && box.y1 == yRes;
+  if (box.empty() || whole || !state.model.computeViewRows(view, box.y0, box.y1, pane.rows)) {
+    return false;
+  }
+  pane.changed = pane.changed.joined(pane.pyramid.replaceRows(pane.rows, box.y0, box));
+  pane.stamp = stamp;
+  return true;
+}
 
 // Remakes the pane's pyramid when its view changed, or makes its finer
 // levels when the zoom asks for one it has not made; the box of cells that
@@ -54,14 +81,22 @@ bool updateView(PANE& pane, EXPLORER_STATE& state, VIEW view, VIEW_RANGE& range)
   if (current && (pane.wanted < 0 || pane.pyramid.finestMade() <= pane.wanted)) {
     return false;
   }
+  if (!current && updateStrokeRows(pane, state, view, stamp)) {
+    return true;
+  }
   const POOLING pooling = poolingOfView(view);
   const int xRes = state.model.xRes();
   const int yRes = state.model.yRes();
   const int coarse = coarseLevelOf(xRes, yRes);
-  if (!current && coarse > 0 && (pane.wanted < 0 || pane.wanted >= coarse) &&
-      state.model.computeViewLevel(view, coarse, pane.values, range)) {
+  // A smaller field seen zoomed out gets the levels from the one drawn up
+  // for a view that changes everywhere with a stroke (the magnitude): its
+  // level 0 is made when a closer look needs it. The picture keeps its
+  // level 0, which a stroke changes in a few rows.
+  const int first = coarse > 0 ? coarse : (view == VIEW::PICTURE ? 0 : std::max(0, pane.wanted));
+  if (!current && first > 0 && (pane.wanted < 0 || pane.wanted >= first) &&
+      state.model.computeViewLevel(view, first, pane.values, range)) {
     pane.changed =
-        pane.changed.joined(pane.pyramid.startAt(pane.values, coarse, xRes, yRes, pooling));
+        pane.changed.joined(pane.pyramid.startAt(pane.values, first, xRes, yRes, pooling));
   } else {
     state.model.computeView(view, pane.values, range);
     pane.changed = pane.changed.joined(pane.pyramid.replace(pane.values, pooling));
