@@ -82,6 +82,20 @@ struct ROW_BUFFERS {
   }
 };
 
+// A block of `count` elements for a chunk of the column pass: a small one
+// kept by the thread from one transform to the next (a painted field's
+// frames each make one), a large one held in `own` for the chunk alone, so
+// that a big field's threads do not keep megabytes each.
+fftw_complex* columnBlock(long long count, std::unique_ptr<FFTW_BLOCK<fftw_complex>>& own) {
+  const long long kKeptElements = 16384;  // 256 KB
+  if (count > kKeptElements) {
+    own = std::make_unique<FFTW_BLOCK<fftw_complex>>(count);
+    return own->get();
+  }
+  thread_local FFTW_BLOCK<fftw_complex> kept(kKeptElements);
+  return kept.get();
+}
+
 void widen(const float* from, int count, double* to) {
   for (int i = 0; i < count; i++) {
     to[i] = from[i];
@@ -211,14 +225,9 @@ void REAL_FFT::forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows,
   const int chunk =
       std::max(1, std::min(kBlocksAChunk, blocks / (2 * PARALLEL_ROWS::shared().threads())));
   PARALLEL_ROWS::shared().runChunks(blocks, chunk, [&](int first, int end) {
-    thread_local std::unique_ptr<FFTW_BLOCK<fftw_complex>> kept;
-    thread_local long long keptCount = 0;
-    if (keptCount != static_cast<long long>(_yRes) * kColumnBlock) {
-      keptCount = static_cast<long long>(_yRes) * kColumnBlock;
-      kept = std::make_unique<FFTW_BLOCK<fftw_complex>>(keptCount);
-    }
-    FFTW_BLOCK<fftw_complex>& block = *kept;
-    COMPLEX* gathered = reinterpret_cast<COMPLEX*>(block.get());
+    std::unique_ptr<FFTW_BLOCK<fftw_complex>> own;
+    fftw_complex* const block = columnBlock(static_cast<long long>(_yRes) * kColumnBlock, own);
+    COMPLEX* gathered = reinterpret_cast<COMPLEX*>(block);
     for (int b = first; b < end; b++) {
       const int k0 = b * kColumnBlock;
       const int columns = std::min(kColumnBlock, width - k0);
@@ -230,7 +239,7 @@ void REAL_FFT::forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows,
       const fftw_plan plan =
           columns == std::min(kColumnBlock, width) ? _columnPlan : _lastColumnsPlan;
       assert(plan != nullptr);
-      fftw_execute_dft(plan, block.get(), block.get());
+      fftw_execute_dft(plan, block, block);
       for (int l = 0; l < _yRes; l++) {
         std::memcpy(static_cast<void*>(_half + static_cast<long long>(l) * width + k0),
                     gathered + static_cast<long long>(l) * columns, bytes);
