@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "EXPLORER_MODEL.h"
+#include "VIEW_TABLE.h"
 #include "FIELD_2D.h"
 #include "bench_inputs.h"
 
@@ -40,8 +41,8 @@ void BM_strokeToViews(benchmark::State& state) {
     const double y = (step * 53) % side;
     model.paint(x, y, 4, static_cast<float>(step % 2));
     step++;
-    model.computeView(VIEW::PICTURE, picture, range);
-    model.computeView(VIEW::MAGNITUDE, magnitude, range);
+    computeView(model, VIEW::PICTURE, picture, range);
+    computeView(model, VIEW::MAGNITUDE, magnitude, range);
     benchmark::DoNotOptimize(magnitude.data());
   }
 }

@@ -16,6 +16,7 @@
 #include "FIELD_FILE.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "bench_inputs.h"
+#include "npy_bytes.h"
 #include "temp_dir.h"
 
 namespace {
@@ -57,17 +58,9 @@ bool writeStack(const std::string& path, DATA_FILE_KIND kind) {
 // The same stack as a Fortran-order .npy: element (t, i, j) at
 // t + T * (i + H * j), written here as numpy would lay it out.
 bool writeFortranStack(const std::string& path) {
-  std::string header = "{'descr': '<f4', 'fortran_order': True, 'shape': (" +
-                       std::to_string(kFrames) + ", " + std::to_string(kSide) + ", " +
-                       std::to_string(kSide) + "), }";
-  header.append((64 - (10 + header.size() + 1) % 64) % 64, ' ');
-  header += '\n';
-  std::string bytes = "\x93NUMPY";
-  bytes += '\x01';
-  bytes += '\x00';
-  bytes += static_cast<char>(header.size() & 0xff);
-  bytes += static_cast<char>(header.size() >> 8);
-  bytes += header;
+  const std::string bytes =
+      npyPreamble("{'descr': '<f4', 'fortran_order': True, 'shape': (" + std::to_string(kFrames) +
+                  ", " + std::to_string(kSide) + ", " + std::to_string(kSide) + "), }");
   std::vector<float> data(static_cast<size_t>(kFrames) * kSide * kSide);
   for (int j = 0; j < kSide; j++)
     for (int i = 0; i < kSide; i++)

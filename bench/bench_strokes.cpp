@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include "EXPLORER_MODEL.h"
-#include "VIEW_POOLING.h"
 #include "VIEW_MAPS.h"
+#include "VIEW_TABLE.h"
 #include "bench_inputs.h"
 
 namespace {
@@ -43,7 +43,7 @@ void BM_strokeFrame(benchmark::State& state) {
     if (work == 0) {
       benchmark::DoNotOptimize(model.spectrum().half());
     } else if (work == 1) {
-      model.computeViewLevel(VIEW::MAGNITUDE, 1, level, range);
+      computeViewLevel(model, VIEW::MAGNITUDE, 1, level, range);
       benchmark::DoNotOptimize(model.profile().data());
     } else {
       magnitudeLevel(model.spectrum(), 1, level, range);

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 #include "FFTW_WISDOM.h"
@@ -63,7 +64,8 @@ void FIELD_2D_FFT::makeBuffers() {
   adviseHugePages(_spatial, sizeof(fftw_complex) * _totalCells);
   adviseHugePages(_frequency, sizeof(fftw_complex) * _totalCells);
   importWisdomOnce();
-  _forwardPlanMade = _forwardPlan.make(_xRes, _yRes, _frequency, FFTW_ESTIMATE);
+  _forwardPlanMade = _forwardPlan.make(
+      _xRes, _yRes, reinterpret_cast<std::complex<double>*>(_frequency), FFTW_ESTIMATE);
 }
 
 // FFTW_ESTIMATE leaves the buffers alone while planning, so the frequency data

@@ -4,7 +4,34 @@
 #include <algorithm>
 #include <cstring>
 
-bool FORWARD_PLAN_2D::make(int xRes, int yRes, fftw_complex* frequency, unsigned flags) {
+#include <fftw3.h>
+
+namespace {
+
+// The FFTW plan an opaque handle stands for, and back.
+template <typename HANDLE>
+fftw_plan planOf(HANDLE* handle) {
+  return reinterpret_cast<fftw_plan>(handle);
+}
+template <typename HANDLE>
+HANDLE* handleOf(fftw_plan plan) {
+  return reinterpret_cast<HANDLE*>(plan);
+}
+
+// What the header held when it named FFTW's types: FIELD_2D_FFT, which holds
+// a FORWARD_PLAN_2D, keeps the size and layout programs were built with.
+struct FFTW_TYPED_LAYOUT {
+  int yRes, half, stride;
+  fftw_complex *frequency, *block;
+  fftw_plan rows, columns;
+};
+static_assert(sizeof(FORWARD_PLAN_2D) == sizeof(FFTW_TYPED_LAYOUT) &&
+                  alignof(FORWARD_PLAN_2D) == alignof(FFTW_TYPED_LAYOUT),
+              "FORWARD_PLAN_2D changes FIELD_2D_FFT's layout");
+
+}  // namespace
+
+bool FORWARD_PLAN_2D::make(int xRes, int yRes, std::complex<double>* frequency, unsigned flags) {
   release();
   _yRes = yRes;
   _half = xRes / 2 + 1;
@@ -19,15 +46,18 @@ bool FORWARD_PLAN_2D::make(int xRes, int yRes, fftw_complex* frequency, unsigned
   // zeroed: columns past the picture's edge in the last block are
   // transformed too and then dropped, and should hold plain numbers
   const size_t blockBytes = sizeof(fftw_complex) * kBlock * static_cast<size_t>(yRes);
-  _block = static_cast<fftw_complex*>(fftw_malloc(blockBytes));
+  _block = static_cast<std::complex<double>*>(fftw_malloc(blockBytes));
   std::memset(static_cast<void*>(_block), 0, blockBytes);
 
+  fftw_complex* const spectrum = reinterpret_cast<fftw_complex*>(frequency);
+  fftw_complex* const block = reinterpret_cast<fftw_complex*>(_block);
   int rowLength[1] = {xRes};
-  _rows = fftw_plan_many_dft_r2c(1, rowLength, yRes, reinterpret_cast<double*>(frequency), nullptr,
-                                 1, 2 * _stride, frequency, nullptr, 1, _stride, flags);
+  _rows = handleOf<PLAN>(fftw_plan_many_dft_r2c(1, rowLength, yRes,
+                                                reinterpret_cast<double*>(frequency), nullptr, 1,
+                                                2 * _stride, spectrum, nullptr, 1, _stride, flags));
   int columnLength[1] = {yRes};
-  _columns = fftw_plan_many_dft(1, columnLength, kBlock, _block, nullptr, kBlock, 1, _block,
-                                nullptr, kBlock, 1, FFTW_FORWARD, flags);
+  _columns = handleOf<PLAN>(fftw_plan_many_dft(1, columnLength, kBlock, block, nullptr, kBlock, 1,
+                                               block, nullptr, kBlock, 1, FFTW_FORWARD, flags));
   if (_rows == nullptr || _columns == nullptr) {
     release();
     return false;
@@ -36,24 +66,25 @@ bool FORWARD_PLAN_2D::make(int xRes, int yRes, fftw_complex* frequency, unsigned
 }
 
 void FORWARD_PLAN_2D::execute() {
-  fftw_execute(_rows);
+  fftw_execute(planOf(_rows));
+  const fftw_plan columns = planOf(_columns);
   for (int first = 0; first < _half; first += kBlock) {
     const size_t width = sizeof(fftw_complex) * std::min(kBlock, _half - first);
     for (int y = 0; y < _yRes; y++)
-      std::memcpy(_block + static_cast<size_t>(y) * kBlock,
+      std::memcpy(static_cast<void*>(_block + static_cast<size_t>(y) * kBlock),
                   _frequency + static_cast<size_t>(y) * _stride + first, width);
-    fftw_execute(_columns);
+    fftw_execute(columns);
     for (int y = 0; y < _yRes; y++)
-      std::memcpy(_frequency + static_cast<size_t>(y) * _stride + first,
+      std::memcpy(static_cast<void*>(_frequency + static_cast<size_t>(y) * _stride + first),
                   _block + static_cast<size_t>(y) * kBlock, width);
   }
 }
 
 void FORWARD_PLAN_2D::release() {
   if (_rows != nullptr)
-    fftw_destroy_plan(_rows);
+    fftw_destroy_plan(planOf(_rows));
   if (_columns != nullptr)
-    fftw_destroy_plan(_columns);
+    fftw_destroy_plan(planOf(_columns));
   if (_block != nullptr)
     fftw_free(_block);
   _rows = nullptr;

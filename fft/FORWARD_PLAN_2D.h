@@ -5,11 +5,15 @@
 // adjacent columns at a time through a small contiguous buffer. Estimated
 // plans walk the columns of a large picture with a stride that defeats the
 // caches; in blocks of eight they run two to three times faster, and give
-// the same DFT to rounding.
+// the same DFT to rounding. The buffers are std::complex<double>, the same
+// bytes as FFTW's complex type, and the plans opaque handles of FFTW's
+// plans (PLAN), so that this header does not need FFTW's; the layout is
+// that of the FFTW types they stand for, and FIELD_2D_FFT, which holds one,
+// keeps its layout.
 #ifndef FORWARD_PLAN_2D_H
 #define FORWARD_PLAN_2D_H
 
-#include <fftw3.h>
+#include <complex>
 
 class FORWARD_PLAN_2D {
  public:
@@ -18,11 +22,11 @@ class FORWARD_PLAN_2D {
   FORWARD_PLAN_2D(const FORWARD_PLAN_2D&) = delete;
   FORWARD_PLAN_2D& operator=(const FORWARD_PLAN_2D&) = delete;
 
-  // Plans the transform of an xRes by yRes field over `frequency` (an
-  // fftw_malloc'd buffer of xRes * yRes complex elements) with the FFTW
+  // Plans the transform of an xRes by yRes field over `frequency` (a buffer
+  // of xRes * yRes complex elements from FFTW's allocator) with the FFTW
   // planner flags given. False, with nothing held, when FFTW makes no plan
   // (as with FFTW_WISDOM_ONLY and no wisdom for it).
-  bool make(int xRes, int yRes, fftw_complex* frequency, unsigned flags);
+  bool make(int xRes, int yRes, std::complex<double>* frequency, unsigned flags);
 
   bool made() const { return _rows != nullptr; }
 
@@ -42,13 +46,16 @@ class FORWARD_PLAN_2D {
  private:
   static constexpr int kBlock = 8;
 
+  // An FFTW plan, never defined here: FORWARD_PLAN_2D.cpp converts.
+  struct PLAN;
+
   int _yRes = 0;
   int _half = 0;
   int _stride = 0;
-  fftw_complex* _frequency = nullptr;
-  fftw_complex* _block = nullptr;  // yRes rows of kBlock elements
-  fftw_plan _rows = nullptr;
-  fftw_plan _columns = nullptr;
+  std::complex<double>* _frequency = nullptr;
+  std::complex<double>* _block = nullptr;  // yRes rows of kBlock elements
+  PLAN* _rows = nullptr;
+  PLAN* _columns = nullptr;
 };
 
 #endif

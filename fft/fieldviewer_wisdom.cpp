@@ -5,6 +5,7 @@
 // already. The viewer started in that folder then transforms pictures of
 // those sizes with the measured plans while itself only estimating. Takes
 // seconds to minutes per size; the viewer never does this on its own.
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     FORWARD_PLAN_2D forward;
-    forward.make(size.first, size.second, frequency, flags);
+    forward.make(size.first, size.second, reinterpret_cast<std::complex<double>*>(frequency),
+                 flags);
     forward.release();
     fftw_destroy_plan(planInverse(size.first, size.second, frequency, spatial, flags));
     fftw_free(spatial);

@@ -3,32 +3,36 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
-#include <vector>
+
+#include "PARALLEL_ROWS.h"
 
 namespace {
 
-// Below this, starting threads costs more than the pass.
+// Below this, waking threads costs more than the pass.
 const size_t kThreadedCount = size_t(8) << 20;
 
-// Calls pass(begin, end) over `count` cells cut into one band per thread,
-// the first band on the calling thread.
+// Calls pass(begin, end) over `count` cells cut into bands, a few for each
+// kThreadedCount cells and at most one a core, each taken by the next
+// thread free of the shared pool, the calling one among them.
 template <typename PASS>
 void overBands(size_t count, PASS pass) {
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t threads = std::min(cores, count / kThreadedCount * 4 + 1);
-  if (threads <= 1) {
+  if (count < kThreadedCount) {
     pass(size_t(0), count);
     return;
   }
-  std::vector<std::thread> workers;
-  for (size_t t = 1; t < threads; t++) {
-    workers.emplace_back([=] { pass(count * t / threads, count * (t + 1) / threads); });
+  PARALLEL_ROWS& pool = PARALLEL_ROWS::shared();
+  const size_t cores = static_cast<size_t>(pool.threads());
+  const int bands = static_cast<int>(std::min(cores, count / kThreadedCount * 4 + 1));
+  if (bands <= 1) {
+    pass(size_t(0), count);
+    return;
   }
-  pass(size_t(0), count / threads);
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
+  pool.runChunks(bands, 1, [&](int first, int end) {
+    for (int b = first; b < end; b++) {
+      pass(count * static_cast<size_t>(b) / static_cast<size_t>(bands),
+           count * static_cast<size_t>(b + 1) / static_cast<size_t>(bands));
+    }
+  });
 }
 
 }  // namespace

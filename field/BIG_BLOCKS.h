@@ -1,4 +1,4 @@
-// Passes over a large block of floats on all cores: fillBlock fills it
+// Passes over a large block of floats on all cores (PARALLEL_ROWS): fillBlock fills it
 // with one value, countNonFinite counts its NaN and infinite cells. The
 // first write to a fresh block faults its pages in, and the kernel zeroes
 // each page on one core at a time: a picture's 800 MB take half a second

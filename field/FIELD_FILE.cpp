@@ -62,6 +62,11 @@ bool isFile(const std::string& name) {
   return ::stat(name.c_str(), &status) == 0;
 }
 
+bool isFolder(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // "neither a PNG, a JPEG nor a field file"
 std::string noneOf(const std::vector<const FIELD_FORMAT*>& formats) {
   std::string text = "neither ";
@@ -76,6 +81,15 @@ std::string noneOf(const std::vector<const FIELD_FORMAT*>& formats) {
 // part was named, which a raw field has none of).
 const FIELD_FORMAT* formatOf(const FIELD_FILE_REQUEST& request, std::string& noneOfThem,
                              std::string& reason) {
+  if (request.file == nullptr) {
+    for (const FIELD_FORMAT* format : formatsToAsk()) {
+      if (format->identifiesFolder(request.fileName)) {
+        return format;
+      }
+    }
+    reason = "it is a folder, and not one that a format read here keeps its data in";
+    return nullptr;
+  }
   unsigned char head[kFieldFileHeadBytes] = {0};
   const size_t got = std::fread(head, 1, sizeof(head), request.file);
   std::rewind(request.file);
@@ -107,6 +121,9 @@ struct OPEN_REQUEST {
       request.fileName = fileName.substr(0, colon);
       request.part = fileName.substr(colon + 1);
     }
+    if (isFolder(request.fileName)) {
+      return true;  // a format kept as a folder opens what it needs itself
+    }
     file.reset(std::fopen(request.fileName.c_str(), "rb"));
     if (!file) {
       reason = std::string("cannot open it: ") + std::strerror(errno);
@@ -134,9 +151,7 @@ bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::str
     return false;
   }
   if (request.frame < 0 || request.frame >= out.info.frames) {
-    reason = "it holds " + std::to_string(out.info.frames) +
-             (out.info.frames == 1 ? " frame" : " frames") + ", and frame " +
-             std::to_string(request.frame) + " is not one of them (frames count from 0)";
+    reason = frameOutsideReason(out.info.frames, request.frame);
     return false;
   }
   return true;
@@ -152,6 +167,11 @@ void addFieldFormat(const FIELD_FORMAT& format) {
     }
   }
   addedFormats().push_back(&format);
+}
+
+std::string frameOutsideReason(long long frames, long long frame) {
+  return "it holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+         ", and frame " + std::to_string(frame) + " is not one of them (frames count from 0)";
 }
 
 std::string decimalText(unsigned __int128 value) {

@@ -1,12 +1,13 @@
 // Reading a field from a file of any kind the library knows, recognised by
 // its content, never by its name: readFieldFile is the one entry point.
-// Behind it each format is a FIELD_FORMAT (FIELD_FORMAT.h): the PNG of any
-// colour type and bit depth (palette pictures too; 16-bit samples at full
-// precision, value / 65535), the JPEG (grey or colour, libjpeg's accurate
-// DCT) and the raw field of FIELD_2D::write are built in; other libraries
-// add theirs with addFieldFormat. Colour pixels give the unweighted mean of
-// their channels, as the field library computes it; alpha is ignored. Row 0
-// of the field is the bottom row of the picture.
+// Behind it each format is a FIELD_FORMAT (FIELD_FORMAT.h, inside the
+// project): the PNG of any colour type and bit depth (palette pictures too;
+// 16-bit samples at full precision, value / 65535), the JPEG (grey or
+// colour, libjpeg's accurate DCT) and the raw field of FIELD_2D::write are
+// built in; the formats library adds its own with addFieldFormat
+// (addScientificFormats, SCIENTIFIC_FORMATS.h). Colour pixels give the
+// unweighted mean of their channels, as the field library computes it;
+// alpha is ignored. Row 0 of the field is the bottom row of the picture.
 //
 // NaN and infinite cells are kept as they are and counted (missingCells); a
 // file with no finite cell is refused. A file that cannot be read gives
@@ -16,17 +17,20 @@
 #define FIELD_FILE_H
 
 #include <string>
+#include <vector>
 
 #include "FIELD_2D.h"
 
 // What was read and how, in words for a person (empty where it does not
 // apply to the format).
 struct FIELD_FILE_INFO {
-  std::string format;       // "PNG picture", "JPEG picture", "field file", ...
-  std::string type;         // "8-bit grey", "float32", ...
-  std::string byteOrder;    // "little-endian", "big-endian"
-  std::string order;        // "C order", "Fortran order"
-  std::string scaling;      // "value / 255", "BSCALE 2, BZERO 32768", ...
+  std::string format;     // "PNG picture", "JPEG picture", "field file", ...
+  std::string type;       // "8-bit grey", "float32", ...
+  std::string byteOrder;  // "little-endian", "big-endian"
+  std::string order;      // "C order", "Fortran order"
+  // How the values read follow from those stored: "value / 255", "BSCALE 2,
+  // BZERO 32768", "_FillValue -32767 made missing, scale_factor 0.01 applied"
+  std::string scaling;
   std::string orientation;  // "first row at the top", "first row at the bottom"
   // True for pictures, whose values are intensities in [0, 1]; false for
   // data whose values are what the file holds.
@@ -37,6 +41,15 @@ struct FIELD_FILE_INFO {
   bool missingCounted = false;
   // Frames the file holds: 1 for a field, T for a stack (T, H, W) of them.
   int frames = 1;
+  // The levels of a multiscale image (an OME-Zarr's datasets), finest
+  // first, each the part that FILE:PART names; empty for a single level.
+  std::vector<std::string> levels;
+  // What a self-describing file (netCDF) says of the values read; empty
+  // where the format has no such words.
+  std::string variable;   // the variable read: "sst", "/group/sst"
+  std::string longName;   // its long_name
+  std::string units;      // its units
+  std::string frameAxis;  // the dimension a stack's frames go along: "time (days since 2000-01-01)"
 };
 
 struct LOADED_FIELD {
@@ -76,9 +89,10 @@ struct FIELD_FILE_LAYOUT {
   FIELD_FILE_INFO info;  // info.frames frames of width x height
 };
 
-// Reads `fileName`; a name of the form FILE:PATH where FILE exists and the
-// whole name does not names the part PATH of FILE (a dataset of an HDF5
-// file). The message starts " Cannot read <name>: ".
+// Reads `fileName` (a file, or a folder of a format kept as one: a Zarr
+// store); a name of the form FILE:PATH where FILE exists and the whole name
+// does not names the part PATH of FILE (a dataset of an HDF5 file, an
+// array of a Zarr group). The message starts " Cannot read <name>: ".
 bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& error,
                    const FIELD_READ_OPTIONS& options = FIELD_READ_OPTIONS());
 

@@ -15,9 +15,9 @@
 #include "FIELD_FILE.h"
 
 struct FIELD_FILE_REQUEST {
-  std::string fileName;   // the file on disk
+  std::string fileName;   // the file (or folder) on disk
   std::string part;       // what followed "FILE:" in the name given, else ""
-  FILE* file = nullptr;   // open for reading, at offset 0
+  FILE* file = nullptr;   // open for reading, at offset 0 (null for a folder)
   long long length = -1;  // its length in bytes, -1 when unknown
   long long bytesPerCell = 8;
   int frame = 0;                                // the frame of a stack to read
@@ -32,6 +32,13 @@ class FIELD_FORMAT {
   // True when the file's first `length` bytes (up to kFieldFileHeadBytes)
   // are this format's.
   virtual bool identifies(const unsigned char* head, size_t length) const = 0;
+  // True when the folder `folder` is this format's, for a format whose
+  // files are folders (a Zarr store); the request then has no file open
+  // (file null, length -1) and request.fileName names the folder.
+  virtual bool identifiesFolder(const std::string& folder) const {
+    (void)folder;
+    return false;
+  }
   // False with the reason (the caller names the file), `out` untouched.
   // Reads frame request.frame (a format of single fields refuses any other
   // than 0) and sets out.info.frames.
@@ -52,6 +59,10 @@ void addFieldFormat(const FIELD_FORMAT& format);
 // A size a hostile header makes, which can pass 2^63, in decimal for a
 // message.
 std::string decimalText(unsigned __int128 value);
+
+// "it holds 4 frames, and frame 9 is not one of them (frames count from 0)":
+// the reason a frame outside a file's frames is refused with.
+std::string frameOutsideReason(long long frames, long long frame);
 
 // fieldSizeFits against the memory free now (/proc/meminfo).
 bool checkFieldSize(long long width, long long height, long long bytesPerCell, std::string& reason);

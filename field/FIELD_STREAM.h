@@ -129,6 +129,16 @@ class FIELD_STREAM_READER {
   int xRes() const { return _xRes; }
   int yRes() const { return _yRes; }
 
+  // For tests of the race a reader loses: `hook(context)` is called after
+  // each copy of a slot, before the check that the slot's sequence did not
+  // move, where a producer lapping the reader would write the slot. Null,
+  // the default, calls nothing.
+  using COPY_HOOK = void (*)(void* context);
+  void setCopyHook(COPY_HOOK hook, void* context) {
+    _copyHook = hook;
+    _copyHookContext = context;
+  }
+
  private:
   // Maps the segment named by _name and checks it; false with a message.
   bool attach(STREAM_SEGMENT& segment, std::string& error) const;
@@ -154,6 +164,8 @@ class FIELD_STREAM_READER {
   long long _lastFrame = 0;
   int _producers = 0;
   FIELD_2D _copy;  // the frame being taken, swapped into place when whole
+  COPY_HOOK _copyHook = nullptr;
+  void* _copyHookContext = nullptr;
 };
 
 #endif

@@ -224,6 +224,9 @@ bool FIELD_STREAM_READER::takeNewest(FIELD_2D& out, long long& frame, long long&
       std::memcpy(_copy.data(), reinterpret_cast<const char*>(slot) + sizeof(FIELD_STREAM_SLOT),
                   bytes);
       std::atomic_thread_fence(std::memory_order_acquire);
+      if (_copyHook != nullptr) {
+        _copyHook(_copyHookContext);
+      }
       if (slot->sequence.load(std::memory_order_relaxed) == before) {
         skipped = _lastFrame == 0 ? 0 : newest - _lastFrame - 1;
         frame = newest;

@@ -47,6 +47,15 @@ struct MESSAGE_HEAD {
 // The longest string a child may send: a reason or a type, never long.
 const uint64_t kLongestString = 1 << 16;
 
+// The info's words a layout carries, in the order they are sent.
+std::string FIELD_FILE_INFO::*const kInfoWords[] = {
+    &FIELD_FILE_INFO::format,    &FIELD_FILE_INFO::type,     &FIELD_FILE_INFO::byteOrder,
+    &FIELD_FILE_INFO::order,     &FIELD_FILE_INFO::scaling,  &FIELD_FILE_INFO::orientation,
+    &FIELD_FILE_INFO::variable,  &FIELD_FILE_INFO::longName, &FIELD_FILE_INFO::units,
+    &FIELD_FILE_INFO::frameAxis,
+};
+const uint32_t kInfoWordCount = sizeof(kInfoWords) / sizeof(kInfoWords[0]);
+
 // One descriptor, closed when it goes.
 class DESCRIPTOR {
  public:
@@ -157,13 +166,21 @@ rlim_t childAddressSpace() {
 #endif
 }
 
+// Present only in sanitized builds: what a sanitizer's report calls before
+// the process ends (libFuzzer's writes the input as a crash of its own).
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
 // The child's setting before its work: crashes die of their signal with no
 // handler of the parent's run (a fuzzer's or a sanitizer's would report the
-// parent's input as its own crash), a parent gone is a failed write, and
-// the address space is capped.
+// parent's input as its own crash), a sanitizer's report in a library ends
+// it without the fuzzer's death callback, a parent gone is a failed write,
+// and the address space is capped.
 void prepareChild(rlim_t addressSpace) {
   for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     ::signal(signalNumber, SIG_DFL);
+  }
+  if (__sanitizer_set_death_callback != nullptr) {
+    __sanitizer_set_death_callback(nullptr);
   }
   ::signal(SIGPIPE, SIG_IGN);
   struct rlimit limit;
@@ -203,7 +220,7 @@ bool receive(int descriptor, bool withCells, long long bytesPerCell, FORKED_LAYO
              FIELD_2D& cells, std::string& reason, bool& childFailed) {
   childFailed = false;
   MESSAGE_HEAD head;
-  std::string strings[2];
+  std::string strings[kInfoWordCount];
   if (!receiveAll(descriptor, &head, sizeof(head))) {
     childFailed = true;
     return false;
@@ -216,7 +233,7 @@ bool receive(int descriptor, bool withCells, long long bytesPerCell, FORKED_LAYO
     reason = strings[0];
     return false;
   }
-  if (head.kind != LAYOUT || !receiveStrings(descriptor, head.strings, strings, 2)) {
+  if (head.kind != LAYOUT || !receiveStrings(descriptor, head.strings, strings, kInfoWordCount)) {
     childFailed = true;
     return false;
   }
@@ -230,8 +247,10 @@ bool receive(int descriptor, bool withCells, long long bytesPerCell, FORKED_LAYO
   found.width = static_cast<int>(head.a);
   found.height = static_cast<int>(head.b);
   found.frames = static_cast<int>(head.c);
-  found.type = strings[0];
-  found.byteOrder = strings[1];
+  for (uint32_t i = 0; i < kInfoWordCount; i++) {
+    found.info.*kInfoWords[i] = strings[i];
+  }
+  found.info.frames = found.frames;
   FIELD_2D received;
   if (withCells) {
     if (!checkFieldSize(found.width, found.height, bytesPerCell, reason)) {
@@ -298,13 +317,14 @@ bool FORKED_CHANNEL::sendAll(const void* bytes, size_t length) {
 }
 
 bool FORKED_CHANNEL::sendLayout(const FORKED_LAYOUT& layout) {
-  const MESSAGE_HEAD head = {LAYOUT, 2, layout.width, layout.height, layout.frames};
+  const MESSAGE_HEAD head = {LAYOUT, kInfoWordCount, layout.width, layout.height, layout.frames};
   if (!sendAll(&head, sizeof(head))) {
     return false;
   }
-  for (const std::string* text : {&layout.type, &layout.byteOrder}) {
-    const uint64_t length = std::min<uint64_t>(text->size(), kLongestString);
-    if (!sendAll(&length, sizeof(length)) || !sendAll(text->data(), length)) {
+  for (std::string FIELD_FILE_INFO::*word : kInfoWords) {
+    const std::string& text = layout.info.*word;
+    const uint64_t length = std::min<uint64_t>(text.size(), kLongestString);
+    if (!sendAll(&length, sizeof(length)) || !sendAll(text.data(), length)) {
       return false;
     }
   }
@@ -458,6 +478,45 @@ bool runForkedReader(std::mutex& libraryLock, const std::string& library,
   waitForChild(child, status);
   if (childFailed) {
     reason = childEnd(library, status, silent);
+  }
+  return ok;
+}
+
+namespace {
+
+// The work for the request through runForkedReader.
+bool runWork(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
+             const FIELD_FILE_REQUEST& request, bool withCells, FORKED_LAYOUT& layout,
+             FIELD_2D& cells, std::string& reason) {
+  return runForkedReader(
+      libraryLock, library, [&](FORKED_CHANNEL& channel) { work(request, withCells, channel); },
+      withCells, request.bytesPerCell, layout, cells, reason);
+}
+
+}  // namespace
+
+bool readForked(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
+                const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
+  FORKED_LAYOUT layout;
+  FIELD_2D cells;
+  const bool ok = runWork(libraryLock, library, work, request, true, layout, cells, reason);
+  if (ok) {
+    out.cells = std::move(cells);
+    out.info = layout.info;
+  }
+  return ok;
+}
+
+bool describeForked(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
+                    const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& out,
+                    std::string& reason) {
+  FORKED_LAYOUT layout;
+  FIELD_2D unused;
+  const bool ok = runWork(libraryLock, library, work, request, false, layout, unused, reason);
+  if (ok) {
+    out.width = layout.width;
+    out.height = layout.height;
+    out.info = layout.info;
   }
   return ok;
 }

@@ -15,16 +15,15 @@
 #include <mutex>
 #include <string>
 
-#include "FIELD_FILE.h"
+#include "FIELD_FORMAT.h"
 
 // What the child found before any cell: the frame's size, how many frames,
-// and the words for its type.
+// and the words of the info (its strings; the parent sets info.frames).
 struct FORKED_LAYOUT {
   int width = 0;
   int height = 0;
   int frames = 1;
-  std::string type;
-  std::string byteOrder;
+  FIELD_FILE_INFO info;
 };
 
 // The child's end of the pipe. Each call is false once the parent has gone;
@@ -79,5 +78,16 @@ bool runForkedReader(std::mutex& libraryLock, const std::string& library,
                      const std::function<void(FORKED_CHANNEL&)>& work, bool withCells,
                      long long bytesPerCell, FORKED_LAYOUT& layout, FIELD_2D& cells,
                      std::string& reason);
+
+// The child's work for a format's request: the layout, then with
+// `withCells` the cells of request.frame.
+using FORKED_WORK =
+    std::function<void(const FIELD_FILE_REQUEST& request, bool withCells, FORKED_CHANNEL& channel)>;
+
+// FIELD_FORMAT::read and describe through runForkedReader.
+bool readForked(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
+                const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason);
+bool describeForked(std::mutex& libraryLock, const std::string& library, const FORKED_WORK& work,
+                    const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& out, std::string& reason);
 
 #endif

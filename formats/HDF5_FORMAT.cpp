@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <hdf5.h>
 
 #include "FORKED_READER.h"
+#include "NETCDF_FORMAT.h"
 
 namespace {
 
@@ -123,6 +125,7 @@ struct GROUP_WALK {
   std::vector<DATASET_ENTRY> datasets;
   std::set<haddr_t> groupsSeen;  // by address: a hard link may lead back up
   size_t links = 0;
+  bool netcdfMarks = false;  // a dataset bears netCDF-4's marks
 };
 
 // One group being walked: where it is and how deep.
@@ -139,6 +142,18 @@ bool firstVisit(hid_t group, GROUP_WALK& walk) {
 }
 
 void walkGroup(hid_t group, const GROUP_PLACE& place);
+
+// netCDF-4 writes its dimensions as HDF5 dimension scales, attached to the
+// variables' datasets, and may add its own ids to them.
+bool hasNetcdfMarks(hid_t dataset) {
+  for (const char* name :
+       {"DIMENSION_LIST", "REFERENCE_LIST", "_Netcdf4Dimid", "_Netcdf4Coordinates"}) {
+    if (H5Aexists(dataset, name) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 herr_t visitLink(hid_t group, const char* name, const H5L_info_t* link, void* data) {
   const GROUP_PLACE& place = *static_cast<const GROUP_PLACE*>(data);
@@ -160,6 +175,7 @@ herr_t visitLink(hid_t group, const char* name, const H5L_info_t* link, void* da
   if (kind == H5I_GROUP && place.depth < kDeepestGroup && firstVisit(object.id(), walk)) {
     walkGroup(object.id(), GROUP_PLACE{&walk, path, place.depth + 1});
   } else if (kind == H5I_DATASET) {
+    walk.netcdfMarks = walk.netcdfMarks || hasNetcdfMarks(object.id());
     DATASET_ENTRY entry;
     entry.path = path;
     if (shapeOf(object.id(), entry.dims)) {
@@ -175,16 +191,20 @@ void walkGroup(hid_t group, const GROUP_PLACE& place) {
   H5Literate(group, H5_INDEX_NAME, H5_ITER_INC, &next, visitLink, const_cast<GROUP_PLACE*>(&place));
 }
 
-// Every dataset the file's groups lead to, each group's in the order of
-// their names.
-std::vector<DATASET_ENTRY> datasetsOf(hid_t file) {
+// The walk of every group of the file: the datasets they lead to, each
+// group's in the order of their names.
+GROUP_WALK walkFile(hid_t file) {
   GROUP_WALK walk;
   H5_HANDLE root(H5Gopen2(file, "/", H5P_DEFAULT), H5Gclose);
   if (root.valid() && firstVisit(root.id(), walk)) {
     walkGroup(root.id(), GROUP_PLACE{&walk, "", 0});
   }
   H5Eclear2(H5E_DEFAULT);
-  return walk.datasets;
+  return walk;
+}
+
+std::vector<DATASET_ENTRY> datasetsOf(hid_t file) {
+  return walkFile(file).datasets;
 }
 
 // A dataset that holds frames: a field (H, W) or a stack (T, H, W).
@@ -508,13 +528,6 @@ bool storageFits(hid_t dataset, hid_t type, const std::string& path,
   return true;
 }
 
-// "it holds 4 frames, and frame 9 is not one of them", as the field
-// library says it of a frame past the end it finds after a read.
-std::string frameOutside(long long frames, long long frame) {
-  return "it holds " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
-         ", and frame " + std::to_string(frame) + " is not one of them (frames count from 0)";
-}
-
 // The child's work on the chosen dataset: its layout sent, then (with
 // `withCells`) the request's frame. False with the reason, which the
 // caller sends.
@@ -567,15 +580,19 @@ bool sendDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
     return false;
   }
   if (withCells && (request.frame < 0 || request.frame >= frames)) {
-    reason = frameOutside(frames, request.frame);
+    reason = frameOutsideReason(frames, request.frame);
     return false;
   }
   FORKED_LAYOUT layout;
   layout.width = static_cast<int>(width);
   layout.height = static_cast<int>(height);
   layout.frames = static_cast<int>(frames);
-  layout.type = name + (byteOrder.empty() ? "" : " (" + byteOrder + ")") + ", dataset " + path;
-  layout.byteOrder = byteOrder;
+  layout.info.format = "HDF5";
+  layout.info.type = name + (byteOrder.empty() ? "" : " (" + byteOrder + ")") + ", dataset " + path;
+  layout.info.byteOrder = byteOrder;
+  layout.info.order = "C order";
+  layout.info.scaling = "none";
+  layout.info.orientation = "first row at the top";
   if (!channel.sendLayout(layout)) {
     reason = "the reading process was left";
     return false;
@@ -588,46 +605,91 @@ bool sendDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
   return true;
 }
 
-// In the child: the file opened, the dataset chosen and sent.
+// The file opened for reading, closing whatever a failure left open in it
+// when it closes; negative when it cannot be.
+hid_t openReadOnly(const std::string& fileName, std::string& reason) {
+  H5_HANDLE access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+  if (!access.valid() || H5Pset_fclose_degree(access.id(), H5F_CLOSE_STRONG) < 0) {
+    reason = "cannot start HDF5 (" + hdf5Error() + ")";
+    return -1;
+  }
+  const hid_t file = H5Fopen(fileName.c_str(), H5F_ACC_RDONLY, access.id());
+  if (file < 0) {
+    reason = "a broken HDF5 file (" + hdf5Error() + ")";
+  }
+  return file;
+}
+
+// Whether the open file is netCDF-4: the root's _NCProperties (written by
+// netCDF 4.4.1 on, and by h5netcdf), or netCDF's marks on a dataset. If so,
+// `unsound` gets the reasons the values of its datasets of numbers cannot
+// be read where they cannot, found by the checks this reader makes.
+bool isNetcdf4(hid_t file, long long fileLength, std::map<std::string, std::string>& unsound) {
+  const bool properties = H5Aexists_by_name(file, "/", "_NCProperties", H5P_DEFAULT) > 0;
+  const GROUP_WALK walk = walkFile(file);
+  if (!properties && !walk.netcdfMarks) {
+    return false;
+  }
+  for (const DATASET_ENTRY& entry : walk.datasets) {
+    if (!entry.numeric) {
+      continue;
+    }
+    H5_HANDLE dataset(H5Dopen2(file, entry.path.c_str(), H5P_DEFAULT), H5Dclose);
+    H5_HANDLE type(dataset.valid() ? H5Dget_type(dataset.id()) : -1, H5Tclose);
+    std::string name;
+    std::string byteOrder;
+    std::string problem;
+    if (!type.valid() || !typeName(type.id(), name, byteOrder)) {
+      continue;
+    }
+    if (!layoutSound(type.id(), problem)) {
+      unsound[entry.path] = entry.path + " holds " + name + " of a broken layout (" + problem + ")";
+    } else if (!storageFits(dataset.id(), type.id(), entry.path, entry.dims, fileLength, problem)) {
+      unsound[entry.path] = problem;
+    }
+  }
+  H5Eclear2(H5E_DEFAULT);
+  return true;
+}
+
+// In the child: a netCDF-4 file handed to the netCDF reader, any other (or
+// one libnetcdf cannot open) read here: the dataset chosen and sent.
 void hdf5Child(const FIELD_FILE_REQUEST& request, bool withCells, FORKED_CHANNEL& channel) {
   // Failures are told in the reason, not printed on standard error.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   std::string reason;
+  std::map<std::string, std::string> unsound;
+  bool netcdf = false;
+  {
+    H5_HANDLE file(openReadOnly(request.fileName, reason), H5Fclose);
+    netcdf = file.valid() && isNetcdf4(file.id(), request.length, unsound);
+  }
+  if (netcdf) {
+    const NETCDF_STORAGE_CHECK sound = [&unsound](const std::string& path, std::string& why) {
+      const auto found = unsound.find(path);
+      if (found != unsound.end()) {
+        why = found->second;
+      }
+      return found == unsound.end();
+    };
+    std::string openFailure;
+    if (sendNetcdfField(request, withCells, channel, sound, openFailure)) {
+      return;
+    }
+    H5Eclear2(H5E_DEFAULT);
+  }
   bool ok = false;
   {
-    H5_HANDLE access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-    // Closing the file closes whatever a failure left open in it.
-    if (!access.valid() || H5Pset_fclose_degree(access.id(), H5F_CLOSE_STRONG) < 0) {
-      reason = "cannot start HDF5 (" + hdf5Error() + ")";
-    } else {
-      H5_HANDLE file(H5Fopen(request.fileName.c_str(), H5F_ACC_RDONLY, access.id()), H5Fclose);
-      std::string path;
-      if (!file.valid()) {
-        reason = "a broken HDF5 file (" + hdf5Error() + ")";
-      } else {
-        ok = chooseDataset(file.id(), request, path, reason) &&
-             sendDataset(file.id(), request, path, withCells, channel, reason);
-      }
-    }
+    H5_HANDLE file(openReadOnly(request.fileName, reason), H5Fclose);
+    std::string path;
+    ok = file.valid() && chooseDataset(file.id(), request, path, reason) &&
+         sendDataset(file.id(), request, path, withCells, channel, reason);
   }
   if (ok) {
     channel.sendEnd();
   } else {
     channel.sendRefusal(reason);
   }
-}
-
-FIELD_FILE_INFO infoOf(const FORKED_LAYOUT& layout) {
-  FIELD_FILE_INFO info;
-  info.format = "HDF5";
-  info.type = layout.type;
-  info.byteOrder = layout.byteOrder;
-  info.order = "C order";
-  info.scaling = "none";
-  info.orientation = "first row at the top";
-  info.picture = false;
-  info.frames = layout.frames;
-  return info;
 }
 
 const unsigned char kHdf5Signature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
@@ -641,31 +703,11 @@ class HDF5_FORMAT : public FIELD_FORMAT {
   }
   bool read(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out,
             std::string& reason) const override {
-    FORKED_LAYOUT layout;
-    FIELD_2D cells;
-    if (!runForkedReader(
-            hdf5Lock(), "HDF5", [&](FORKED_CHANNEL& channel) { hdf5Child(request, true, channel); },
-            true, request.bytesPerCell, layout, cells, reason)) {
-      return false;
-    }
-    out.cells = std::move(cells);
-    out.info = infoOf(layout);
-    return true;
+    return readForked(hdf5Lock(), "HDF5", hdf5Child, request, out, reason);
   }
   bool describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT& out,
                 std::string& reason) const override {
-    FORKED_LAYOUT layout;
-    FIELD_2D unused;
-    if (!runForkedReader(
-            hdf5Lock(), "HDF5",
-            [&](FORKED_CHANNEL& channel) { hdf5Child(request, false, channel); }, false,
-            request.bytesPerCell, layout, unused, reason)) {
-      return false;
-    }
-    out.width = layout.width;
-    out.height = layout.height;
-    out.info = infoOf(layout);
-    return true;
+    return describeForked(hdf5Lock(), "HDF5", hdf5Child, request, out, reason);
   }
 };
 

@@ -1,5 +1,8 @@
-// The HDF5 reader of readFieldFile, through libhdf5; netCDF-4 files are
-// HDF5 files and open the same way. FILE:/path/to/dataset names a dataset;
+// The HDF5 reader of readFieldFile, through libhdf5. netCDF-4 files are
+// HDF5 files: those that bear netCDF's marks (the root's _NCProperties,
+// dimension scales) go on to the netCDF reader (NETCDF_FORMAT.h), in the
+// same child process, unless libnetcdf cannot open them; every other HDF5
+// file is read here. FILE:/path/to/dataset names a dataset;
 // without a path the file's one 2-D or 3-D dataset of numbers is read, and
 // a file with none or several is refused with the list of what it holds
 // and their shapes. A 2-D dataset (H, W) is one field; a 3-D one (T, H, W)

@@ -13,12 +13,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "BIG_BLOCKS.h"
+#include "NUMPY_DTYPE.h"
+#include "PARALLEL_ROWS.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ const unsigned char kNpyMagic[6] = {0x93, 'N', 'U', 'M', 'P', 'Y'};
 // numpy itself refuses headers longer than 10000 bytes unless told to trust
 // the file; this bound only keeps a lying length from allocating much.
 const long long kLongestHeader = 1 << 20;
-
-bool hostIsLittleEndian() {
-  const uint16_t one = 1;
-  unsigned char first;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
-
-enum class NPY_KIND { SIGNED, UNSIGNED, FLOAT };
-
-struct NPY_DTYPE {
-  NPY_KIND kind = NPY_KIND::FLOAT;
-  int size = 4;              // bytes per element
-  bool littleEndian = true;  // the file's byte order (meaningless for size 1)
-};
 
 struct NPY_HEADER {
   NPY_DTYPE dtype;
@@ -139,36 +125,6 @@ class DICT_SCANNER {
   size_t _at = 0;
 };
 
-bool parseDescr(const std::string& descr, NPY_DTYPE& dtype, std::string& reason) {
-  const std::string refused = "its dtype '" + descr +
-                              "' is not read (only signed and unsigned "
-                              "integers of 1, 2, 4, 8 bytes and floats of 2, 4, 8 bytes are)";
-  size_t at = 0;
-  bool little = hostIsLittleEndian();
-  if (!descr.empty() && std::strchr("<>|=", descr[0]) != nullptr) {
-    little = descr[0] == '<' ? true : descr[0] == '>' ? false : little;
-    at = 1;
-  }
-  if (descr.size() != at + 2) {
-    reason = refused;
-    return false;
-  }
-  const char kind = descr[at];
-  const char size = descr[at + 1];
-  dtype.littleEndian = little;
-  dtype.size = size - '0';
-  if ((kind == 'i' || kind == 'u') && (size == '1' || size == '2' || size == '4' || size == '8')) {
-    dtype.kind = kind == 'i' ? NPY_KIND::SIGNED : NPY_KIND::UNSIGNED;
-    return true;
-  }
-  if (kind == 'f' && (size == '2' || size == '4' || size == '8')) {
-    dtype.kind = NPY_KIND::FLOAT;
-    return true;
-  }
-  reason = refused;
-  return false;
-}
-
 bool parseShape(DICT_SCANNER& scan, std::vector<long long>& shape, std::string& reason) {
   if (!scan.take('(')) {
     reason = "its shape is " + scan.found() + ", not a tuple";
@@ -258,22 +214,6 @@ bool parseDictionary(const std::string& text, NPY_HEADER& header, std::string& r
     return false;
   }
   return true;
-}
-
-std::string shapeText(const std::vector<long long>& shape) {
-  std::string text = "(";
-  for (size_t i = 0; i < shape.size(); i++) {
-    text += std::to_string(shape[i]) + (shape.size() == 1 || i + 1 < shape.size() ? "," : "");
-    text += i + 1 < shape.size() ? " " : "";
-  }
-  return text + ")";
-}
-
-std::string typeName(const NPY_DTYPE& dtype) {
-  const char* kind = dtype.kind == NPY_KIND::SIGNED     ? "int"
-                     : dtype.kind == NPY_KIND::UNSIGNED ? "uint"
-                                                        : "float";
-  return kind + std::to_string(8 * dtype.size);
 }
 
 bool readHeader(const FIELD_FILE_REQUEST& request, NPY_HEADER& header, std::string& reason) {
@@ -369,68 +309,6 @@ bool checkStack(const NPY_HEADER& header, const NPY_STACK& stack, std::string& r
 
 // ---------------------------------------------------------------- the cells
 
-// One element of type T from `bytes`, swapped when `swap`.
-template <typename T>
-inline T elementAt(const unsigned char* bytes, bool swap) {
-  unsigned char ordered[sizeof(T)];
-  if (swap) {
-    for (size_t b = 0; b < sizeof(T); b++) ordered[b] = bytes[sizeof(T) - 1 - b];
-  } else {
-    std::memcpy(ordered, bytes, sizeof(T));
-  }
-  T value;
-  std::memcpy(&value, ordered, sizeof(T));
-  return value;
-}
-
-float halfToFloat(uint16_t half) {
-  const int sign = half >> 15 ? -1 : 1;
-  const int exponent = (half >> 10) & 0x1f;
-  const int mantissa = half & 0x3ff;
-  if (exponent == 0)
-    return sign * std::ldexp(static_cast<float>(mantissa), -24);
-  if (exponent == 31)
-    return mantissa ? NAN : sign * INFINITY;
-  return sign * std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
-}
-
-// `count` elements from `bytes` to `count` cells `step` floats apart.
-template <typename T>
-void convertRun(const unsigned char* bytes, size_t count, bool swap, float* cell, ptrdiff_t step) {
-  for (size_t i = 0; i < count; i++, cell += step) {
-    *cell = static_cast<float>(elementAt<T>(bytes + i * sizeof(T), swap));
-  }
-}
-
-void convertHalfRun(const unsigned char* bytes, size_t count, bool swap, float* cell,
-                    ptrdiff_t step) {
-  for (size_t i = 0; i < count; i++, cell += step) {
-    *cell = halfToFloat(elementAt<uint16_t>(bytes + 2 * i, swap));
-  }
-}
-
-using CONVERT_RUN = void (*)(const unsigned char*, size_t, bool, float*, ptrdiff_t);
-
-CONVERT_RUN converterOf(const NPY_DTYPE& dtype) {
-  switch (dtype.kind) {
-    case NPY_KIND::SIGNED:
-      return dtype.size == 1   ? convertRun<int8_t>
-             : dtype.size == 2 ? convertRun<int16_t>
-             : dtype.size == 4 ? convertRun<int32_t>
-                               : convertRun<int64_t>;
-    case NPY_KIND::UNSIGNED:
-      return dtype.size == 1   ? convertRun<uint8_t>
-             : dtype.size == 2 ? convertRun<uint16_t>
-             : dtype.size == 4 ? convertRun<uint32_t>
-                               : convertRun<uint64_t>;
-    case NPY_KIND::FLOAT:
-      break;
-  }
-  return dtype.size == 2   ? convertHalfRun
-         : dtype.size == 4 ? convertRun<float>
-                           : convertRun<double>;
-}
-
 // The elements of one frame in file order, as a 2-D array (H, W) in the
 // header's order would hold them: element k lies at byte start + k * stride
 // * size. A 2-D array and a frame of a C-order stack are one run (stride 1);
@@ -489,7 +367,7 @@ bool readCells(FRAME_ELEMENTS& elements, const NPY_HEADER& header, FIELD_2D& cel
   const long long height = cells.yRes();
   const long long width = cells.xRes();
   const size_t size = static_cast<size_t>(header.dtype.size);
-  const bool swap = header.dtype.size > 1 && header.dtype.littleEndian != hostIsLittleEndian();
+  const bool swap = header.dtype.swaps();
   const CONVERT_RUN convert = converterOf(header.dtype);
   const long long runLength = header.fortranOrder ? height : width;
   const ptrdiff_t step = header.fortranOrder ? -static_cast<ptrdiff_t>(width) : 1;
@@ -582,7 +460,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
   const long long height = cells.yRes();
   const long long width = cells.xRes();
   const size_t size = static_cast<size_t>(header.dtype.size);
-  const bool swap = header.dtype.size > 1 && header.dtype.littleEndian != hostIsLittleEndian();
+  const bool swap = header.dtype.swaps();
   const CONVERT_RUN convert = converterOf(header.dtype);
   const size_t rowBytes = size * static_cast<size_t>(width);
   // a row at a time straight into the field only where a row is worth a call
@@ -590,7 +468,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
       header.dtype.kind == NPY_KIND::FLOAT && size == sizeof(float) && !swap && rowBytes >= 4096;
   const long long rowsPerRead =
       std::max<long long>(1, (1 << 20) / static_cast<long long>(rowBytes));
-  const long long cores = std::max(1u, std::thread::hardware_concurrency());
+  const long long cores = PARALLEL_ROWS::shared().threads();
   const long long threads = std::max<long long>(
       1,
       std::min<long long>({cores, height, static_cast<long long>(rowBytes) * height / kBandBytes}));
@@ -599,14 +477,14 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
     observer->sized(static_cast<int>(width), static_cast<int>(height));
   // each thread takes the next rowsPerRead rows as it comes free, so that a
   // core busy with other work holds up the rest by a few rows at most
-  std::atomic<long long> nextRow{0};
   std::atomic<long long> nonFinite{0};
-  const auto band = [&]() {
-    std::vector<unsigned char> buffer(direct ? 0 : static_cast<size_t>(rowsPerRead) * rowBytes);
+  const auto band = [&](PARALLEL_ROWS::CHUNKS& chunks) {
+    std::vector<unsigned char> buffer;
     long long bandNonFinite = 0;
-    for (long long r = nextRow.fetch_add(rowsPerRead); r < height && !failed;
-         r = nextRow.fetch_add(rowsPerRead)) {
-      const long long n = std::min(rowsPerRead, height - r);
+    int first, end;
+    while (!failed && chunks.next(first, end)) {
+      const long long r = first;
+      const long long n = end - first;
       const long long offset = start + r * static_cast<long long>(rowBytes);
       if (direct) {
         for (long long i = 0; i < n; i++) {
@@ -624,6 +502,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
         }
         continue;
       }
+      buffer.resize(static_cast<size_t>(rowsPerRead) * rowBytes);
       if (!readAt(fd, buffer.data(), static_cast<size_t>(n) * rowBytes, offset)) {
         failed = true;
         return;
@@ -639,10 +518,8 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
     }
     nonFinite += bandNonFinite;
   };
-  std::vector<std::thread> workers;
-  for (long long t = 1; t < threads; t++) workers.emplace_back(band);
-  band();
-  for (std::thread& worker : workers) worker.join();
+  PARALLEL_ROWS::shared().runWorkers(static_cast<int>(height), static_cast<int>(rowsPerRead),
+                                     static_cast<int>(threads), band);
   if (failed) {
     reason =
         "its data ends before the " + std::to_string(width * height) + " elements its shape gives";
@@ -653,17 +530,8 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
 }
 
 FIELD_FILE_INFO infoOf(const NPY_HEADER& header, const NPY_STACK& stack) {
-  FIELD_FILE_INFO info;
+  FIELD_FILE_INFO info = numpyArrayInfo(header.dtype, header.fortranOrder, stack.frames);
   info.format = "NumPy array";
-  info.type = typeName(header.dtype);
-  info.byteOrder = header.dtype.size == 1      ? ""
-                   : header.dtype.littleEndian ? "little-endian"
-                                               : "big-endian";
-  info.order = header.fortranOrder ? "Fortran order" : "C order";
-  info.scaling = "none";
-  info.orientation = "first row at the top";
-  info.picture = false;
-  info.frames = static_cast<int>(stack.frames);
   return info;
 }
 
@@ -800,6 +668,16 @@ class NPY_FORMAT : public FIELD_FORMAT {
 const FIELD_FORMAT& npyFormat() {
   static const NPY_FORMAT format;
   return format;
+}
+
+bool npyHeaderOf(const FIELD_FILE_REQUEST& request, std::vector<long long>& shape,
+                 std::string& type, std::string& reason) {
+  NPY_HEADER header;
+  if (!readHeader(request, header, reason))
+    return false;
+  shape = header.shape;
+  type = typeName(header.dtype);
+  return true;
 }
 
 namespace {

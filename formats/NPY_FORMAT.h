@@ -13,11 +13,17 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "FIELD_FORMAT.h"
 #include "FRAME_SOURCE.h"
 
 const FIELD_FORMAT& npyFormat();
+
+// The shape and element type ("float32") the .npy header of the request's
+// file gives, whatever the shape; its cells are not read.
+bool npyHeaderOf(const FIELD_FILE_REQUEST& request, std::vector<long long>& shape,
+                 std::string& type, std::string& reason);
 
 // Writes the field's values as a version 1.0 .npy of little-endian float32
 // in C order, shape (height, width), the field's last row first.

@@ -7,14 +7,20 @@
 #include "FITS_CUBE_WRITER.h"
 #include "FITS_FORMAT.h"
 #include "HDF5_FORMAT.h"
+#include "NETCDF_FORMAT.h"
 #include "NPY_FORMAT.h"
+#include "NPZ_FORMAT.h"
 #include "TIFF_FORMAT.h"
+#include "ZARR_FORMAT.h"
 
 void addScientificFormats() {
   addFieldFormat(npyFormat());
+  addFieldFormat(npzFormat());
   addFieldFormat(tiffFormat());
   addFieldFormat(fitsFormat());
   addFieldFormat(hdf5Format());
+  addFieldFormat(zarrFormat());
+  addFieldFormat(netcdfFormat());
 }
 
 bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind) {

@@ -1,9 +1,12 @@
 // The scientific file formats, read through the field library's one entry
 // point (readFieldFile, FIELD_FILE.h) once addScientificFormats has been
-// called: NumPy .npy, TIFF (libtiff), FITS (cfitsio) and HDF5 or netCDF-4
-// (libhdf5; FILE:/path/to/dataset names a dataset). They form a library of
-// their own so that a program that only needs FIELD_2D does not pull in
-// libtiff, cfitsio and HDF5.
+// called: NumPy .npy and .npz (FILE.npz:NAME names an array), TIFF
+// (libtiff), FITS (cfitsio), HDF5 (libhdf5; FILE:/path/to/dataset names a
+// dataset), netCDF classic, 64-bit offset, CDF-5 and netCDF-4 (libnetcdf;
+// FILE:VARIABLE names a variable, decoded as the CF conventions say) and
+// Zarr v2 and v3 folders (FOLDER:PATH names an array of a group). They form
+// a library of their own so that a program that only needs FIELD_2D does not
+// pull in libtiff, cfitsio, HDF5, netCDF and the codecs.
 //
 // Also the writers of a field's values as 32-bit floats in .npy, .tif and
 // .fits, each in its format's orientation: in .npy and TIFF the first row of

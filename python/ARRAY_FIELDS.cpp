@@ -6,13 +6,13 @@
 
 namespace py = pybind11;
 
-void ARRAY_CELLS::copyFrame(int t, FIELD_2D& field) const {
+void ARRAY_CELLS::copyFrame(int t, FIELD_2D& field, bool flipRows) const {
   if (field.xRes() != width || field.yRes() != height) {
     field.resizeAndWipe(width, height);
   }
   const char* frame = cells + t * frameStride;
   for (int y = 0; y < height; y++) {
-    const char* row = frame + static_cast<py::ssize_t>(height - 1 - y) * rowStride;
+    const char* row = frame + static_cast<py::ssize_t>(flipRows ? height - 1 - y : y) * rowStride;
     float* target = field.data() + static_cast<long long>(y) * width;
     if (columnStride == static_cast<py::ssize_t>(sizeof(float))) {
       std::memcpy(target, row, sizeof(float) * static_cast<size_t>(width));

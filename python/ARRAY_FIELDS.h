@@ -1,7 +1,9 @@
-// NumPy arrays in and out of fields. The module's one orientation rule
-// lives here: row 0 of a FIELD_2D is the bottom row of a picture, row 0 of
-// an (H, W) array the top, so array row r is field row H - 1 - r, both
-// ways, for every function and file.
+// NumPy arrays in and out of fields. The module's orientation rule lives
+// here: row 0 of a FIELD_2D is the bottom row of a picture, row 0 of an
+// (H, W) array the top, so array row r is field row H - 1 - r, both ways,
+// for every function and picture. Data files are read and written in the
+// order their own readers give (file_bindings.cpp): for FITS, whose first
+// row is the bottom of the picture, array row r is field row r.
 //
 // checkedCells takes any real array (bool, integers, floats of any width;
 // C, Fortran or strided) and gives its cells as float32, converted by NumPy
@@ -33,8 +35,9 @@ struct ARRAY_CELLS {
 
   long long frameCells() const { return static_cast<long long>(width) * height; }
 
-  // Frame t into `field` (made width x height), rows flipped. Needs no GIL.
-  void copyFrame(int t, FIELD_2D& field) const;
+  // Frame t into `field` (made width x height), rows flipped (array row r
+  // the field's row height - 1 - r) unless `flipRows` is false. Needs no GIL.
+  void copyFrame(int t, FIELD_2D& field, bool flipRows = true) const;
 };
 
 // `name` names the argument in messages ("a", "mask").

@@ -1,6 +1,7 @@
 // The parts of the module fieldviewer, each adding its functions to it:
 // files (read, write), the spectral library's numbers (radial_profile,
-// periodic_smooth, windowed, filtered), the explorer (show) and, where the
+// periodic_smooth, windowed, filtered), volumes and vector fields
+// (energy_spectrum, helmholtz), the explorer (show) and, where the
 // field library has it, the live link (Stream).
 #ifndef BINDINGS_H
 #define BINDINGS_H
@@ -9,6 +10,7 @@
 
 void bindFiles(pybind11::module_& module);
 void bindAnalysis(pybind11::module_& module);
+void bindVolumes(pybind11::module_& module);
 void bindShow(pybind11::module_& module);
 void bindStream(pybind11::module_& module);
 

@@ -23,10 +23,12 @@
 #include "FREQUENCY.h"
 #include "FREQUENCY_FILTER.h"
 #include "LIBRARY_LOCK.h"
+#include "MISSING_CELLS.h"
 #include "PASS_MASK.h"
 #include "PERIODIC_SMOOTH.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
+#include "VOLUME_BINDINGS.h"
 
 namespace py = pybind11;
 
@@ -101,7 +103,8 @@ py::dict profileDict(const std::vector<std::vector<PROFILE_BIN>>& profiles, bool
   return out;
 }
 
-py::dict radialProfileOf(const py::handle& value, const py::object& window, bool periodicSmooth) {
+py::dict radialProfileOf(const py::handle& value, const py::object& window, bool periodicSmooth,
+                         int dims) {
   ANALYSIS analysis = ANALYSIS::none();
   if (!window.is_none() && periodicSmooth) {
     throw py::value_error("radial_profile takes a window or periodic_smooth=True, not both");
@@ -110,6 +113,13 @@ py::dict radialProfileOf(const py::handle& value, const py::object& window, bool
     analysis = ANALYSIS::windowed(parsedWindow(window));
   } else if (periodicSmooth) {
     analysis = ANALYSIS::periodicSmooth();
+  }
+  if (dims == 3) {
+    return profileDict({shellProfileOf(value, analysis)}, false);
+  }
+  if (dims != 2) {
+    throw py::value_error("dims must be 2 (a field, or a stack of fields) or 3 (a volume), not " +
+                          std::to_string(dims));
   }
   const ARRAY_CELLS cells = checkedCells(value, "a", true);
   const bool stack = py::array(cells.array).ndim() == 3;
@@ -122,10 +132,13 @@ py::dict radialProfileOf(const py::handle& value, const py::object& window, bool
     static FOURIER_ANALYSER analyser;
     static REAL_FFT spectrum;
     static RADIAL_PROFILER profiler;
-    FIELD_2D field;
+    FIELD_2D field, filled;
     for (int t = 0; t < cells.frames; t++) {
       cells.copyFrame(t, field);
-      analyser.analyse(field, analysis, spectrum);
+      // NaN and infinite cells count as the mean of the finite ones, as in
+      // the explorer
+      fillMissingCells(field, filled);
+      analyser.analyse(filled, analysis, spectrum);
       profiles[t] = profiler.profile(spectrum);
     }
   }
@@ -285,6 +298,7 @@ py::array_t<float> filteredOf(const py::handle& value, const py::object& lowpass
 void bindAnalysis(py::module_& module) {
   module.def("_radial_profile", &radialProfileOf, py::arg("a"), py::kw_only(),
              py::arg("window") = py::none(), py::arg("periodic_smooth") = false,
+             py::arg("dims") = 2,
              R"(Returns a dict of ndarrays.
 
 The radially averaged power spectrum of a (H, W), or of every frame of a stack
@@ -304,7 +318,14 @@ b = floor(r N + 0.5). One row per bin that holds a cell, bins increasing:
                  |G|^2 / (W H) over the bin; NaN for a bin of one cell, a mean
                  of 0, or var <= 1e-6 mean^2 (the CSV's empty field)
 A stack adds "frame" (int64), the frame of each row; the rows run frame by frame.
-The cells are taken as float32; the arithmetic is double.)");
+With dims=3, a is a volume (D, H, W) and the profile its shell profile, the
+same keys: N = max(W, H, D), r = sqrt((u / W)^2 + (v / H)^2 + (w / D)^2)
+cycles per cell, mean_power the mean of |G|^2 / (W H D) over the shell, G the
+3-D DFT of a, of (a - mean a) times the window along each axis, or of the
+periodic part of the 3-D decomposition (faces instead of edges).
+The cells are taken as float32; the arithmetic is double. NaN and infinite
+cells are missing: each is taken as the mean of the frame's finite cells (in
+double, rounded to float32), as the explorer takes them.)");
   module.def("_periodic_smooth", &periodicSmoothOf, py::arg("a"),
              R"(Returns (periodic, smooth), two float64 ndarrays (H, W).
 

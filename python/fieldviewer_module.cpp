@@ -22,8 +22,8 @@ def read(path, *, frame=None):
 def write(path, a):
     return _write(path, a)
 
-def radial_profile(a, *, window=None, periodic_smooth=False):
-    return _radial_profile(a, window=window, periodic_smooth=periodic_smooth)
+def radial_profile(a, *, window=None, periodic_smooth=False, dims=2):
+    return _radial_profile(a, window=window, periodic_smooth=periodic_smooth, dims=dims)
 
 def periodic_smooth(a):
     return _periodic_smooth(a)
@@ -36,11 +36,18 @@ def filtered(a, *, lowpass=None, highpass=None, bandpass=None, shape="gaussian",
     return _filtered(a, lowpass=lowpass, highpass=highpass, bandpass=bandpass, shape=shape,
                      order=order, mask=mask)
 
-for _public in (read, write, radial_profile, periodic_smooth, windowed, filtered):
+def energy_spectrum(u, v, w=None, *, cell_size=1.0):
+    return _energy_spectrum(u, v, w, cell_size=cell_size)
+
+def helmholtz(u, v, w=None, *, cell_size=1.0):
+    return _helmholtz(u, v, w, cell_size=cell_size)
+
+for _public in (read, write, radial_profile, periodic_smooth, windowed, filtered, energy_spectrum,
+                helmholtz):
     _public.__doc__ = globals()["_" + _public.__name__].__doc__
 del _public
 __all__ = ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
-           "show", "explorer_program", "Stream"]
+           "energy_spectrum", "helmholtz", "show", "explorer_program", "Stream"]
 )PY",
            scope);
 }
@@ -56,6 +63,9 @@ PYBIND11_MODULE(fieldviewer, module) {
     per, smooth = fv.periodic_smooth(a)
     g = fv.filtered(a, lowpass=8, shape="butterworth", order=3)
     fv.write("g.npy", g)
+    s = fv.radial_profile(volume, dims=3)    # (D, H, W): its shell profile
+    e = fv.energy_spectrum(u, v, w)           # kinetic energy, solenoidal, compressive
+    (su, sv, sw), (cu, cv, cw) = fv.helmholtz(u, v, w)
     fv.show(a)                                # the explorer, not waited for
 
 Arrays: any real dtype (bool, integers, floats) and any memory layout (C,
@@ -67,7 +77,17 @@ Orientation: row 0 of an (H, W) array is the TOP row of the picture, as NumPy,
 PIL and matplotlib's imshow have it; the libraries' fields have row 0 at the
 bottom. Every function flips between the two, so that a read, computed and
 written array keeps its picture's orientation; spectra and masks are laid out
-for this orientation as np.fft.fft2(a) lays them out.
+for this orientation as np.fft.fft2(a) lays them out. Data files are read and
+written as their own readers have them (np.load, tifffile, astropy, h5py,
+zarr): row 0 is the file's first row, which for FITS is the bottom of the
+picture (show it with imshow(a, origin="lower")).
+
+Missing cells: NaN and infinite cells are kept by read; radial_profile takes
+each as the mean of the finite cells, as the explorer does.
+
+Volumes (D, H, W) and vector components are not flipped: energy_spectrum and
+helmholtz take u along the last axis, v along the rows as their index grows
+(np.gradient's axes).
 
 Errors: ValueError for a wrong shape, dtype or option (with the library's
 message), FileNotFoundError and OSError naming the file.
@@ -86,6 +106,7 @@ until another size replaces them or the interpreter ends.)";
   options.disable_function_signatures();
   bindFiles(module);
   bindAnalysis(module);
+  bindVolumes(module);
   bindStream(module);
   bindShow(module);
   publishFunctions(module);

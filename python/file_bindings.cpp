@@ -25,6 +25,40 @@ namespace py = pybind11;
 
 namespace {
 
+// How the field read goes into the array. Data files come as their own
+// readers give them, the file's first row first (np.load, tifffile, which
+// leaves TIFF orientation tags alone, astropy, h5py, zarr); pictures and the
+// field library's raw field as the picture shows them, its top row first.
+struct ARRAY_ORDER {
+  bool flipRows = true;        // array row r is field row H - 1 - r
+  bool mirrorColumns = false;  // array column c is field column W - 1 - c
+};
+
+ARRAY_ORDER arrayOrderOf(const FIELD_FILE_INFO& info) {
+  ARRAY_ORDER order;
+  if (info.picture || info.format == "field file") {
+    return order;
+  }
+  const std::string bottom = "first row at the bottom";
+  order.flipRows = info.orientation.compare(0, bottom.size(), bottom) != 0;
+  order.mirrorColumns = info.orientation.find("first column at the right") != std::string::npos;
+  return order;
+}
+
+// The field's cells into a C-ordered (height, width) array in `order`.
+void copyInOrder(const FIELD_2D& field, const ARRAY_ORDER& order, float* out) {
+  const int width = field.xRes(), height = field.yRes();
+  for (int y = 0; y < height; y++) {
+    const float* row = field.data() + static_cast<long long>(y) * width;
+    float* target = out + static_cast<long long>(order.flipRows ? height - 1 - y : y) * width;
+    if (order.mirrorColumns) {
+      std::reverse_copy(row, row + width, target);
+    } else {
+      std::copy(row, row + width, target);
+    }
+  }
+}
+
 // One frame of the file into rows [row0, row0 + H) of a C-ordered array.
 bool readFrameInto(const std::string& fileName, int frame, int width, int height, float* target,
                    std::string& error) {
@@ -41,7 +75,7 @@ bool readFrameInto(const std::string& fileName, int frame, int width, int height
             ", not " + std::to_string(width) + " x " + std::to_string(height) + " as frame 0";
     return false;
   }
-  copyFlipped(loaded.cells.data(), width, height, target);
+  copyInOrder(loaded.cells, arrayOrderOf(loaded.info), target);
   return true;
 }
 
@@ -124,6 +158,9 @@ void writeField(const py::object& path, const py::handle& value) {
                           ".png or .field");
   }
   const ARRAY_CELLS cells = checkedCells(value, "a", data);
+  // the array's row 0 is the file's first row, as its reader gives it back:
+  // a FITS file's first row is the field's row 0, the others' its last
+  const bool rowsFlipped = !(data && dataKind == DATA_FILE_KIND::FITS);
   struct stat status;
   const std::string folder = folderOf(fileName);
   if (::stat(folder.c_str(), &status) != 0) {
@@ -141,13 +178,13 @@ void writeField(const py::object& path, const py::handle& value) {
         return writeDataFrames(
             file, dataKind, cells.frames,
             [&](int t, FIELD_2D& out, std::string&) {
-              cells.copyFrame(t, out);
+              cells.copyFrame(t, out, rowsFlipped);
               return true;
             },
             reason);
       };
     } else if (data) {
-      cells.copyFrame(0, field);
+      cells.copyFrame(0, field, rowsFlipped);
       writer = [&](FILE* file, std::string& reason) {
         return writeDataFile(file, dataKind, field, reason);
       };
@@ -176,11 +213,17 @@ void bindFiles(py::module_& module) {
 Reads a field file of any kind the libraries know, recognised by its content:
 PNG (any colour type and depth: value / 255, or / 65535 for 16 bits; colour
 pixels the mean of their channels), JPEG, the raw field file (.field: two
-native ints W, H, then W * H doubles, bottom row first), NumPy .npy, TIFF,
-FITS and HDF5 ("file.h5:/path/to/dataset" names a dataset).
+native ints W, H, then W * H doubles, bottom row first), NumPy .npy and .npz,
+TIFF, FITS, HDF5 ("file.h5:/path/to/dataset" names a dataset) and Zarr v2.
 
-Row 0 of the array is the top row of the picture (the field library's last
+Data files give the array their own readers give: np.load for .npy and .npz,
+tifffile for TIFF (orientation tags left aside, as tifffile leaves them),
+astropy for FITS (whose first row is the bottom of the picture), h5py for
+HDF5, zarr for Zarr; row 0 is the file's first row. Pictures (PNG, JPEG) and
+the raw field give row 0 the top row of the picture (the field library's last
 row). NaN and infinite cells are kept; a file with no finite cell is refused.
+NumPy .npz ("file.npz:name" names an array) and Zarr folders ("store.zarr:path"
+names an array of a group; an OME-Zarr image gives its level 0) are read too.
 A stack (a 3-D .npy or HDF5 dataset, a multi-page TIFF, a FITS cube) gives
 (T, H, W) with frame=None, and its frame K (from 0) as (H, W) with frame=K;
 a file of one field gives (H, W) (frame=0 too).
@@ -191,8 +234,9 @@ Raises FileNotFoundError for a missing file, OSError with the reader's message
              R"(Writes the (H, W) array a, row 0 the top of the picture, in the format its
 name asks for; a (T, H, W) stack goes to .npy (one 3-D array), TIFF (a page a
 frame) or FITS (a cube):
-  .npy, .tif/.tiff, .fits/.fit/.fts  the values as float32 (FITS keeps its own
-                                     orientation: its first row is the bottom)
+  .npy, .tif/.tiff, .fits/.fit/.fts  the values as float32, row 0 the file's
+                                     first row (as np.load, tifffile and astropy
+                                     read it back; FITS puts it at the bottom)
   .png    8-bit grey, byte = value * 255 truncated and clamped to 0..255
           (values 0..1 as bytes, as FIELD_2D::writePNG does)
   .field  the raw field file of FIELD_2D::write (doubles)

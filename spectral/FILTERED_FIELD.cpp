@@ -5,6 +5,8 @@
 #include <cmath>
 #include <mutex>
 
+#include <fftw3.h>
+
 #include "FREQUENCY.h"
 #include "PARALLEL_ROWS.h"
 
@@ -17,17 +19,23 @@ int cellOf(int k, int n) {
 
 }  // namespace
 
+struct FILTERED_FIELD::PLAN {
+  fftw_plan inverse = nullptr;
+};
+
+FILTERED_FIELD::FILTERED_FIELD() : _plan(new PLAN) {}
+
 FILTERED_FIELD::~FILTERED_FIELD() {
   release();
 }
 
 void FILTERED_FIELD::release() {
-  if (_plan != nullptr) {
-    fftw_destroy_plan(_plan);
+  if (_plan->inverse != nullptr) {
+    fftw_destroy_plan(_plan->inverse);
   }
   fftw_free(_weighted);
   fftw_free(_inverse);
-  _plan = nullptr;
+  _plan->inverse = nullptr;
   _weighted = nullptr;
   _inverse = nullptr;
   _xRes = _yRes = 0;
@@ -43,9 +51,9 @@ void FILTERED_FIELD::resize(const REAL_FFT& spectrum) {
   _inverse = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(w) * h));
   assert(_weighted != nullptr && _inverse != nullptr);
   // FFTW_ESTIMATE leaves the arrays alone while planning
-  _plan = fftw_plan_dft_c2r_2d(h, w, reinterpret_cast<fftw_complex*>(_weighted), _inverse,
-                               FFTW_ESTIMATE);
-  assert(_plan != nullptr);
+  _plan->inverse = fftw_plan_dft_c2r_2d(h, w, reinterpret_cast<fftw_complex*>(_weighted), _inverse,
+                                        FFTW_ESTIMATE);
+  assert(_plan->inverse != nullptr);
   _xRes = w;
   _yRes = h;
   _filterHalf.assign(spectrum.halfCells(), 1.0f);
@@ -104,7 +112,7 @@ void FILTERED_FIELD::update(const REAL_FFT& spectrum, const PASS_MASK& mask,
     _tableValid = true;
   }
 
-  fftw_execute(_plan);
+  fftw_execute(_plan->inverse);
   float* cells = _filtered.data();
   const double scale = 1.0 / (static_cast<double>(w) * h);
   PARALLEL_ROWS::shared().run(h, [&](int first, int end) {

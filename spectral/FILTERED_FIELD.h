@@ -15,9 +15,8 @@
 #define FILTERED_FIELD_H
 
 #include <complex>
+#include <memory>
 #include <vector>
-
-#include <fftw3.h>
 
 #include "FIELD_2D.h"
 #include "PASS_MASK.h"
@@ -28,7 +27,7 @@ class FILTERED_FIELD {
  public:
   using COMPLEX = std::complex<double>;
 
-  FILTERED_FIELD() = default;
+  FILTERED_FIELD();
   ~FILTERED_FIELD();
   FILTERED_FIELD(const FILTERED_FIELD&) = delete;
   FILTERED_FIELD& operator=(const FILTERED_FIELD&) = delete;
@@ -52,7 +51,8 @@ class FILTERED_FIELD {
   int _yRes = 0;
   COMPLEX* _weighted = nullptr;  // the weighted half spectrum, the plan's input
   double* _inverse = nullptr;    // the plan's output, W * H times g
-  fftw_plan _plan = nullptr;
+  struct PLAN;                   // FFTW's inverse plan from _weighted to _inverse
+  std::unique_ptr<PLAN> _plan;
   std::vector<float> _filterHalf;  // the filter's weight of every half element
   FREQUENCY_FILTER _tabled;        // the filter _filterHalf holds
   bool _tableValid = false;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "FREQUENCY.h"
+#include "HALF_ROWS_PASS.h"
 #include "PARALLEL_ROWS.h"
 
 int profileBinOf(int u, int v, int w, int h) {

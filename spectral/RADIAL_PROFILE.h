@@ -13,7 +13,7 @@
 // One pass reads the half spectrum, over all cores, counting each stored
 // element for itself and its conjugate twin, the rows of opposite vertical
 // frequencies together (their cells fall into the same bins); another
-// reader of every element can share it (HALF_ROWS_PASS.h).
+// reader of every element inside the project can share it (HALF_ROWS_PASS.h).
 #ifndef RADIAL_PROFILE_H
 #define RADIAL_PROFILE_H
 
@@ -21,8 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "HALF_ROWS_PASS.h"
 #include "REAL_FFT.h"
+
+class HALF_ROWS_VISITOR;  // HALF_ROWS_PASS.h, inside the library
 
 struct PROFILE_BIN {
   int bin = 0;

@@ -82,6 +82,11 @@ struct ROW_BUFFERS {
   }
 };
 
+// Every thread's row buffers, kept from one call to the next: the rows a
+// reading thread transforms (transformRows) and the row pass of forwardSplit
+// share them.
+thread_local ROW_BUFFERS rowBuffers;
+
 // A block of `count` elements for a chunk of the column pass: a small one
 // kept by the thread from one transform to the next (a painted field's
 // frames each make one), a large one held in `own` for the chunk alone, so
@@ -113,7 +118,26 @@ fftw_plan columnPlan(int yRes, int columns) {
   return plan;
 }
 
+// Row y, whose W values are in `in`, into row y of the half spectrum
+// through `out` (both FFTW-aligned, as the row plan wants them).
+inline void transformRow(fftw_plan rowPlan, int y, double* in, fftw_complex* out,
+                         REAL_FFT::COMPLEX* half, int halfWidth) {
+  fftw_execute_dft_r2c(rowPlan, in, out);
+  std::memcpy(static_cast<void*>(half + static_cast<long long>(y) * halfWidth), out,
+              sizeof(REAL_FFT::COMPLEX) * static_cast<size_t>(halfWidth));
+}
+
 }  // namespace
+
+struct REAL_FFT::PLANS {
+  fftw_plan forward = nullptr;
+  fftw_plan inverse = nullptr;
+  fftw_plan row = nullptr;          // one row, real to complex
+  fftw_plan columns = nullptr;      // a block of columns
+  fftw_plan lastColumns = nullptr;  // the narrower block at the end, if any
+};
+
+REAL_FFT::REAL_FFT() : _plans(new PLANS) {}
 
 void REAL_FFT::useThreads(int threads) {
   planThreads = threads;
@@ -133,7 +157,7 @@ REAL_FFT::~REAL_FFT() {
 
 void REAL_FFT::release() {
   for (fftw_plan* plan :
-       {&_forwardPlan, &_inversePlan, &_rowPlan, &_columnPlan, &_lastColumnsPlan}) {
+       {&_plans->forward, &_plans->inverse, &_plans->row, &_plans->columns, &_plans->lastColumns}) {
     if (*plan != nullptr) {
       fftw_destroy_plan(*plan);
       *plan = nullptr;
@@ -170,46 +194,41 @@ void REAL_FFT::resize(int xRes, int yRes) {
   _cells = allocate<double>(cells);
   initialiseThreads(0);
   // FFTW_ESTIMATE leaves the arrays alone while planning
-  _forwardPlan = fftw_plan_dft_r2c_2d(yRes, xRes, _cells, reinterpret_cast<fftw_complex*>(_half),
-                                      FFTW_ESTIMATE);
-  assert(_forwardPlan != nullptr);
+  _plans->forward = fftw_plan_dft_r2c_2d(yRes, xRes, _cells, reinterpret_cast<fftw_complex*>(_half),
+                                         FFTW_ESTIMATE);
+  assert(_plans->forward != nullptr);
 }
 
 void REAL_FFT::planSplit() {
-  if (_rowPlan != nullptr) {
+  if (_plans->row != nullptr) {
     return;
   }
   // 1-D plans on one thread each: the rows and columns are spread by hand
   initialiseThreads(1);
   FFTW_BLOCK<double> row(_xRes);
   FFTW_BLOCK<fftw_complex> rowOut(halfWidth());
-  _rowPlan = fftw_plan_dft_r2c_1d(_xRes, row.get(), rowOut.get(), FFTW_ESTIMATE);
-  assert(_rowPlan != nullptr);
-  _columnPlan = columnPlan(_yRes, std::min(kColumnBlock, halfWidth()));
+  _plans->row = fftw_plan_dft_r2c_1d(_xRes, row.get(), rowOut.get(), FFTW_ESTIMATE);
+  assert(_plans->row != nullptr);
+  _plans->columns = columnPlan(_yRes, std::min(kColumnBlock, halfWidth()));
   if (halfWidth() > kColumnBlock && halfWidth() % kColumnBlock != 0) {
-    _lastColumnsPlan = columnPlan(_yRes, halfWidth() % kColumnBlock);
+    _plans->lastColumns = columnPlan(_yRes, halfWidth() % kColumnBlock);
   }
   // plans made elsewhere after these (the filtered field's) keep FFTW's threads
   initialiseThreads(0);
-}
-
-void REAL_FFT::transformRow(int y, double* in, fftw_complex* out, COMPLEX* rows) {
-  fftw_execute_dft_r2c(_rowPlan, in, out);
-  std::memcpy(static_cast<void*>(rows + static_cast<long long>(y) * halfWidth()), out,
-              sizeof(COMPLEX) * static_cast<size_t>(halfWidth()));
 }
 
 template <typename ROW, typename NEEDED>
 void REAL_FFT::forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows, int rowFirst,
                             int rowEnd) {
   const int width = halfWidth();
+  const fftw_plan rowPlan = _plans->row;
   const auto rowPass = [&](int first, int end) {
-    thread_local ROW_BUFFERS buffers;
+    ROW_BUFFERS& buffers = rowBuffers;
     buffers.fit(_xRes);
     for (int y = first; y < end; y++) {
       if (needed(y)) {
         row(y, buffers.in->get());
-        transformRow(y, buffers.in->get(), buffers.out->get(), rows);
+        transformRow(rowPlan, y, buffers.in->get(), buffers.out->get(), rows, width);
       }
     }
   };
@@ -220,6 +239,8 @@ void REAL_FFT::forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows,
       rowPass(rowFirst + first, rowFirst + end);
     });
   }
+  const fftw_plan columnsPlan = _plans->columns;
+  const fftw_plan lastColumnsPlan = _plans->lastColumns;
   const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
   // at least two chunks a thread where there are enough blocks
   const int chunk =
@@ -237,7 +258,7 @@ void REAL_FFT::forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows,
                     rows + static_cast<long long>(l) * width + k0, bytes);
       }
       const fftw_plan plan =
-          columns == std::min(kColumnBlock, width) ? _columnPlan : _lastColumnsPlan;
+          columns == std::min(kColumnBlock, width) ? columnsPlan : lastColumnsPlan;
       assert(plan != nullptr);
       fftw_execute_dft(plan, block, block);
       for (int l = 0; l < _yRes; l++) {
@@ -293,7 +314,7 @@ void REAL_FFT::forward(const FIELD_2D& f) {
       _cells[i] = cells[i];
     }
   });
-  fftw_execute(_forwardPlan);
+  fftw_execute(_plans->forward);
 }
 
 void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
@@ -314,7 +335,7 @@ void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
     std::memcpy(_cells + from, cells + from,
                 sizeof(double) * static_cast<size_t>(end - first) * _xRes);
   });
-  fftw_execute(_forwardPlan);
+  fftw_execute(_plans->forward);
 }
 
 void REAL_FFT::startRows(int xRes, int yRes) {
@@ -328,11 +349,13 @@ void REAL_FFT::transformRows(const FIELD_2D& f, int first, int end) {
   if (_rowsTransformed.empty()) {
     return;  // not split: finishRows does it all
   }
-  thread_local ROW_BUFFERS buffers;
+  ROW_BUFFERS& buffers = rowBuffers;
   buffers.fit(_xRes);
+  const fftw_plan rowPlan = _plans->row;
+  const int width = halfWidth();
   for (int y = first; y < end; y++) {
     widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, buffers.in->get());
-    transformRow(y, buffers.in->get(), buffers.out->get(), _half);
+    transformRow(rowPlan, y, buffers.in->get(), buffers.out->get(), _half, width);
     _rowsTransformed[static_cast<size_t>(y)] = 1;
   }
 }
@@ -348,17 +371,17 @@ void REAL_FFT::finishRows(const FIELD_2D& f) {
 
 void REAL_FFT::inverse(const COMPLEX* half, double* out) {
   assert(_xRes > 0);
-  if (_inversePlan == nullptr) {
+  if (_plans->inverse == nullptr) {
     _scratch = allocate<COMPLEX>(halfCells());
     _inverseOut = allocate<double>(static_cast<long long>(_xRes) * _yRes);
     initialiseThreads(0);
-    _inversePlan = fftw_plan_dft_c2r_2d(_yRes, _xRes, reinterpret_cast<fftw_complex*>(_scratch),
-                                        _inverseOut, FFTW_ESTIMATE);
-    assert(_inversePlan != nullptr);
+    _plans->inverse = fftw_plan_dft_c2r_2d(_yRes, _xRes, reinterpret_cast<fftw_complex*>(_scratch),
+                                           _inverseOut, FFTW_ESTIMATE);
+    assert(_plans->inverse != nullptr);
   }
   std::memcpy(static_cast<void*>(_scratch), half,
               sizeof(COMPLEX) * static_cast<size_t>(halfCells()));
-  fftw_execute(_inversePlan);
+  fftw_execute(_plans->inverse);
   const double scale = 1.0 / (static_cast<double>(_xRes) * _yRes);
   PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
     const long long from = static_cast<long long>(first) * _xRes;

@@ -16,14 +16,16 @@
 //
 // Layout: element (k, l) of the half spectrum is half()[l * halfWidth() + k],
 // k the horizontal and l the vertical frequency index, as FIELD_2D_FFT lays
-// out F(u, v) for cell (x, y) = x + y * xRes.
+// out F(u, v) for cell (x, y) = x + y * xRes. Its elements are
+// std::complex<double>, which FFTW documents as the same bytes as its own
+// complex type; FFTW's plans are kept out of this header (PLANS), so that a
+// user compiles without FFTW's.
 #ifndef REAL_FFT_H
 #define REAL_FFT_H
 
 #include <complex>
+#include <memory>
 #include <vector>
-
-#include <fftw3.h>
 
 #include "FIELD_2D.h"
 #include "FREQUENCY.h"
@@ -32,7 +34,7 @@ class REAL_FFT {
  public:
   using COMPLEX = std::complex<double>;
 
-  REAL_FFT() = default;
+  REAL_FFT();
   ~REAL_FFT();
   REAL_FFT(const REAL_FFT&) = delete;
   REAL_FFT& operator=(const REAL_FFT&) = delete;
@@ -108,9 +110,6 @@ class REAL_FFT {
   template <typename ROW, typename NEEDED>
   void forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows, int rowFirst, int rowEnd);
   void forwardSplitFrom(const FIELD_2D& f);
-  // Row y, whose W values are in `in`, into row y of `rows` through `out`
-  // (halfWidth() elements): both FFTW-aligned, as the row plan wants them.
-  void transformRow(int y, double* in, fftw_complex* out, COMPLEX* rows);
 
   int _xRes = 0;
   int _yRes = 0;
@@ -118,16 +117,15 @@ class REAL_FFT {
   COMPLEX* _half = nullptr;       // forward output
   COMPLEX* _scratch = nullptr;    // inverse input (FFTW's inverse overwrites it)
   double* _inverseOut = nullptr;  // inverse output
-  fftw_plan _forwardPlan = nullptr;
-  fftw_plan _inversePlan = nullptr;
   bool _split = false;
   // forwardEdited's row transforms of the field it last transformed, kept
   // while _rowsKept
   COMPLEX* _rows = nullptr;
   bool _rowsKept = false;
-  fftw_plan _rowPlan = nullptr;          // one row, real to complex
-  fftw_plan _columnPlan = nullptr;       // a block of columns
-  fftw_plan _lastColumnsPlan = nullptr;  // the narrower block at the end, if any
+  // FFTW's plans of this size: the forward and inverse 2-D plans, or on the
+  // split path the row plan and the plans of a block of columns.
+  struct PLANS;
+  std::unique_ptr<PLANS> _plans;
   // Between startRows and finishRows, on the split path: 1 for each row
   // transformed by transformRows (each written by one thread only).
   std::vector<char> _rowsTransformed;

@@ -1,5 +1,5 @@
 // make_wave_field FILE [W H]: writes a wide field of waves as a .npy file
-// (20000 x 4000 unless a size is given), the README's picture of a field
+// (20000 x 4000 unless a size is given), docs/explorer.md's picture of a field
 // larger than a renderer's largest texture: a fine grating of period 2.5
 // cells across the whole field (which a picture sampled every few cells
 // turns into false stripes), wave packets of other directions and periods

@@ -8,15 +8,18 @@
 #include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_KEYS.h"
 #include "FILE_SUMMARY.h"
-#include "SAVED_VIEWS.h"
+#include "POINTER_COMMANDS.h"
+#include "SESSION_MESSAGES.h"
+#include "VIEW_TABLE.h"
 #include "STACK_COMMANDS.h"
 #include "explorer_profile_plot.h"
 
 namespace {
 
 // The map as a strip of colours with the range under it.
-void colourBar(const char* label, VIEW view, const EXPLORER_STATE& state, const VIEW_RANGE& range) {
-  const COLORMAP map = mapForView(view, state.mapGiven, state.map);
+void colourBar(const char* label, VIEW view, const EXPLORER_SESSION& session,
+               const VIEW_RANGE& range) {
+  const COLORMAP map = mapForView(view, session.mapGiven, session.map);
   ImGui::Text("%s: %s (%s)", label, viewInfo(view).name, colormapName(map));
   const RGB8* table = colormapTable(map);
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -40,15 +43,15 @@ void colourBar(const char* label, VIEW view, const EXPLORER_STATE& state, const 
 }
 
 // A red dot, the elapsed time and what is held while recording.
-void recordingStatus(EXPLORER_STATE& state) {
-  const RECORDER_STATISTICS stats = state.recorder.statistics();
+void recordingStatus(EXPLORER_SESSION& session) {
+  const RECORDER_STATISTICS stats = session.recorder.statistics();
   if (!stats.recording) {
     if (ImGui::Button("record (m)")) {
-      toggleRecording(state);
+      toggleRecording(session);
     }
-    if (!state.lastRecording.empty()) {
+    if (!session.lastRecording.empty()) {
       ImGui::SameLine();
-      ImGui::TextUnformatted(state.lastRecording.c_str());
+      ImGui::TextUnformatted(session.lastRecording.c_str());
     }
     return;
   }
@@ -66,7 +69,7 @@ void recordingStatus(EXPLORER_STATE& state) {
                      : stats.fileFailed ? " (file could not be written: stop to see why)"
                                         : "");
   if (ImGui::Button("stop recording (m)")) {
-    toggleRecording(state);
+    toggleRecording(session);
   }
 }
 
@@ -74,27 +77,27 @@ void recordingStatus(EXPLORER_STATE& state) {
 // slider's range, as the keys and the command line keep them.
 const ImGuiSliderFlags kLogClamped = ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp;
 
-void filterControls(EXPLORER_STATE& state) {
+void filterControls(EXPLORER_SESSION& session) {
   ImGui::TextUnformatted("Mask and filter");
-  float maskRadius = static_cast<float>(state.maskBrush.radius);
+  float maskRadius = static_cast<float>(session.maskBrush.radius);
   if (ImGui::SliderFloat("mask brush ({ })", &maskRadius, 0.5f, 500.0f, "%.3g", kLogClamped)) {
-    state.maskBrush.radius = maskRadius;
+    session.maskBrush.radius = maskRadius;
   }
-  ImGui::Checkbox("soft mask brush (b)", &state.maskBrush.soft);
+  ImGui::Checkbox("soft mask brush (b)", &session.maskBrush.soft);
   ImGui::SameLine();
   if (ImGui::Button("clear (x)")) {
-    clearMask(state);
+    clearMask(session);
   }
   char file[256];
-  std::snprintf(file, sizeof(file), "%s", state.maskFile.c_str());
+  std::snprintf(file, sizeof(file), "%s", session.maskFile.c_str());
   if (ImGui::InputText("##mask file", file, sizeof(file))) {
-    state.maskFile = file;
+    session.maskFile = file;
   }
   ImGui::SameLine();
   if (ImGui::Button("load mask (l)")) {
-    loadMask(state);
+    loadMask(session);
   }
-  FREQUENCY_FILTER filter = state.model.filter();
+  FREQUENCY_FILTER filter = session.model.filter();
   bool changed = false;
   bool settled = false;  // a combo picked or a slider let go: the console hears of it
   const char* kinds[] = {"none", "low pass", "high pass", "band pass"};
@@ -114,7 +117,8 @@ void filterControls(EXPLORER_STATE& state) {
         ImGui::SliderInt("order (o)", &filter.order, 1, 8, "%d", ImGuiSliderFlags_AlwaysClamp);
     settled |= ImGui::IsItemDeactivatedAfterEdit();
   }
-  const float longest = 4.0f * static_cast<float>(std::max(state.model.xRes(), state.model.yRes()));
+  const float longest =
+      4.0f * static_cast<float>(std::max(session.model.xRes(), session.model.yRes()));
   if (filter.kind == FILTER_KIND::BAND) {
     float shortPeriod = static_cast<float>(filter.bandShort);
     float longPeriod = static_cast<float>(filter.bandLong);
@@ -141,16 +145,16 @@ void filterControls(EXPLORER_STATE& state) {
   if (changed) {
     // a slider sends a change every frame it moves: the model follows
     // quietly and the console hears of it once the slider is let go
-    state.model.setFilter(filter);
+    session.model.setFilter(filter);
   }
   if (settled) {
-    say(state, " Filter: " + describeFilter(state.model.filter()));
+    say(session, " Filter: " + describeFilter(session.model.filter()));
   }
-  ImGui::TextWrapped("%s", describeFilter(state.model.filter()).c_str());
+  ImGui::TextWrapped("%s", describeFilter(session.model.filter()).c_str());
 }
 
-void analysisControls(EXPLORER_STATE& state) {
-  ANALYSIS analysis = state.model.analysis();
+void analysisControls(EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
+  ANALYSIS analysis = session.model.analysis();
   const char* names[] = {"none", "hann", "blackman", "tukey", "kaiser", "periodic-smooth"};
   int at = 0;
   if (analysis.kind == ANALYSIS_KIND::WINDOW) {
@@ -169,7 +173,7 @@ void analysisControls(EXPLORER_STATE& state) {
       parseDataWindow(names[at], window, message);
       analysis = ANALYSIS::windowed(window);
     }
-    setAnalysis(state, analysis);
+    setAnalysis(session, analysis);
   }
   if (analysis.kind == ANALYSIS_KIND::WINDOW &&
       (analysis.window.kind == WINDOW_KIND::TUKEY || analysis.window.kind == WINDOW_KIND::KAISER)) {
@@ -178,63 +182,63 @@ void analysisControls(EXPLORER_STATE& state) {
     if (ImGui::SliderFloat(tukey ? "A" : "B", &parameter, 0.0f, tukey ? 1.0f : 100.0f, "%.3g",
                            ImGuiSliderFlags_AlwaysClamp)) {
       analysis.window.parameter = parameter;
-      state.model.setAnalysis(analysis);
+      session.model.setAnalysis(analysis);
     }
     if (ImGui::IsItemDeactivatedAfterEdit()) {
-      say(state, " Analysis: " + state.model.analysis().name());
+      say(session, " Analysis: " + session.model.analysis().name());
     }
   }
   ImGui::TextUnformatted("Radial power profile");
-  profilePlot(state);
+  profilePlot(session, viewer);
 }
 
 // The frame shown, the time slider, play and pause, the frame rate.
-void frameControls(EXPLORER_STATE& state) {
-  const int frames = frameCount(state);
-  ImGui::Text("frame %d of %d", state.model.frame(), frames);
-  int frame = state.model.frame();
+void frameControls(EXPLORER_SESSION& session) {
+  const int frames = frameCount(session);
+  ImGui::Text("frame %d of %d", session.model.frame(), frames);
+  int frame = session.model.frame();
   if (ImGui::SliderInt("time (< >)", &frame, 0, frames - 1, "%d", ImGuiSliderFlags_AlwaysClamp) &&
-      frame != state.model.frame()) {
-    showFrame(state, frame, true);
+      frame != session.model.frame()) {
+    showFrame(session, frame, true);
   }
-  if (ImGui::Button(state.playing ? "pause (space)" : "play (space)")) {
-    togglePlayback(state);
+  if (ImGui::Button(session.playing ? "pause (space)" : "play (space)")) {
+    togglePlayback(session);
   }
   ImGui::SameLine();
   if (ImGui::Button("<")) {
-    stepFrame(state, -1);
+    stepFrame(session, -1);
   }
   ImGui::SameLine();
   if (ImGui::Button(">")) {
-    stepFrame(state, 1);
+    stepFrame(session, 1);
   }
-  float fps = static_cast<float>(state.framesPerSecond);
+  float fps = static_cast<float>(session.framesPerSecond);
   if (ImGui::SliderFloat("frames a second", &fps, static_cast<float>(kLowestFramesPerSecond),
                          static_cast<float>(kHighestFramesPerSecond), "%.3g", kLogClamped)) {
-    setFramesPerSecond(state, fps);
+    setFramesPerSecond(session, fps);
   }
 }
 
 }  // namespace
 
-void buildPanel(EXPLORER_STATE& state) {
+void buildPanel(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(
-      ImVec2(static_cast<float>(kPanelWidth), static_cast<float>(state.windowHeight)));
+      ImVec2(static_cast<float>(kPanelWidth), static_cast<float>(viewer.windowHeight)));
   ImGui::Begin("Field Explorer", nullptr,
                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
   // room for the labels beside the controls
   ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.45f);
-  recordingStatus(state);
-  ImGui::TextWrapped("%s", state.model.fileName().c_str());
-  ImGui::Text("%s, %d x %d", state.model.fileInfo().format.c_str(), state.model.xRes(),
-              state.model.yRes());
-  const std::string how = describeHow(state.model.fileInfo());
+  recordingStatus(session);
+  ImGui::TextWrapped("%s", session.model.fileName().c_str());
+  ImGui::Text("%s, %d x %d", session.model.fileInfo().format.c_str(), session.model.xRes(),
+              session.model.yRes());
+  const std::string how = describeHow(session.model.fileInfo());
   if (!how.empty()) {
     ImGui::TextWrapped("%s", how.c_str());
   }
   const std::string missing =
-      describeMissing(state.model.missingCells(), state.model.missingFill());
+      describeMissing(session.model.missingCells(), session.model.missingFill());
   if (!missing.empty()) {
     // the swatch: missing cells are drawn in this colour in every pane
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -246,85 +250,85 @@ void buildPanel(EXPLORER_STATE& state) {
     ImGui::SameLine();
     ImGui::TextWrapped("%s", missing.c_str());
   }
-  if (state.live.active()) {
-    ImGui::TextWrapped("%s", state.live.status().c_str());
+  if (session.live.active()) {
+    ImGui::TextWrapped("%s", session.live.status().c_str());
   }
-  if (state.stack) {
-    frameControls(state);
+  if (session.stack) {
+    frameControls(session);
   }
   ImGui::Separator();
 
   int count = 0;
   const VIEW_INFO* views = viewTable(count);
-  if (ImGui::BeginCombo("space (s)", viewInfo(state.spaceView).name)) {
+  if (ImGui::BeginCombo("space (s)", viewInfo(session.spaceView).name)) {
     for (int i = 0; i < count; i++) {
       if (!views[i].spectrumSide &&
-          ImGui::Selectable(views[i].name, views[i].view == state.spaceView)) {
-        setSpaceView(state, views[i].view);
+          ImGui::Selectable(views[i].name, views[i].view == session.spaceView)) {
+        setSpaceView(session, views[i].view);
       }
     }
     ImGui::EndCombo();
   }
-  if (ImGui::BeginCombo("spectrum (f)", viewInfo(state.spectrumView).name)) {
+  if (ImGui::BeginCombo("spectrum (f)", viewInfo(session.spectrumView).name)) {
     for (int i = 0; i < count; i++) {
-      if (views[i].spectrumSide && (views[i].view != VIEW::SPECTROGRAM || state.stack) &&
-          ImGui::Selectable(views[i].name, views[i].view == state.spectrumView)) {
-        setSpectrumView(state, views[i].view);
+      if (views[i].spectrumSide && (views[i].view != VIEW::SPECTROGRAM || session.stack) &&
+          ImGui::Selectable(views[i].name, views[i].view == session.spectrumView)) {
+        setSpectrumView(session, views[i].view);
       }
     }
     ImGui::EndCombo();
   }
-  const char* mapLabel = state.mapGiven ? colormapName(state.map) : "each view's own";
+  const char* mapLabel = session.mapGiven ? colormapName(session.map) : "each view's own";
   if (ImGui::BeginCombo("colour map (c)", mapLabel)) {
-    if (ImGui::Selectable("each view's own", !state.mapGiven)) {
-      state.mapGiven = false;
-      say(state, " Colour map: each view's own");
+    if (ImGui::Selectable("each view's own", !session.mapGiven)) {
+      session.mapGiven = false;
+      say(session, " Colour map: each view's own");
     }
     for (COLORMAP map :
          {COLORMAP::GREY, COLORMAP::VIRIDIS, COLORMAP::TWILIGHT, COLORMAP::DIVERGING}) {
-      if (ImGui::Selectable(colormapName(map), state.mapGiven && state.map == map)) {
-        state.mapGiven = true;
-        state.map = map;
-        say(state, std::string(" Colour map: ") + colormapName(map));
+      if (ImGui::Selectable(colormapName(map), session.mapGiven && session.map == map)) {
+        session.mapGiven = true;
+        session.map = map;
+        say(session, std::string(" Colour map: ") + colormapName(map));
       }
     }
     ImGui::EndCombo();
   }
-  colourBar("space", state.spaceView, state, state.spaceRange);
-  colourBar("spectrum", state.spectrumView, state, state.spectrumRange);
+  colourBar("space", session.spaceView, session, session.panes[0].range());
+  colourBar("spectrum", session.spectrumView, session, session.panes[1].range());
   ImGui::Separator();
 
-  float radius = static_cast<float>(state.brushRadius);
+  float radius = static_cast<float>(session.brushRadius);
   if (ImGui::SliderFloat("brush radius ([ ])", &radius, 0.5f, 200.0f, "%.3g", kLogClamped)) {
-    state.brushRadius = radius;
+    session.brushRadius = radius;
   }
-  ImGui::SliderFloat("paint value (, .)", &state.paintValue, 0.0f, 1.0f, "%.2f",
+  ImGui::SliderFloat("paint value (, .)", &session.paintValue, 0.0f, 1.0f, "%.2f",
                      ImGuiSliderFlags_AlwaysClamp);
   ImGui::Separator();
 
-  filterControls(state);
+  filterControls(session);
   ImGui::Separator();
-  analysisControls(state);
+  analysisControls(session, viewer);
   ImGui::Separator();
 
   ImGui::TextUnformatted("Under the pointer:");
-  const std::string readout = pointerReadout(state);
+  const std::string readout = pointerReadout(session, viewer);
   ImGui::TextWrapped("%s", readout.empty() ? "-" : readout.c_str());
   ImGui::Separator();
 
   if (ImGui::Button("reload (r)")) {
-    reloadPicture(state);
+    reloadPicture(session);
   }
   ImGui::SameLine();
   if (ImGui::Button("save (w)")) {
-    saveShownViews(state);
+    saveShownViews(session);
   }
   ImGui::SameLine();
   if (ImGui::Button("quit (q)")) {
-    quit(state);
+    quit(session);
   }
   ImGui::TextUnformatted("Messages:");
-  for (const std::string& message : state.messages) {
+  for (const std::string& message : session.messages) {
     ImGui::TextWrapped("%s", message.c_str());
   }
   ImGui::Separator();

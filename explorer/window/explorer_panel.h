@@ -4,9 +4,10 @@
 #ifndef EXPLORER_PANEL_H
 #define EXPLORER_PANEL_H
 
-#include "EXPLORER_STATE.h"
+#include "EXPLORER_SESSION.h"
+#include "EXPLORER_VIEWER.h"
 
 // Builds the panel for this frame (between ImGui::NewFrame and Render).
-void buildPanel(EXPLORER_STATE& state);
+void buildPanel(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer);
 
 #endif

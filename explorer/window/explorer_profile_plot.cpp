@@ -12,12 +12,13 @@ namespace {
 
 // The signed frequency (u, v) under the pointer over the spectrum pane;
 // false elsewhere.
-bool pointerFrequency(const EXPLORER_STATE& state, int& u, int& v) {
-  const int w = state.model.xRes();
-  const int h = state.model.yRes();
-  const int x = static_cast<int>(std::floor(state.pointerX));
-  const int y = static_cast<int>(std::floor(state.pointerY));
-  if (state.pointerPane != 1 || state.spectrumView == VIEW::SPECTROGRAM || x < 0 || y < 0 ||
+bool pointerFrequency(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer, int& u,
+                      int& v) {
+  const int w = session.model.xRes();
+  const int h = session.model.yRes();
+  const int x = static_cast<int>(std::floor(viewer.pointerX));
+  const int y = static_cast<int>(std::floor(viewer.pointerY));
+  if (viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM || x < 0 || y < 0 ||
       x >= w || y >= h) {
     return false;
   }
@@ -28,8 +29,8 @@ bool pointerFrequency(const EXPLORER_STATE& state, int& u, int& v) {
 
 }  // namespace
 
-void profilePlot(const EXPLORER_STATE& state) {
-  const std::vector<PROFILE_BIN>& bins = state.model.profile();
+void profilePlot(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
+  const std::vector<PROFILE_BIN>& bins = session.model.profile();
   if (bins.empty()) {
     return;
   }
@@ -111,9 +112,9 @@ void profilePlot(const EXPLORER_STATE& state) {
                     1.0f);
   const PROFILE_BIN* marked = nullptr;
   int u = 0, v = 0;
-  if (pointerFrequency(state, u, v)) {
-    const int w = state.model.xRes();
-    const int h = state.model.yRes();
+  if (pointerFrequency(session, viewer, u, v)) {
+    const int w = session.model.xRes();
+    const int h = session.model.yRes();
     const float x = xOf(frequencyRadius(u, v, w, h));
     draw->AddLine(ImVec2(x, plot0.y), ImVec2(x, plot1.y), IM_COL32(255, 60, 60, 255), 1.5f);
     const int wanted = profileBinOf(u, v, w, h);

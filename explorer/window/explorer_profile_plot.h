@@ -5,8 +5,9 @@
 #ifndef EXPLORER_PROFILE_PLOT_H
 #define EXPLORER_PROFILE_PLOT_H
 
-#include "EXPLORER_STATE.h"
+#include "EXPLORER_SESSION.h"
+#include "EXPLORER_VIEWER.h"
 
-void profilePlot(const EXPLORER_STATE& state);
+void profilePlot(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer);
 
 #endif

@@ -16,6 +16,11 @@
 #include "imgui_impl_opengl2.h"
 
 #include "EXPLORER_COMMANDS.h"
+#include "POINTER_COMMANDS.h"
+#include "SESSION_KEYS.h"
+#include "SESSION_MESSAGES.h"
+#include "SESSION_START.h"
+#include "SESSION_VIEWS.h"
 #include "FILE_SUMMARY.h"
 #include "MODEL_LOADING.h"
 #include "PROFILE_HISTORY_FILLER.h"
@@ -25,7 +30,9 @@
 
 namespace {
 
-EXPLORER_STATE* state = nullptr;
+EXPLORER_SESSION* session = nullptr;
+// the window's own camera, size, panel and pointer over the session
+EXPLORER_VIEWER viewer;
 // The picture loading on its thread, until the window has taken the model.
 BACKGROUND_LOAD* loading = nullptr;
 const unsigned kSizeCheckMilliseconds = 100;
@@ -60,7 +67,7 @@ void pressButton(int button, int x, int y, int modifiers);
 
 // The line that says the window is ready for keys.
 void announce() {
-  std::printf(" Field Explorer: %s (press ? for the keys)\n", state->model.fileName().c_str());
+  std::printf(" Field Explorer: %s (press ? for the keys)\n", session->model.fileName().c_str());
   std::fflush(stdout);
 }
 
@@ -87,7 +94,7 @@ bool stillLoading() {
     quitWhileLoading(1);
   }
   loading = nullptr;
-  std::printf("%s\n", describeRead(state->model.fileName(), state->model).c_str());
+  std::printf("%s\n", describeRead(session->model.fileName(), session->model).c_str());
   std::fflush(stdout);
   announceAfterFrame = true;
   if (heldWhileLoading.held) {
@@ -125,8 +132,8 @@ void glutProgressTick(int) {
 void drawProgress(const std::string& what, double fraction, double seconds) {
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();
-  const ImVec2 size(std::min(480.0f, state->windowWidth * 0.8f), 0);
-  ImGui::SetNextWindowPos(ImVec2(state->windowWidth * 0.5f, state->windowHeight * 0.5f),
+  const ImVec2 size(std::min(480.0f, viewer.windowWidth * 0.8f), 0);
+  ImGui::SetNextWindowPos(ImVec2(viewer.windowWidth * 0.5f, viewer.windowHeight * 0.5f),
                           ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(size);
   ImGui::Begin("Loading", nullptr,
@@ -138,7 +145,7 @@ void drawProgress(const std::string& what, double fraction, double seconds) {
   ImGui::ProgressBar(static_cast<float>(fraction), ImVec2(-1, 0), elapsed);
   ImGui::End();
   ImGui::Render();
-  glViewport(0, 0, state->windowWidth, state->windowHeight);
+  glViewport(0, 0, viewer.windowWidth, viewer.windowHeight);
   glClearColor(0.12f, 0.12f, 0.12f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -147,7 +154,7 @@ void drawProgress(const std::string& what, double fraction, double seconds) {
 
 void finish() {
   // the stack's readers stop before the statics they read with go
-  state->stack.reset();
+  session->stack.reset();
   releasePaneTextures();
   ImGui_ImplOpenGL2_Shutdown();
   ImGui_ImplGLUT_Shutdown();
@@ -158,19 +165,19 @@ void finish() {
 
 // The back buffer just drawn, handed to the recorder when a frame is due.
 void recordFrame() {
-  if (!state->recorder.frameDue()) {
+  if (!session->recorder.frameDue()) {
     return;
   }
   static std::vector<unsigned char> pixels;
-  const int w = state->windowWidth;
-  const int h = state->windowHeight;
+  const int w = viewer.windowWidth;
+  const int h = viewer.windowHeight;
   pixels.resize(static_cast<size_t>(w) * h * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   // glReadPixels gives the bottom row first
-  state->recorder.addFrame(pixels.data() + static_cast<size_t>(h - 1) * 3 * w, w, h,
-                           -3 * static_cast<std::ptrdiff_t>(w));
+  session->recorder.addFrame(pixels.data() + static_cast<size_t>(h - 1) * 3 * w, w, h,
+                             -3 * static_cast<std::ptrdiff_t>(w));
 }
 
 // The window's size as the X server has it. GLUT's first reshape, made from
@@ -202,8 +209,8 @@ bool followWindowSize() {
   validatedWidth = w;
   validatedHeight = h;
   ImGui_ImplGLUT_ReshapeFunc(w, h);
-  state->windowWidth = w;
-  state->windowHeight = h;
+  viewer.windowWidth = w;
+  viewer.windowHeight = h;
   return true;
 }
 
@@ -221,11 +228,11 @@ void glutSizeCheck(int) {
 // its producer into the console.
 void glutLivePoll(int) {
   std::vector<std::string> lines;
-  if (state->live.update(state->model, 0, lines)) {
+  if (session->live.update(session->model, 0, lines)) {
     glutPostRedisplay();
   }
   for (const std::string& line : lines) {
-    say(*state, " " + line);
+    say(*session, " " + line);
     glutPostRedisplay();
   }
   glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
@@ -243,12 +250,12 @@ void glutPlayback(int) {
   static CLOCK::time_point due;
   const CLOCK::time_point now = CLOCK::now();
   const auto period = std::chrono::duration_cast<CLOCK::duration>(
-      std::chrono::duration<double>(1.0 / state->framesPerSecond));
+      std::chrono::duration<double>(1.0 / session->framesPerSecond));
   unsigned wait = 50;
-  if (state->playing) {
+  if (session->playing) {
     wait = 0;
     if (now >= due) {
-      if (playbackTick(*state)) {
+      if (playbackTick(*session)) {
         glutPostRedisplay();
         due = now - due > period ? now + period : due + period;
       } else {
@@ -260,9 +267,9 @@ void glutPlayback(int) {
     wait = std::max(wait, static_cast<unsigned>(std::max(0LL, left)));
   } else {
     due = now;
-    if (filler.fillOne(*state)) {
+    if (filler.fillOne(*session)) {
       wait = 1;  // the next one soon: input comes between them
-      if (state->spectrumView == VIEW::SPECTROGRAM) {
+      if (session->spectrumView == VIEW::SPECTROGRAM) {
         glutPostRedisplay();
       }
     }
@@ -278,25 +285,25 @@ void glutDisplay() {
                  loadStageFraction(stage), loading->seconds());
     return;
   }
-  updatePaneTextures(*state);
+  updatePaneTextures(*session, viewer);
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGLUT_NewFrame();
-  if (state->panelShown) {
-    buildPanel(*state);
+  if (viewer.panelShown) {
+    buildPanel(*session, viewer);
   }
   ImGui::Render();
   // a change made in the panel shows in this frame's panes; the panel, built
   // before it, shows the new ranges in the next
-  if (updatePaneTextures(*state)) {
+  if (updatePaneTextures(*session, viewer)) {
     glutPostRedisplay();
   }
 
-  glViewport(0, 0, state->windowWidth, state->windowHeight);
+  glViewport(0, 0, viewer.windowWidth, viewer.windowHeight);
   glClearColor(0.12f, 0.12f, 0.12f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  drawPanes(*state);
+  drawPanes(*session, viewer);
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
-  if (state->recorder.recording()) {
+  if (session->recorder.recording()) {
     recordFrame();
     // the recording follows the clock, so the window keeps drawing
     glutPostRedisplay();
@@ -309,15 +316,15 @@ void glutDisplay() {
     announceAfterFrame = false;
     announce();
   }
-  if (state->quit) {
+  if (session->quit) {
     finish();
   }
 }
 
 void glutReshape(int width, int height) {
   ImGui_ImplGLUT_ReshapeFunc(width, height);
-  state->windowWidth = width;
-  state->windowHeight = height;
+  viewer.windowWidth = width;
+  viewer.windowHeight = height;
   glutPostRedisplay();
 }
 
@@ -331,9 +338,9 @@ void glutKeyboard(unsigned char key, int x, int y) {
   ImGui_ImplGLUT_KeyboardFunc(key, x, y);
   // typing into a panel field goes to the panel only
   if (!ImGui::GetIO().WantTextInput) {
-    runKey(*state, key);
+    runKey(*session, viewer, key);
   }
-  if (state->quit) {
+  if (session->quit) {
     finish();
   }
   glutPostRedisplay();
@@ -355,7 +362,7 @@ void glutSpecialUp(int key, int x, int y) {
 }
 
 bool overPanel(int x) {
-  return state->panelShown && x < kPanelWidth;
+  return viewer.panelShown && x < kPanelWidth;
 }
 
 // Begins what a press of `button` at (x, y) does with these modifier keys.
@@ -365,14 +372,14 @@ void pressButton(int button, int x, int y, int modifiers) {
     dragX = x;
     dragY = y;
     if (button == GLUT_LEFT_BUTTON && (modifiers & GLUT_ACTIVE_SHIFT)) {
-      pointAt(*state, x, y);
-      if (state->pointerPane == 1) {
+      pointAt(*session, viewer, x, y);
+      if (viewer.pointerPane == 1) {
         const bool pass = (modifiers & GLUT_ACTIVE_CTRL) != 0;
         drag = pass ? DRAG::PASS_STROKE : DRAG::STOP_STROKE;
-        paintMaskAt(*state, x, y, x, y, pass);
+        paintMaskAt(*session, viewer, x, y, x, y, pass);
       } else {
         drag = DRAG::PAINT;
-        paintAt(*state, x, y);
+        paintAt(*session, viewer, x, y);
       }
     } else if (button == GLUT_LEFT_BUTTON) {
       drag = DRAG::PAN;
@@ -380,7 +387,7 @@ void pressButton(int button, int x, int y, int modifiers) {
       drag = DRAG::ZOOM;
     }
   }
-  pointAt(*state, x, y);
+  pointAt(*session, viewer, x, y);
   glutPostRedisplay();
 }
 
@@ -396,7 +403,7 @@ void glutMouseClick(int button, int buttonState, int x, int y) {
   }
   ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
   drag = DRAG::NONE;
-  pointAt(*state, x, y);
+  pointAt(*session, viewer, x, y);
   glutPostRedisplay();
 }
 
@@ -407,23 +414,23 @@ void glutMouseMotion(int x, int y) {
   ImGui_ImplGLUT_MotionFunc(x, y);
   switch (drag) {
     case DRAG::PAINT:
-      paintAt(*state, x, y);
+      paintAt(*session, viewer, x, y);
       break;
     case DRAG::STOP_STROKE:
     case DRAG::PASS_STROKE:
-      paintMaskAt(*state, dragX, dragY, x, y, drag == DRAG::PASS_STROKE);
+      paintMaskAt(*session, viewer, dragX, dragY, x, y, drag == DRAG::PASS_STROKE);
       break;
     case DRAG::PAN:
-      state->camera.panX += x - dragX;
-      state->camera.panY -= y - dragY;
+      viewer.camera.panX += x - dragX;
+      viewer.camera.panY -= y - dragY;
       break;
     case DRAG::ZOOM: {
       // down zooms in, up zooms out, by 1 % a pixel
       const double factor = 1.0 + 0.01 * (y - dragY);
       if (factor > 0.05) {
-        state->camera.zoom = std::max(0.05, std::min(400.0, state->camera.zoom * factor));
-        state->camera.panX *= factor;
-        state->camera.panY *= factor;
+        viewer.camera.zoom = std::max(0.05, std::min(400.0, viewer.camera.zoom * factor));
+        viewer.camera.panX *= factor;
+        viewer.camera.panY *= factor;
       }
       break;
     }
@@ -432,7 +439,7 @@ void glutMouseMotion(int x, int y) {
   }
   dragX = x;
   dragY = y;
-  pointAt(*state, x, y);
+  pointAt(*session, viewer, x, y);
   glutPostRedisplay();
 }
 
@@ -441,22 +448,24 @@ void glutPassiveMotion(int x, int y) {
     return;
   }
   ImGui_ImplGLUT_MotionFunc(x, y);
-  pointAt(*state, x, y);
+  pointAt(*session, viewer, x, y);
   glutPostRedisplay();
 }
 
 }  // namespace
 
-int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
-                      BACKGROUND_LOAD* backgroundLoad) {
-  state = &explorerState;
+namespace {
+
+// Opens the window on the session; given a loading under way, it shows its
+// progress until the model is the window's.
+int openWindow(const char* programName, BACKGROUND_LOAD* backgroundLoad) {
   loading = backgroundLoad;
   int argc = 1;
   char* argv[] = {const_cast<char*>(programName), nullptr};
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
   glutInitWindowPosition(0, 0);
-  glutInitWindowSize(state->windowWidth, state->windowHeight);
+  glutInitWindowSize(viewer.windowWidth, viewer.windowHeight);
   glutCreateWindow("Field Explorer");
 
   IMGUI_CHECKVERSION();
@@ -477,7 +486,7 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
   glutPassiveMotionFunc(glutPassiveMotion);
   glutTimerFunc(kSizeCheckMilliseconds, glutSizeCheck, 0);
   glutCloseFunc(glutClose);
-  if (state->live.active()) {
+  if (session->live.active()) {
     glutTimerFunc(kLivePollMilliseconds, glutLivePoll, 0);
   }
   glutTimerFunc(0, glutPlayback, 0);
@@ -488,4 +497,48 @@ int runExplorerWindow(EXPLORER_STATE& explorerState, const char* programName,
   }
   glutMainLoop();
   return 0;
+}
+
+// Whether a window can be opened: without a display the file is read
+// first, so that its messages come before the window's failure.
+bool displayReachable() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return false;
+  }
+  XCloseDisplay(display);
+  return true;
+}
+
+}  // namespace
+
+int runExplorerWindow(const EXPLORER_OPTIONS& options, const char* programName) {
+  // static: a stack's readers are stopped at exit before the formats go
+  static EXPLORER_SESSION explorerSession;
+  session = &explorerSession;
+  std::string file;
+  if (!startSession(*session, options, programName, true, file)) {
+    return 1;
+  }
+  if (!file.empty()) {
+    // the loading begins at once, while the display is looked for; the
+    // window opens at once and shows its progress
+    BACKGROUND_LOAD loading(session->model, file, options, [] { updatePaneViews(*session); });
+    if (displayReachable()) {
+      return openWindow(programName, &loading);
+    }
+    // no display: the file's own messages, then the window fails below
+    loading.join();
+    if (!loading.succeeded()) {
+      std::printf("%s\n", loading.error().c_str());
+      std::fflush(stdout);
+      return 1;
+    }
+  }
+  if (!finishSessionStart(*session, options)) {
+    return 1;
+  }
+  // a stack's or a live stream's window, or no display: the window fails to
+  // open as it would have, after the file's own messages
+  return openWindow(programName, nullptr);
 }

@@ -2,6 +2,9 @@
 // never past a full row (the in-place rows must fit the frequency buffer and
 // move out to full rows without overtaking each other), and an odd number of
 // four-element cache lines once there is room for padding.
+#include <complex>
+
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include "FORWARD_PLAN_2D.h"
@@ -12,8 +15,8 @@ TEST(ForwardPlan, RowStrideFitsBetweenHalfAndFullRow) {
   for (int xRes = 1; xRes <= 300; xRes++) {
     for (int yRes : {1, 2, 5}) {
       const size_t cells = static_cast<size_t>(xRes) * yRes;
-      fftw_complex* frequency =
-          static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * cells));
+      auto* frequency =
+          static_cast<std::complex<double>*>(fftw_malloc(sizeof(std::complex<double>) * cells));
       FORWARD_PLAN_2D plan;
       ASSERT_TRUE(plan.make(xRes, yRes, frequency, FFTW_ESTIMATE)) << xRes << "x" << yRes;
       EXPECT_GE(plan.rowStride(), xRes / 2 + 1) << xRes;

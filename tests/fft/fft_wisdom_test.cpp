@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +67,8 @@ void expectWisdomPlan(const std::string& folder, int xRes, int yRes) {
     std::exit(2);
   importWisdomOnce();
   const size_t cells = static_cast<size_t>(xRes) * yRes;
-  fftw_complex* frequency = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * cells));
+  auto* frequency =
+      static_cast<std::complex<double>*>(fftw_malloc(sizeof(std::complex<double>) * cells));
   FORWARD_PLAN_2D forward;
   std::exit(forward.make(xRes, yRes, frequency, FFTW_ESTIMATE | FFTW_WISDOM_ONLY) ? 0 : 1);
 }

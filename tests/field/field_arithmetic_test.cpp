@@ -3,6 +3,7 @@
 // normalisation and the checker pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <cmath>
@@ -213,6 +214,39 @@ TEST(FieldStatistics, SumMinMax) {
   EXPECT_EQ(allNegative.max(), -1.0f);
   EXPECT_EQ(FIELD_2D(0, 3).sum(), 0.0f);
   EXPECT_EQ(FIELD_2D().sum(), 0.0f);
+}
+
+// The extreme first, in the middle and last, in a field long enough for
+// normalize's eight interleaved runs and its tail: a walk that skips the first
+// or last cell, a run or the tail shows as a wrong extreme, sum or stretch.
+TEST(FieldStatistics, ExtremesWhereverTheyLie) {
+  const int width = 7;
+  const int height = 3;
+  const int cells = width * height;  // 16 cells in the runs, 5 in the tail
+  const float extreme = 50.0f;
+  for (int place = 0; place < cells; place++)
+    for (float sign : {1.0f, -1.0f}) {
+      std::vector<float> values(cells);
+      for (int i = 0; i < cells; i++) values[i] = static_cast<float>((i * 5) % 9 - 4);
+      values[place] = sign * extreme;
+      float lowest = values[0], highest = values[0], total = 0.0f;
+      for (float v : values) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+        total += v;  // small integers: exact in any order
+      }
+      FIELD_2D field(width, height);
+      for (int i = 0; i < cells; i++) field[i] = values[i];
+      SCOPED_TRACE(testing::Message() << "extreme " << sign * extreme << " at cell " << place);
+      EXPECT_EQ(field.max(), highest);
+      EXPECT_EQ(field.min(), lowest);
+      EXPECT_EQ(sign > 0 ? field.max() : field.min(), sign * extreme);
+      EXPECT_EQ(field.sum(), total);
+      field.normalize();
+      EXPECT_EQ(field[place], sign > 0 ? 1.0f : 0.0f);
+      for (int i = 0; i < cells; i++)
+        EXPECT_NEAR(field[i], (values[i] - lowest) / (highest - lowest), 1e-6) << "cell " << i;
+    }
 }
 
 TEST(FieldStatisticsDeathTest, MinMaxOfEmptyFields) {

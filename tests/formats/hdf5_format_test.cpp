@@ -1,6 +1,7 @@
 // The HDF5 reader against h5py: h5py writes every fixture at run time (every
 // integer and float type in both byte orders, named datasets, groups, a file
-// laid out as netCDF-4 lays out its variables), and the reader's cells are
+// laid out as netCDF-4 lays out its variables, which the HDF5 reader hands
+// to the netCDF reader), and the reader's cells are
 // compared with the values the test gave h5py. A must-fail table covers the
 // files and dataset names a reader must refuse.
 #include <gtest/gtest.h>
@@ -248,7 +249,9 @@ TEST(Hdf5Format, ReadsTheOneTwoDimensionalDatasetInAGroupUnnamed) {
   EXPECT_EQ(loaded.info.type, "int16 (big-endian), dataset /grp/sub/field");
 }
 
-TEST(Hdf5Format, ReadsAVariableOfAFileLaidOutAsNetcdf4) {
+// A file laid out as netCDF-4 lays out its variables (dimension scales,
+// _NCProperties) goes to the netCDF reader, which applies its _FillValue.
+TEST(Hdf5Format, HandsAFileLaidOutAsNetcdf4ToTheNetcdfReader) {
   addScientificFormats();
   TempDir dir;
   // netCDF-4 keeps each dimension as a 1-D dimension-scale dataset and each
@@ -273,7 +276,10 @@ TEST(Hdf5Format, ReadsAVariableOfAFileLaidOutAsNetcdf4) {
   std::string error;
   ASSERT_TRUE(readFieldFile(dir.file("ocean.nc") + ":/temperature", loaded, error)) << error;
   expectCells(loaded, temperature, 5, 3, "named");
-  EXPECT_EQ(loaded.info.type, "float32 (little-endian), dataset /temperature");
+  EXPECT_EQ(loaded.info.format, "netCDF-4");
+  EXPECT_EQ(loaded.info.type, "float32, variable temperature (degC)");
+  EXPECT_EQ(loaded.info.byteOrder, "little-endian");
+  EXPECT_EQ(loaded.info.scaling, "_FillValue -999 made missing");
   // the coordinate variables are 1-D: the variable is the one 2-D dataset
   ASSERT_TRUE(readFieldFile(dir.file("ocean.nc"), loaded, error)) << error;
   expectCells(loaded, temperature, 5, 3, "unnamed");

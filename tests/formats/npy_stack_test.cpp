@@ -12,6 +12,7 @@
 #include "FIELD_FILE.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "file_bytes.h"
+#include "npy_bytes.h"
 #include "python_script.h"
 #include "temp_dir.h"
 
@@ -164,15 +165,7 @@ TEST_F(NpyStackTest, ATwoDimensionalArrayIsOneFrame) {
 // The bytes of a version 1.0 .npy with `dict` as its header (padded as
 // numpy pads it) and `data` bytes of element values 0, 1, 2, ... as int8.
 std::vector<unsigned char> npyFile(const std::string& dict, size_t dataBytes) {
-  std::string header = dict;
-  header.append((64 - (10 + header.size() + 1) % 64) % 64, ' ');
-  header += '\n';
-  std::string file = "\x93NUMPY";
-  file += '\x01';
-  file += '\x00';
-  file += static_cast<char>(header.size() & 0xff);
-  file += static_cast<char>(header.size() >> 8);
-  file += header;
+  std::string file = npyPreamble(dict);
   for (size_t i = 0; i < dataBytes; i++) file += static_cast<char>(i % 100);
   return std::vector<unsigned char>(file.begin(), file.end());
 }

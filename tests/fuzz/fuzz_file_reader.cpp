@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,13 +55,15 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libhdf5_serial.so\n";
 }
 
-void fuzzFileReader(const FIELD_FORMAT& format, const std::string& formatName, const uint8_t* data,
-                    size_t size) {
-  if (!format.identifies(data, size < kFieldFileHeadBytes ? size : kFieldFileHeadBytes)) {
+void fuzzFileReader(const std::vector<const FIELD_FORMAT*>& formats,
+                    const std::vector<std::string>& formatNames, const uint8_t* data, size_t size) {
+  const size_t head = size < kFieldFileHeadBytes ? size : kFieldFileHeadBytes;
+  if (std::none_of(formats.begin(), formats.end(),
+                   [&](const FIELD_FORMAT* format) { return format->identifies(data, head); })) {
     return;
   }
   addScientificFormats();
-  // the HDF5 reader reads in a forked child, whose coverage must count
+  // the HDF5 and netCDF readers read in a forked child, whose coverage must count
   shareCoverageWithChildren();
   const std::string& name = inputFileName();
   FILE* file = std::fopen(name.c_str(), "wb");
@@ -88,7 +91,11 @@ void fuzzFileReader(const FIELD_FORMAT& format, const std::string& formatName, c
   }
   requireConsistent(loaded.cells, false);
   require(loaded.cells.totalCells() > 0, "an accepted file has cells");
-  require(loaded.info.format == formatName, "an accepted file is of the format read");
+  require(std::any_of(formatNames.begin(), formatNames.end(),
+                      [&](const std::string& name) {
+                        return loaded.info.format.compare(0, name.size(), name) == 0;
+                      }),
+          "an accepted file is of the format read");
   require(loaded.info.missingCells >= 0 && loaded.info.missingCells < loaded.cells.totalCells(),
           "an accepted file has a finite cell");
 }

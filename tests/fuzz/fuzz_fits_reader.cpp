@@ -4,6 +4,6 @@
 #include "fuzz_file_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzFileReader(fitsFormat(), "FITS", data, size);
+  fuzzFileReader({&fitsFormat()}, {"FITS"}, data, size);
   return 0;
 }

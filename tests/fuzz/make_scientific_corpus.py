@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Writes the seed corpora of the FITS and HDF5 fuzz targets into
-corpus/fits and corpus/hdf5 (run from this folder with Debian's python3,
-which has numpy, astropy and h5py). Small lopsided 3 x 5 images of every
-kind the readers take, and a few of the kinds they refuse."""
+"""Writes the seed corpora of the FITS, HDF5 and netCDF fuzz targets into
+corpus/fits, corpus/hdf5 and corpus/netcdf (run from this folder with
+Debian's python3, which has numpy, astropy, h5py and netCDF4). Small
+lopsided 3 x 5 images of every kind the readers take, and a few of the
+kinds they refuse."""
 import numpy as np
 import h5py
+import netCDF4
 from astropy.io import fits
 
 r = np.arange(15).reshape(3, 5)
@@ -66,3 +68,58 @@ with h5py.File('corpus/hdf5/h5py_netcdf_like.nc', 'w') as out:
     out['temperature'].dims[0].attach_scale(out['lat'])
     out['temperature'].dims[1].attach_scale(out['lon'])
     out['temperature'].attrs['units'] = b'degC'
+
+
+def netcdf_file(name, form):
+    return netCDF4.Dataset('corpus/netcdf/' + name, 'w', format=form)
+
+
+with netcdf_file('nc_classic_3x5_f4.nc', 'NETCDF3_CLASSIC') as d:
+    d.createDimension('y', 3)
+    d.createDimension('x', 5)
+    d.createVariable('y', 'f4', ('y',))[:] = [-10, 0, 10]
+    t = d.createVariable('t', 'f4', ('y', 'x'))
+    t.units = 'K'
+    t[:] = f
+with netcdf_file('nc_64bit_3x5_i2_packed.nc', 'NETCDF3_64BIT_OFFSET') as d:
+    d.createDimension('y', 3)
+    d.createDimension('x', 5)
+    v = d.createVariable('p', 'i2', ('y', 'x'), fill_value=np.int16(-999))
+    v.set_auto_maskandscale(False)
+    v.scale_factor = 0.5
+    v.add_offset = np.float32(3)
+    v.missing_value = np.int16(-1)
+    v.valid_range = np.array([-2, 12], 'i2')
+    v[:] = r - 1
+with netcdf_file('nc_cdf5_3x5_several.nc', 'NETCDF3_64BIT_DATA') as d:
+    d.createDimension('y', 3)
+    d.createDimension('x', 5)
+    d.createVariable('u8', 'u8', ('y', 'x'))[:] = r * 2**40
+    b = d.createVariable('b', 'i1', ('y', 'x'))
+    b.set_auto_maskandscale(False)
+    b._Unsigned = 'true'
+    b[:] = (r * 20 - 100).astype('i1')
+with netcdf_file('nc_classic_records.nc', 'NETCDF3_CLASSIC') as d:
+    d.createDimension('time', None)
+    d.createDimension('y', 3)
+    d.createDimension('x', 5)
+    time = d.createVariable('time', 'f8', ('time',))
+    time.units = 'days since 2000-01-01'
+    time[:] = [0, 1]
+    d.createVariable('a', 'i2', ('time', 'y', 'x'))[:] = np.stack([r, r * 2])
+    d.createVariable('c', 'i1', ('time', 'x'))[:] = np.stack([r[0], r[1]])
+with netcdf_file('nc_classic_text_1d.nc', 'NETCDF3_CLASSIC') as d:
+    d.createDimension('n', 4)
+    d.createVariable('line', 'f8', ('n',))[:] = [1, 2, 3, 4]
+    d.createVariable('name', 'S1', ('n',))[:] = np.array(list('abcd'), 'S1')
+with netcdf_file('nc4_group_stack.nc', 'NETCDF4') as d:
+    d.createDimension('time', 2)
+    d.createDimension('y', 3)
+    d.createDimension('x', 5)
+    v = d.createGroup('g').createVariable('s', 'f4', ('time', 'y', 'x'), fill_value=np.float32(-1))
+    v.valid_min = np.float32(0)
+    v[:] = np.stack([f, f + 1])
+with netcdf_file('nc4_classic_model_chunked.nc', 'NETCDF4_CLASSIC') as d:
+    d.createDimension('y', 3)
+    d.createDimension('x', 5)
+    d.createVariable('z', 'i4', ('y', 'x'), zlib=True, chunksizes=(2, 2))[:] = r

@@ -70,11 +70,8 @@ expect_contents python3-fieldviewer "/usr/lib/python3/dist-packages/$python_modu
 $(doc python3-fieldviewer)"
 dev_lib=/usr/lib/$multiarch
 headers=""
-for name in DATA_WINDOW FIELD_2D FIELD_2D_FFT FIELD_FILE FIELD_FORMAT FIELD_STACK FIELD_STREAM \
-  FILTERED_FIELD FORWARD_PLAN_2D \
-  FOURIER_ANALYSIS FREQUENCY FREQUENCY_FILTER HALF_ROWS_PASS MEMORY_GUARD OUTPUT_FILES PARALLEL_ROWS PASS_MASK \
-  PERIODIC_SMOOTH PNG_WRITER QUICKTIME_MOVIE RADIAL_PROFILE RAW_FIELD_WRITER REAL_FFT SCIENTIFIC_FORMATS VEC3F VIEW_PYRAMID; do
-  headers+="/usr/include/fieldviewer/$name.h"$'\n'
+for name in $INSTALLED_HEADERS; do
+  headers+="/usr/include/fieldviewer/$name"$'\n'
 done
 links_and_modules=""
 for name in field fft movie spectral formats; do
@@ -113,7 +110,7 @@ expect_depends libfieldviewer-spectral1 "libfieldviewer-field1 (= 1.0.0)"
 depends libfieldviewer-spectral1 | grep -q 'libfftw3-double3' ||
   fail "the spectral library does not depend on FFTW"
 expect_depends libfieldviewer-formats1 "libfieldviewer-field1 (= 1.0.0)"
-for needed in libtiff6 libcfitsio10 libhdf5-103-1; do
+for needed in libtiff6 libcfitsio10 libhdf5-103-1 libnetcdf19 libblosc1 libzstd1 liblz4-1 libbz2-1.0 zlib1g; do
   depends libfieldviewer-formats1 | grep -q "$needed" ||
     fail "the formats library does not depend on $needed: $(depends libfieldviewer-formats1)"
 done

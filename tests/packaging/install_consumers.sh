@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # install_consumers.sh BUILD_DIR SOURCE_DIR
-# Installs the build into a temporary prefix, checks what lies there, then
-# builds two consumers outside the tree, one with find_package(FieldViewer),
-# one with pkg-config, and the README's example program; runs them against
+# Installs the build into a temporary prefix, checks what lies there (the
+# public headers alone, each compiling on its own, FFTW's header brought in
+# by FIELD_2D_FFT.h only), then builds two consumers outside the tree, one
+# with find_package(FieldViewer), one with pkg-config, and the example
+# programs of docs/install.md; runs them against
 # the installed libraries (and only those) and checks what they print and
 # write against numpy's transform of the same picture.
 set -euo pipefail
@@ -21,6 +23,28 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 }
 libdir=$(installed_libdir "$prefix")
 check_installed_tree "$prefix" "$libdir"
+
+# Each installed header compiles on its own from the prefix, and only
+# FIELD_2D_FFT.h, whose FFTW buffers and plans are members, brings in FFTW's
+# header or names an FFTW type: users of the others compile without FFTW.
+for header in "$prefix"/include/fieldviewer/*.h; do
+  name=$(basename "$header")
+  included=$(echo "#include <fieldviewer/$name>" |
+    g++ -std=c++17 -Wall -Wextra -fsyntax-only -H -I"$prefix/include" -x c++ - 2>&1 >/dev/null) ||
+    fail "<fieldviewer/$name> does not compile on its own:"$'\n'"$included"
+  [ "$name" = FIELD_2D_FFT.h ] && continue
+  if grep -q 'fftw3\.h' <<<"$included"; then
+    fail "<fieldviewer/$name> brings in fftw3.h:"$'\n'"$included"
+  fi
+  if grep -n 'fftw_' "$header"; then
+    fail "<fieldviewer/$name> names FFTW's types"
+  fi
+done
+# FIELD_2D_FFT.h does bring FFTW's header: the check above would see it.
+included=$(echo "#include <fieldviewer/FIELD_2D_FFT.h>" |
+  g++ -std=c++17 -fsyntax-only -H -I"$prefix/include" -x c++ - 2>&1 >/dev/null)
+grep -q 'fftw3\.h' <<<"$included" ||
+  fail "the header check does not see FIELD_2D_FFT.h bring in fftw3.h:"$'\n'"$included"
 
 # DESTDIR puts the same tree under a staging folder.
 DESTDIR="$work/staged" cmake --install "$build" --prefix /opt/fieldviewer >/dev/null
@@ -145,8 +169,8 @@ consumer="$work/cmake-consumer"
 mkdir -p "$consumer"
 cp "$here/consumer/CMakeLists.txt" "$here/consumer/consumer.cpp" "$here/consumer/spectral_consumer.cpp" \
   "$consumer/"
-extract_readme_example "$source_dir/README.md" "$consumer/spectrum_movie.cpp" 1
-extract_readme_example "$source_dir/README.md" "$consumer/radial_profile.cpp" 2
+extract_library_example "$source_dir/docs/install.md" "$consumer/spectrum_movie.cpp" 1
+extract_library_example "$source_dir/docs/install.md" "$consumer/radial_profile.cpp" 2
 cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer-configure.log" 2>&1 || {
   cat "$work/consumer-configure.log"
@@ -194,12 +218,12 @@ g++ -std=c++17 -Wall -Wextra -o "$work/pkg-spectral" "$here/consumer/spectral_co
 LD_LIBRARY_PATH="$libdir" "$work/pkg-spectral" >"$work/pkg-spectral.txt"
 compare_output "the pkg-config spectral consumer" "$work/pkg-spectral.txt" "$work/spectral-expected.txt"
 
-# --- the README's example, on the installed picture --------------------------------
+# --- the movie example of docs/install.md, on the installed picture ----------------
 check_links "$consumer/build/spectrum_movie"
 mkdir "$work/example"
 cp "$prefix/share/fieldviewer/bunny.png" "$work/example/"
 (cd "$work/example" && "$consumer/build/spectrum_movie") >"$work/example.log" ||
-  fail "the README's example failed: $(cat "$work/example.log")"
+  fail "the movie example of docs/install.md failed: $(cat "$work/example.log")"
 check_movie "$work/example/spectrum.mov" 10 "400,400"
 # Its first frame is the picture itself, upright: JPEG-close to bunny.png.
 ffmpeg -v error -i "$work/example/spectrum.mov" -frames:v 1 -f rawvideo -pix_fmt gray \
@@ -216,15 +240,15 @@ if not error < 3.0 or not flipped > 3 * error:
     sys.exit("the example's first frame differs from the picture by %.2f (flipped: %.2f)" %
              (error, flipped))
 EOF
-# The README's profile example on the same picture: its CSV against numpy's profile.
+# The profile example of docs/install.md on the same picture: its CSV against numpy's profile.
 check_links "$consumer/build/radial_profile"
 "$consumer/build/radial_profile" "$work/cells.png" >"$work/profile.csv" ||
-  fail "the README's profile example failed: $(cat "$work/profile.csv")"
+  fail "the profile example of docs/install.md failed: $(cat "$work/profile.csv")"
 head -n 1 "$work/profile.csv" | grep -qx "bin,radius,period,cells,mean_power,anisotropy_db" ||
   fail "the profile example's CSV header is $(head -n 1 "$work/profile.csv")"
 tail -n +2 "$work/profile.csv" | awk -F, '{ print "bin " $1 " cells " $4 " power " $5 }' \
   >"$work/profile-printed.txt"
 awk '{ print "bin " $1 " cells " $2 " power " $3 }' "$work/profile-expected.csv" \
   >"$work/profile-expected.txt"
-compare_output "the README's profile example" "$work/profile-printed.txt" "$work/profile-expected.txt"
-echo "installed into $prefix; the consumers and the README examples ran against $libdir"
+compare_output "the profile example of docs/install.md" "$work/profile-printed.txt" "$work/profile-expected.txt"
+echo "installed into $prefix; the consumers and the examples of docs/install.md ran against $libdir"

@@ -14,6 +14,15 @@ installed_libdir() {
   echo "$found"
 }
 
+# The public headers, exactly: what the README's examples and the consumers
+# include, and what those include.
+INSTALLED_HEADERS="DATA_WINDOW.h FIELD_2D.h FIELD_2D_FFT.h FIELD_FILE.h FIELD_STACK.h FIELD_STREAM.h
+  FILTERED_FIELD.h FORWARD_PLAN_2D.h FOURIER_ANALYSIS.h FREQUENCY.h FREQUENCY_FILTER.h
+  MEMORY_GUARD.h PASS_MASK.h PERIODIC_SMOOTH.h QUICKTIME_MOVIE.h RADIAL_PROFILE.h REAL_FFT.h
+  SCIENTIFIC_FORMATS.h VEC3F.h
+  FIELD_3D.h VECTOR_FIELD.h PERIODIC_SMOOTH_3D.h REAL_FFT_3D.h SHELL_PROFILE.h VECTOR_CALCULUS.h
+  VECTOR_SPECTRUM.h VOLUME_ANALYSIS.h VOLUME_FILTER.h VOLUME_FREQUENCY.h VOLUME_WINDOW.h"
+
 # check_installed_tree PREFIX LIBDIR: the files an installation must hold,
 # and none of the internal headers.
 check_installed_tree() {
@@ -36,12 +45,7 @@ check_installed_tree() {
   done
   local headers
   headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
-  local expected="DATA_WINDOW.h FIELD_2D.h FIELD_2D_FFT.h FIELD_FILE.h FIELD_FORMAT.h FIELD_STACK.h
-    FIELD_STREAM.h FILTERED_FIELD.h
-    FORWARD_PLAN_2D.h FOURIER_ANALYSIS.h FREQUENCY.h FREQUENCY_FILTER.h HALF_ROWS_PASS.h
-    MEMORY_GUARD.h OUTPUT_FILES.h
-    PARALLEL_ROWS.h PASS_MASK.h PERIODIC_SMOOTH.h PNG_WRITER.h QUICKTIME_MOVIE.h RADIAL_PROFILE.h
-    RAW_FIELD_WRITER.h REAL_FFT.h SCIENTIFIC_FORMATS.h VEC3F.h VIEW_PYRAMID.h"
+  local expected="$INSTALLED_HEADERS"
   expected=$(for name in $expected; do echo "./fieldviewer/$name"; done | sort | tr '\n' ' ')
   [ "$headers" = "$expected" ] ||
     fail "installed headers are: $headers"
@@ -53,9 +57,10 @@ check_installed_tree() {
   fi
 }
 
-# extract_readme_example README OUT N: the Nth C++ block of the "Use the
-# libraries" section
-extract_readme_example() {
+# extract_library_example PAGE OUT N: the Nth C++ block of the "Use the
+# libraries" section of PAGE (docs/install.md), so that the examples a reader
+# copies are the ones tested
+extract_library_example() {
   awk -v wanted="$3" '/^## Use the libraries/ { section = 1; next }
        /^## / { section = 0 }
        section && /^```cpp/ { seen++; block = seen == wanted; next }

@@ -55,7 +55,13 @@ def reference_profile(spectrum):
     height, width = spectrum.shape
     n = max(width, height)
     power = np.abs(spectrum) ** 2 / (width * height)
-    bins = np.floor(frequency_radius(height, width) * n + 0.5).astype(np.int64).ravel()
+    bins = np.floor(frequency_radius(height, width) * n + 0.5).astype(np.int64)
+    return binned_profile(power, bins, n)
+
+
+def binned_profile(power, bins, n):
+    """The profile of the powers of every element in its bin, N = n."""
+    bins = bins.ravel()
     power = power.ravel()
     counts = np.bincount(bins)
     sums = np.bincount(bins, weights=power)

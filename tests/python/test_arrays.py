@@ -100,7 +100,8 @@ def test_functions_pickle_by_name():
                      fv.filtered, fv.show):
         assert pickle.loads(pickle.dumps(function)) is function
     assert sorted(fv.__all__) == sorted(
-        ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered", "show",
-         "explorer_program"] + (["Stream"] if hasattr(fv, "Stream") else []))
+        ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
+         "energy_spectrum", "helmholtz", "show", "explorer_program"] +
+        (["Stream"] if hasattr(fv, "Stream") else []))
     for name in fv.__all__:
         assert getattr(fv, name).__doc__, name

@@ -178,3 +178,27 @@ def test_a_part_of_a_missing_file_is_not_found_and_of_a_plain_file_is_unreadable
         fv.read(str(plain) + ":/group/field")
     assert not isinstance(caught.value, FileNotFoundError)
     np.testing.assert_array_equal(fv.read(plain, frame=0), GOOD)
+
+
+def test_stores_that_cannot_be_read_are_os_errors_naming_them(tmp_path):
+    import zipfile
+    import zarr
+    import numcodecs
+    cases = []
+    with zipfile.ZipFile(tmp_path / "bz2.npz", "w", zipfile.ZIP_BZIP2) as archive:
+        archive.writestr("a.npy", b"\x93NUMPY" + bytes(100))
+    cases.append((str(tmp_path / "bz2.npz"), "bzip2"))
+    np.savez(tmp_path / "two.npz", a=GOOD, b=GOOD)
+    cases.append((str(tmp_path / "two.npz"), "name one as"))
+    cases.append((str(tmp_path / "two.npz") + ":c", "no array c"))
+    z = zarr.open_array(str(tmp_path / "lzma.zarr"), mode="w", shape=(3, 4), chunks=(2, 2),
+                        dtype="<f4", compressor=numcodecs.LZMA())
+    z[...] = 1
+    cases.append((str(tmp_path / "lzma.zarr"), "'lzma'"))
+    zarr.open_group(str(tmp_path / "g.zarr"), mode="w").create_dataset("a", data=GOOD)
+    cases.append((str(tmp_path / "g.zarr") + ":b", "no array b"))
+    for path, words in cases:
+        with pytest.raises(OSError) as caught:
+            fv.read(path)
+        assert not isinstance(caught.value, FileNotFoundError)
+        assert path in str(caught.value) and words in str(caught.value), str(caught.value)

@@ -1,5 +1,6 @@
 """fv.read and fv.write against files written and read by independent
-tools (PIL, NumPy, tifffile, astropy, h5py): fields and stacks of them."""
+tools (PIL, NumPy, tifffile, astropy, h5py, zarr): fields and stacks of them.
+A data file reads as the array its own reader gives, first row first."""
 import os
 
 import numpy as np
@@ -97,7 +98,7 @@ def read_tiff(path):
 def read_fits(path):
     from astropy.io import fits
     with fits.open(path) as hdus:
-        return np.flipud(np.asarray(hdus[0].data))  # FITS: the first row is the bottom
+        return np.asarray(hdus[0].data)
 
 
 FORMATS = [("a.npy", read_npy), ("a.tif", read_tiff), ("a.fits", read_fits)]
@@ -125,7 +126,7 @@ def write_tiff(path, a):
 
 def write_fits(path, a):
     from astropy.io import fits
-    fits.PrimaryHDU(np.flipud(a)).writeto(path)
+    fits.PrimaryHDU(a).writeto(path)
 
 
 def write_hdf5(path, a):
@@ -161,7 +162,7 @@ def write_tiff_stack(path, a):
 
 def write_fits_cube(path, a):
     from astropy.io import fits
-    fits.PrimaryHDU(a[:, ::-1, :]).writeto(path)
+    fits.PrimaryHDU(a).writeto(path)
 
 
 def write_hdf5_stack(path, a):
@@ -188,7 +189,7 @@ def test_a_stack_reads_whole_or_one_frame(tmp_path, name, tool_writer):
 @pytest.mark.parametrize("name,tool_reader", [
     ("w.npy", np.load),
     ("w.tif", lambda path: __import__("tifffile").imread(path)),
-    ("w.fits", lambda path: np.asarray(__import__("astropy.io.fits").io.fits.getdata(path))[:, ::-1]),
+    ("w.fits", lambda path: np.asarray(__import__("astropy.io.fits").io.fits.getdata(path))),
 ])
 def test_a_stack_written_is_what_the_tools_read(tmp_path, name, tool_reader):
     a = lopsided_stack(3, 9, 14)
@@ -209,3 +210,108 @@ def test_a_frame_past_a_single_field_is_refused(tmp_path):
     np.testing.assert_array_equal(fv.read(tmp_path / "one.npy", frame=0), a)
     with pytest.raises(ValueError, match="frame 2"):
         fv.read(tmp_path / "one.npy", frame=2)
+
+
+# --- every data format gives the array its own reader gives
+
+def tool_npy(path, a):
+    np.save(path, a)
+    return path, lambda: np.load(path)
+
+
+def tool_npz(path, a):
+    np.savez_compressed(path, axis=np.arange(a.shape[-1]), field=a)
+    return path, lambda: np.load(path)["field"]
+
+
+def tool_tiff(path, a):
+    import tifffile
+    tifffile.imwrite(path, a)
+    return path, lambda: tifffile.imread(path)
+
+
+def tool_fits(path, a):
+    from astropy.io import fits
+    fits.PrimaryHDU(a).writeto(path)
+    return path, lambda: fits.getdata(path)
+
+
+def tool_hdf5(path, a):
+    import h5py
+    with h5py.File(path, "w") as f:
+        f.create_dataset("run/field", data=a)
+
+    def read():
+        with h5py.File(path, "r") as f:
+            return f["run/field"][...]
+    return str(path) + ":/run/field", read
+
+
+def tool_zarr(path, a):
+    import zarr
+    z = zarr.open_array(str(path), mode="w", shape=a.shape, chunks=(2, 3) + a.shape[2:],
+                        dtype=a.dtype, order="F", fill_value=None)
+    z[...] = a
+    return path, lambda: zarr.open_array(str(path), mode="r")[...]
+
+
+def tool_zarr_group(path, a):
+    import zarr
+    g = zarr.open_group(str(path), mode="w")
+    g.create_group("runs").create_dataset("last", data=a, chunks=(3, 2) + a.shape[2:],
+                                          fill_value=None)
+    return str(path) + ":runs/last", lambda: zarr.open_group(str(path), mode="r")["runs/last"][...]
+
+
+TOOLS = [("a.npy", tool_npy), ("a.npz", tool_npz), ("a.tif", tool_tiff), ("a.fits", tool_fits),
+         ("a.h5", tool_hdf5), ("a.zarr", tool_zarr), ("g.zarr", tool_zarr_group)]
+
+
+@pytest.mark.parametrize("name,tool", TOOLS)
+def test_read_gives_the_array_the_formats_own_reader_gives(tmp_path, name, tool):
+    a = lopsided(7, 5).astype(np.float32)
+    named, read = tool(tmp_path / name, a)
+    by_tool = read()
+    np.testing.assert_array_equal(by_tool, a)  # the tool gives back what it wrote
+    np.testing.assert_array_equal(fv.read(named), by_tool)
+
+
+@pytest.mark.parametrize("name,tool", [t for t in TOOLS if t[0] not in ("a.tif",)])
+def test_a_stack_reads_as_its_reader_gives_it_frame_by_frame(tmp_path, name, tool):
+    a = lopsided_stack(3, 7, 5).astype(np.float32)
+    named, read = tool(tmp_path / name, a)
+    by_tool = read()
+    np.testing.assert_array_equal(fv.read(named), by_tool)
+    for t in range(3):
+        np.testing.assert_array_equal(fv.read(named, frame=t), by_tool[t])
+
+
+@pytest.mark.parametrize("orientation", [1, 2, 3, 4])
+def test_a_tiff_reads_as_tifffile_whatever_its_orientation_tag(tmp_path, orientation):
+    import tifffile
+    a = lopsided(7, 5).astype(np.float32)
+    path = tmp_path / "o.tif"
+    tifffile.imwrite(path, a, extratags=[(274, "H", 1, orientation, False)])
+    np.testing.assert_array_equal(fv.read(path), tifffile.imread(path))
+
+
+def test_a_fits_file_reads_as_getdata_and_writes_what_getdata_reads(tmp_path):
+    from astropy.io import fits
+    a = lopsided(7, 5).astype(np.float32)
+    fits.PrimaryHDU(a).writeto(tmp_path / "in.fits")
+    np.testing.assert_array_equal(fv.read(tmp_path / "in.fits"), fits.getdata(tmp_path / "in.fits"))
+    fv.write(tmp_path / "out.fits", a)
+    np.testing.assert_array_equal(fits.getdata(tmp_path / "out.fits"), a)
+
+
+def test_zarr_fill_values_and_absent_chunks_read_as_missing(tmp_path):
+    import zarr
+    a = lopsided(7, 5).astype(np.float32)
+    a[2, 3] = 0.0
+    z = zarr.open_array(str(tmp_path / "f.zarr"), mode="w", shape=a.shape, chunks=(3, 2),
+                        dtype="<f4", fill_value=0.0)
+    z[0:6, 0:4] = a[0:6, 0:4]
+    want = z[...].astype(np.float32)
+    want[want == 0.0] = np.nan
+    np.testing.assert_array_equal(fv.read(tmp_path / "f.zarr"), want)
+    assert np.isnan(want[6, 4]) and np.isnan(want[2, 3]) and not np.isnan(want[0, 0])

@@ -169,3 +169,37 @@ def test_mask_that_keeps_one_frequency_gives_its_wave():
 def test_no_filter_gives_the_field_back():
     a = lopsided(21, 34)
     np.testing.assert_allclose(fv.filtered(a), a.astype(np.float32), atol=1e-6)
+
+
+def filled_with_the_finite_mean(a):
+    """The explorer's fill: each NaN or infinite float32 cell the mean of the
+    finite ones, summed in double and rounded to float32 once."""
+    f = a.astype(np.float32)
+    finite = np.isfinite(f)
+    mean = np.float32(f[finite].astype(np.float64).mean())
+    return np.where(finite, f, mean)
+
+
+@pytest.mark.parametrize("height,width", [(37, 50), (48, 31)])
+def test_profile_takes_missing_cells_as_the_mean_of_the_finite_ones(height, width):
+    a = lopsided(height, width).astype(np.float32)
+    a[3, 4] = np.nan
+    a[height - 2, 7:12] = np.nan
+    a[10, width - 1] = np.inf
+    a[0, 0] = -np.inf
+    want = reference_profile(np.fft.fft2(filled_with_the_finite_mean(a).astype(np.float64)))
+    got = fv.radial_profile(a)
+    assert np.all(np.isfinite(got["mean_power"]))
+    assert_profile(got, want, want["mean_power"].max())
+    # each frame of a stack is filled with its own mean
+    stack = np.stack([a, a * 3 + 1])
+    both = fv.radial_profile(stack)
+    second = reference_profile(np.fft.fft2(filled_with_the_finite_mean(a * 3 + 1).astype(np.float64)))
+    rows = both["frame"] == 1
+    np.testing.assert_allclose(both["mean_power"][rows], second["mean_power"], rtol=1e-9,
+                               atol=1e-12 * second["mean_power"].max())
+    # and a window applies to the filled field
+    w = window_weights("hann", height)[:, None] * window_weights("hann", width)[None, :]
+    f = filled_with_the_finite_mean(a).astype(np.float64)
+    hann = reference_profile(np.fft.fft2((f - f.mean()) * w))
+    assert_profile(fv.radial_profile(a, window="hann"), hann, hann["mean_power"].max())

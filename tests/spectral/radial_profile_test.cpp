@@ -28,18 +28,28 @@ struct REFERENCE_BIN {
   std::vector<double> powers;
 };
 
+// The signed frequency of DFT element k of n.
+int signedOf(int k, int n) {
+  return 2 * k <= n ? k : k - n;
+}
+
+// The bin of DFT element (k, l) of a w x h spectrum by the definition:
+// floor(r N + 0.5), r the radius in cycles per cell, N = max(w, h).
+int referenceBin(int k, int l, int w, int h) {
+  const int n = std::max(w, h);
+  const int u = signedOf(k, w), v = signedOf(l, h);
+  const double fu = static_cast<double>(u) / w, fv = static_cast<double>(v) / h;
+  return static_cast<int>(std::floor(std::sqrt(fu * fu + fv * fv) * n + 0.5));
+}
+
 // Every cell of the full naive DFT put into its bin by the definition.
 std::vector<REFERENCE_BIN> referenceBins(const FIELD_2D& f) {
   const int w = f.xRes(), h = f.yRes();
-  const int n = std::max(w, h);
   const std::vector<std::complex<double>> dft = naiveDFT(f);
   std::vector<REFERENCE_BIN> bins;
   for (int l = 0; l < h; l++) {
     for (int k = 0; k < w; k++) {
-      const int u = 2 * k <= w ? k : k - w;
-      const int v = 2 * l <= h ? l : l - h;
-      const double fu = static_cast<double>(u) / w, fv = static_cast<double>(v) / h;
-      const int b = static_cast<int>(std::floor(std::sqrt(fu * fu + fv * fv) * n + 0.5));
+      const int b = referenceBin(k, l, w, h);
       if (b >= static_cast<int>(bins.size())) {
         bins.resize(b + 1);
       }
@@ -108,20 +118,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RadialProfileTest,
 
 // Larger lopsided sizes, too slow for the naive DFT: every cell of the full
 // spectrum (the stored half and the conjugates at() gives) put into its bin
-// by profileBinOf, summed one cell at a time in long double.
+// by the definition, summed one cell at a time in long double.
 class RadialProfileOfSpectrumTest : public testing::TestWithParam<Size> {};
 
 TEST_P(RadialProfileOfSpectrumTest, EveryBinMatchesASerialLoopOverTheFullSpectrum) {
   const int w = GetParam().x, h = GetParam().y;
   REAL_FFT spectrum;
   spectrum.forward(lopsidedField(w, h, 31));
-  const int bins = profileBinOf(w / 2, h / 2, w, h) + 1;
-  std::vector<long long> cells(bins, 0);
-  std::vector<long double> sum(bins, 0), squares(bins, 0);
+  std::vector<long long> cells;
+  std::vector<long double> sum, squares;
   for (int l = 0; l < h; l++) {
     for (int k = 0; k < w; k++) {
-      const int b = profileBinOf(signedFrequency(k, w), signedFrequency(l, h), w, h);
-      ASSERT_LT(b, bins) << k << "," << l;
+      const int b = referenceBin(k, l, w, h);
+      // the bin the profile plot marks for the cell under the pointer
+      ASSERT_EQ(profileBinOf(signedOf(k, w), signedOf(l, h), w, h), b) << k << "," << l;
+      if (b >= static_cast<int>(cells.size())) {
+        cells.resize(b + 1, 0);
+        sum.resize(b + 1, 0);
+        squares.resize(b + 1, 0);
+      }
       const long double power = std::norm(spectrum.at(k, l)) / (static_cast<double>(w) * h);
       cells[b]++;
       sum[b] += power;
@@ -130,7 +145,7 @@ TEST_P(RadialProfileOfSpectrumTest, EveryBinMatchesASerialLoopOverTheFullSpectru
   }
   const std::vector<PROFILE_BIN> profile = radialProfile(spectrum);
   size_t next = 0;
-  for (int b = 0; b < bins; b++) {
+  for (int b = 0; b < static_cast<int>(cells.size()); b++) {
     if (cells[b] == 0) {
       continue;
     }

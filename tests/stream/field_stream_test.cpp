@@ -219,6 +219,151 @@ TEST(FieldStream, ASlowReaderSkipsFramesAndSaysHowMany) {
   EXPECT_EQ(skipped, 0);
 }
 
+// The producer's segment mapped for writing, as the producer itself maps it,
+// so that a test can write a slot the way a producer caught mid-frame does.
+class WRITABLE_SEGMENT {
+ public:
+  WRITABLE_SEGMENT(const std::string& name, int xRes, int yRes)
+      : _bytes(fieldStreamSegmentBytes(xRes, yRes, FIELD_STREAM_SLOTS)),
+        _stride(fieldStreamSlotStride(xRes, yRes)) {
+    const int fd = shm_open(fieldStreamSegmentName(name).c_str(), O_RDWR, 0);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    if (fd >= 0) {
+      void* at = mmap(nullptr, _bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      EXPECT_NE(at, MAP_FAILED) << std::strerror(errno);
+      _memory = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+      close(fd);
+    }
+  }
+  ~WRITABLE_SEGMENT() {
+    if (_memory != nullptr) {
+      munmap(_memory, _bytes);
+    }
+  }
+  bool mapped() const { return _memory != nullptr; }
+  // The slot of frame `frame` and its cells.
+  FIELD_STREAM_SLOT& slotOf(long long frame) {
+    return *reinterpret_cast<FIELD_STREAM_SLOT*>(slotBytes(frame));
+  }
+  float* cellsOf(long long frame) {
+    return reinterpret_cast<float*>(slotBytes(frame) + sizeof(FIELD_STREAM_SLOT));
+  }
+
+ private:
+  char* slotBytes(long long frame) {
+    return _memory + sizeof(FIELD_STREAM_HEADER) + uint64_t(frame) % FIELD_STREAM_SLOTS * _stride;
+  }
+  size_t _bytes;
+  uint64_t _stride;
+  char* _memory = nullptr;
+};
+
+// A producer and a reader of one stream in this process, frames of the
+// pattern of `seed`.
+struct IN_PROCESS_LINK {
+  IN_PROCESS_LINK(const std::string& tag, int xRes, int yRes, int seed)
+      : name(uniqueStreamName(tag)), field(xRes, yRes), seed(seed) {}
+  // Creates the stream, opens the reader and has it take frame `taken`, the
+  // newest of the frames published first.
+  testing::AssertionResult start(long long taken) {
+    std::string error;
+    if (!stream.create(name, field.xRes(), field.yRes(), error) || !reader.open(name, error)) {
+      return testing::AssertionFailure() << error;
+    }
+    publishThrough(taken);
+    if (!reader.latest(out, frame, skipped) || frame != taken) {
+      return testing::AssertionFailure() << "frame " << taken << " not taken";
+    }
+    return testing::AssertionSuccess();
+  }
+  void publishThrough(long long last) {
+    for (long long number = stream.frames() + 1; number <= last; number++) {
+      fillPattern(field, seed, number);
+      stream.publish(field);
+    }
+  }
+
+  std::string name;
+  FIELD_STREAM stream;
+  FIELD_STREAM_READER reader;
+  FIELD_2D field, out;
+  int seed;
+  long long frame = -1, skipped = -1;
+};
+
+// The race a reader loses, made to happen every time: the reader's copy hook
+// runs where the producer would write the slot between the copy and the
+// second look at its sequence. That copy must be dropped, whatever the
+// sequence then says.
+TEST(FieldStream, ACopyTheProducerLappedIsDropped) {
+  IN_PROCESS_LINK link("lapped", 5, 3, 2);
+  ASSERT_TRUE(link.start(4));
+  link.publishThrough(5);
+  // While frame 5 is being taken, the producer publishes three more: frame 8
+  // goes into frame 5's slot, and its sequence is even again, two further on.
+  struct LAP {
+    IN_PROCESS_LINK* link;
+    int calls = 0;
+  } lap{&link};
+  link.reader.setCopyHook(
+      [](void* context) {
+        LAP& lap = *static_cast<LAP*>(context);
+        if (lap.calls++ == 0) {
+          lap.link->publishThrough(5 + FIELD_STREAM_SLOTS);
+        }
+      },
+      &lap);
+  ASSERT_TRUE(link.reader.latest(link.out, link.frame, link.skipped));
+  link.reader.setCopyHook(nullptr, nullptr);
+  EXPECT_EQ(lap.calls, 2) << "the copy of frame 5, then the copy of frame 8";
+  EXPECT_EQ(link.frame, 8) << "the copy of frame 5 was taken though its slot was written meanwhile";
+  EXPECT_EQ(link.skipped, 3);
+  EXPECT_EQ(firstWrongCell(link.out, 2, 8), -1);
+}
+
+TEST(FieldStream, ACopyOfASlotBeingWrittenIsDropped) {
+  IN_PROCESS_LINK link("mid-write", 4, 6, 6);
+  ASSERT_TRUE(link.start(1));
+  WRITABLE_SEGMENT segment(link.name, link.field.xRes(), link.field.yRes());
+  ASSERT_TRUE(segment.mapped());
+  link.publishThrough(2);
+  // Right after the copy of frame 2, a producer starts frame 5 in its slot
+  // and is caught there: the sequence odd, the frame number and half the
+  // cells new.
+  struct START {
+    WRITABLE_SEGMENT* segment;
+    int cells;
+    int calls = 0;
+  } start{&segment, link.field.totalCells()};
+  link.reader.setCopyHook(
+      [](void* context) {
+        START& start = *static_cast<START*>(context);
+        if (start.calls++ > 0) {
+          return;
+        }
+        FIELD_STREAM_SLOT& slot = start.segment->slotOf(2);
+        slot.sequence.fetch_add(1);
+        slot.frame.store(2 + FIELD_STREAM_SLOTS);
+        float* cells = start.segment->cellsOf(2);
+        for (int cell = 0; cell < start.cells / 2; cell++) {
+          cells[cell] = patternCell(6, 2 + FIELD_STREAM_SLOTS, cell);
+        }
+      },
+      &start);
+  EXPECT_FALSE(link.reader.latest(link.out, link.frame, link.skipped))
+      << "frame " << link.frame << " taken though its slot was being written";
+  link.reader.setCopyHook(nullptr, nullptr);
+  EXPECT_EQ(start.calls, 1);
+  EXPECT_EQ(firstWrongCell(link.out, 6, 1), -1) << "a dropped copy leaves the frame taken before";
+
+  // The frame after, in a slot of its own, is taken whole.
+  link.publishThrough(3);
+  ASSERT_TRUE(link.reader.latest(link.out, link.frame, link.skipped));
+  EXPECT_EQ(link.frame, 3);
+  EXPECT_EQ(link.skipped, 1);
+  EXPECT_EQ(firstWrongCell(link.out, 6, 3), -1);
+}
+
 TEST(FieldStream, AFieldOfAnotherSizeIsNotPublished) {
   const std::string name = uniqueStreamName("wrong-size");
   FIELD_STREAM stream;

@@ -99,6 +99,10 @@ TEST(LiveFeed, AKilledProducerIsSaidAndTheNextOneFollowed) {
                              ") is gone: showing its last frame, " + std::to_string(feed.frame()));
   EXPECT_EQ(firstWrongCell(model.picture(), 5, feed.frame()), -1);
 
+  // The dead one goes first: its removal of a dead segment (a look at the
+  // lock, then an unlink) could otherwise take the new producer's segment
+  // made between the two.
+  producer.reset();
   producer = std::make_unique<CHILD_PRODUCER>(name, 7, 11, 6);
   ASSERT_EQ(producer->firstLine(kWaitMs), "ready");
   ASSERT_TRUE(feed.update(model, kWaitMs, messages));

@@ -1,6 +1,6 @@
 // viewer_screenshot FIELDVIEWER BUNNY OUTPUT: shows BUNNY in the viewer under
 // a private Xvfb, with the value readout of the cell under the pointer on,
-// and writes the window's pixels to OUTPUT as a PNG. Makes the README's
+// and writes the window's pixels to OUTPUT as a PNG. Makes docs/viewer.md's
 // picture of the window.
 #include <cstdio>
 #include <fstream>

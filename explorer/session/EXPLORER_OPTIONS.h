@@ -1,0 +1,58 @@
+// The explorer's command line: fieldexplorer [OPTIONS] [FILE...]. Several
+// FILE arguments are the frames of a stack in the order given (FIELD_STACK.h).
+// parseOptions
+// fills EXPLORER_OPTIONS or says what is wrong; the caller prints the usage
+// line (usageLine) with the culprit and ends with status 2.
+#ifndef EXPLORER_OPTIONS_H
+#define EXPLORER_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "COLORMAP.h"
+#include "FOURIER_ANALYSIS.h"
+#include "FREQUENCY_FILTER.h"
+#include "VIEW_TABLE.h"
+
+// Playback's frame rate unless --fps says another, and its limits.
+const double kDefaultFramesPerSecond = 10;
+const double kLowestFramesPerSecond = 0.1;
+const double kHighestFramesPerSecond = 1000;
+
+struct SAVE_REQUEST {
+  VIEW view;
+  std::string fileName;
+};
+
+struct EXPLORER_OPTIONS {
+  std::vector<std::string> files;  // none: the default picture
+  // the frame shown first, or the one frame a headless run writes; -1: none
+  // given (the window starts at frame 0, a headless run writes every frame)
+  int frame = -1;
+  double fps = kDefaultFramesPerSecond;  // playback of a stack
+  std::vector<SAVE_REQUEST> saves;
+  // the panes' first views in the window
+  VIEW spaceView = VIEW::PICTURE;
+  VIEW spectrumView = VIEW::MAGNITUDE;
+  bool colormapGiven = false;
+  COLORMAP colormap = COLORMAP::GREY;
+  FREQUENCY_FILTER filter;
+  std::string maskFile;  // empty: no mask
+  ANALYSIS analysis;
+  std::string profileFile;  // empty: no profile
+  std::string liveStream;   // empty: not live; else the stream followed
+  bool help = false;
+  bool version = false;
+  bool headless() const { return !saves.empty() || !profileFile.empty(); }
+};
+
+// False with `culprit` set to a sentence naming the wrong argument.
+bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& options,
+                  std::string& culprit);
+
+std::string usageLine();
+// The --help text: usage, options, views, maps, keys.
+std::string helpText();
+std::string versionText();
+
+#endif

@@ -1,0 +1,77 @@
+#include "POINTER_COMMANDS.h"
+
+#include <cmath>
+
+#include "READOUT.h"
+#include "SESSION_MESSAGES.h"
+#include "SPECTROGRAM_VIEW.h"
+
+std::string pointerReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
+  const EXPLORER_MODEL& model = session.model;
+  const int x = static_cast<int>(std::floor(viewer.pointerX));
+  const int y = static_cast<int>(std::floor(viewer.pointerY));
+  if (viewer.pointerPane < 0 || x < 0 || y < 0 || x >= model.xRes() || y >= model.yRes()) {
+    return "";
+  }
+  if (viewer.pointerPane == 0) {
+    return describeCell(x, y, model.picture()(x, y));
+  }
+  if (session.spectrumView == VIEW::SPECTROGRAM) {
+    return describeSpectrogramReadout(spectrogramReadout(
+        model.spectrogram(), viewer.pointerX, viewer.pointerY, model.xRes(), model.yRes()));
+  }
+  return describeFrequency(frequencyReadout(model.analysedSpectrum(), x, y));
+}
+
+void printReadout(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {
+  const std::string readout = pointerReadout(session, viewer);
+  say(session, readout.empty() ? " Readout: the pointer is off the panes" : " Readout: " + readout);
+}
+
+void pointAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px, int py) {
+  viewer.pointerPane = -1;
+  for (int pane = 0; pane < 2; pane++) {
+    const PANE_RECT rect =
+        paneRect(viewer.windowWidth, viewer.windowHeight, viewer.panelShown, pane);
+    if (rect.contains(px, py)) {
+      viewer.pointerPane = pane;
+      cellUnderPixel(rect, session.model.xRes(), session.model.yRes(), viewer.camera, px, py,
+                     viewer.pointerX, viewer.pointerY);
+    }
+  }
+}
+
+bool paintAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px, int py) {
+  pointAt(session, viewer, px, py);
+  if (viewer.pointerPane != 0) {
+    return false;
+  }
+  // the brush is centred on the cell under the pointer
+  const double cx = std::floor(viewer.pointerX) + 0.0;
+  const double cy = std::floor(viewer.pointerY) + 0.0;
+  return session.model.paint(cx, cy, session.brushRadius, session.paintValue);
+}
+
+bool paintMaskAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px0, int py0, int px1,
+                 int py1, bool pass) {
+  pointAt(session, viewer, px0, py0);
+  if (viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM) {
+    return false;
+  }
+  const int x0 = static_cast<int>(std::floor(viewer.pointerX));
+  const int y0 = static_cast<int>(std::floor(viewer.pointerY));
+  // the end is measured in the spectrum pane even where the pointer has left it
+  // (over the picture pane it would give a picture cell); the mask clips it
+  const PANE_RECT spectrumPane =
+      paneRect(viewer.windowWidth, viewer.windowHeight, viewer.panelShown, 1);
+  double endX = 0, endY = 0;
+  cellUnderPixel(spectrumPane, session.model.xRes(), session.model.yRes(), viewer.camera, px1, py1,
+                 endX, endY);
+  pointAt(session, viewer, px1, py1);
+  const int x1 = static_cast<int>(std::floor(endX));
+  const int y1 = static_cast<int>(std::floor(endY));
+  MASK_BRUSH brush = session.maskBrush;
+  brush.action = pass ? BRUSH_ACTION::PASS : BRUSH_ACTION::STOP;
+  session.model.paintMask(x0, y0, x1, y1, brush);
+  return true;
+}
