@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# smoke_redraw.sh LOOP SHIM VIEWER PICTURE: the redraw timing of bench/compare
-# in miniature. Under a private Xvfb, the bare GLUT loop (plain and keeping
-# its frames) and the viewer (plain and capturing, the key sent through the
-# shim) each run a few timed swaps; every run must end by itself and leave
-# a report of the frames it timed.
+# smoke_redraw.sh LOOP SHIM VIEWER PICTURE EXPLORER_LOOP TRANSFORM_COUNTER: the
+# redraw timing of bench/compare in miniature. Under a private Xvfb, the bare
+# GLUT loop (plain and keeping its frames) and the viewer (plain and
+# capturing, the key sent through the shim) each run a few timed swaps;
+# every run must end by itself and leave a report of the frames it timed.
+# The explorer's bare loop, with the transform counter preloaded too, must
+# report one spectrum a timed frame (it makes one whole transform a frame).
 set -euo pipefail
-loop=$1 shim=$2 viewer=$3 picture=$4
+loop=$1 shim=$2 viewer=$3 picture=$4 explorerLoop=$5 transforms=$6
 folder=$(mktemp -d)
 server=
 cleanup() {
@@ -35,7 +37,7 @@ timed() {
   (cd "$folder" && DISPLAY=$display LD_PRELOAD=$shim FV_SWAP_WARMUP=3 FV_SWAP_SETTLE=2 \
     FV_SWAP_FRAMES=12 FV_SWAP_KEYS=$keys FV_SWAP_REPORT="$folder/report" \
     timeout 60 "$@" >/dev/null)
-  read -r frames seconds rss _ hwm < "$folder/report"
+  read -r frames seconds rss _ hwm _ < "$folder/report"
   if [ "$frames" != 12 ] || [ "$rss" -le 0 ] || [ "$hwm" -lt "$rss" ]; then
     echo "bad report from $*: $(cat "$folder/report")"
     exit 1
@@ -52,3 +54,14 @@ timed "" "$loop" 64 48
 timed "" "$loop" 64 48 store
 timed "" "$viewer"
 timed m "$viewer"
+
+rm -f "$folder/report"
+(cd "$folder" && DISPLAY=$display LD_PRELOAD="$shim $transforms" FV_SWAP_WARMUP=3 FV_SWAP_SETTLE=2 \
+  FV_SWAP_FRAMES=12 FV_SWAP_REPORT="$folder/report" timeout 60 "$explorerLoop" 64 48 forward \
+  >/dev/null)
+read -r frames seconds _ _ _ spectra < "$folder/report"
+if [ "$frames" != 12 ] || [ "$spectra" != 12.000 ]; then
+  echo "bad spectra count from $explorerLoop: $(cat "$folder/report")"
+  exit 1
+fi
+echo "$explorerLoop forward: 12 frames and $spectra spectra in $seconds s"

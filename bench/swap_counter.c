@@ -18,9 +18,11 @@
  *                   so that hwm_kB less rss_start_kB is the growth of the
  *                   peak during the timed swaps alone
  *   FV_SWAP_REPORT  file that receives "frames seconds rss_start_kB
- *                   rss_end_kB hwm_kB" when the timed swaps are done; the
- *                   program then ends at once with status 0, writing
- *                   nothing of its own.
+ *                   rss_end_kB hwm_kB spectra" when the timed swaps are
+ *                   done; the program then ends at once with status 0,
+ *                   writing nothing of its own. spectra is the number of
+ *                   forward transforms made during the timed swaps when
+ *                   libtransform_counter.so is preloaded too, else -1.
  *   FV_SWAP_COUNT_FILE  file in which the number of swaps so far is kept, as
  *                   one native 64-bit integer mapped shared, for a test that
  *                   waits for frames drawn; with it set the shim only counts
@@ -45,6 +47,8 @@ static const char* cycleKeys;
 static long cycled;
 static double start;
 static long rssStart;
+static double (*spectraMade)(void);
+static double spectraStart;
 static int countOnly = -1;
 static long long* published;
 
@@ -141,16 +145,19 @@ void glutSwapBuffers(void) {
       }
     }
     rssStart = statusKiB("VmRSS:");
+    spectraMade = (double (*)(void))dlsym(RTLD_DEFAULT, "fv_spectra_made");
+    spectraStart = spectraMade != NULL ? spectraMade() : 0;
     start = now();
   } else if (swaps > warmup + settle &&
              (seconds > 0 ? now() - start >= seconds : swaps == warmup + settle + frames)) {
     const double elapsed = now() - start;
+    const double spectra = spectraMade != NULL ? spectraMade() - spectraStart : -1;
     frames = swaps - warmup - settle;
     const char* path = getenv("FV_SWAP_REPORT");
     FILE* report = path != NULL ? fopen(path, "w") : stderr;
     if (report != NULL) {
-      fprintf(report, "%ld %.6f %ld %ld %ld\n", frames, elapsed, rssStart, statusKiB("VmRSS:"),
-              statusKiB("VmHWM:"));
+      fprintf(report, "%ld %.6f %ld %ld %ld %.3f\n", frames, elapsed, rssStart, statusKiB("VmRSS:"),
+              statusKiB("VmHWM:"), spectra);
       if (report != stderr)
         fclose(report);
     }

@@ -87,6 +87,20 @@ struct ROW_BUFFERS {
 // share them.
 thread_local ROW_BUFFERS rowBuffers;
 
+// A block of `count` elements for a chunk of the column pass: a small one
+// kept by the thread from one transform to the next (a painted field's
+// frames each make one), a large one held in `own` for the chunk alone, so
+// that a big field's threads do not keep megabytes each.
+fftw_complex* columnBlock(long long count, std::unique_ptr<FFTW_BLOCK<fftw_complex>>& own) {
+  const long long kKeptElements = 16384;  // 256 KB
+  if (count > kKeptElements) {
+    own = std::make_unique<FFTW_BLOCK<fftw_complex>>(count);
+    return own->get();
+  }
+  thread_local FFTW_BLOCK<fftw_complex> kept(kKeptElements);
+  return kept.get();
+}
+
 void widen(const float* from, int count, double* to) {
   for (int i = 0; i < count; i++) {
     to[i] = from[i];
@@ -153,10 +167,12 @@ void REAL_FFT::release() {
   fftw_free(_half);
   fftw_free(_scratch);
   fftw_free(_inverseOut);
+  fftw_free(_rows);
   _cells = _inverseOut = nullptr;
-  _half = _scratch = nullptr;
+  _half = _scratch = _rows = nullptr;
   _xRes = _yRes = 0;
   _split = false;
+  _rowsKept = false;
   _rowsTransformed.clear();
 }
 
@@ -172,18 +188,7 @@ void REAL_FFT::resize(int xRes, int yRes) {
   _half = allocate<COMPLEX>(halfCells());
   _split = cells >= splitCells;
   if (_split) {
-    // 1-D plans on one thread each: the rows and columns are spread by hand
-    initialiseThreads(1);
-    FFTW_BLOCK<double> row(xRes);
-    FFTW_BLOCK<fftw_complex> rowOut(halfWidth());
-    _plans->row = fftw_plan_dft_r2c_1d(xRes, row.get(), rowOut.get(), FFTW_ESTIMATE);
-    assert(_plans->row != nullptr);
-    _plans->columns = columnPlan(yRes, std::min(kColumnBlock, halfWidth()));
-    if (halfWidth() > kColumnBlock && halfWidth() % kColumnBlock != 0) {
-      _plans->lastColumns = columnPlan(yRes, halfWidth() % kColumnBlock);
-    }
-    // plans made elsewhere after these (the filtered field's) keep FFTW's threads
-    initialiseThreads(0);
+    planSplit();
     return;
   }
   _cells = allocate<double>(cells);
@@ -194,40 +199,68 @@ void REAL_FFT::resize(int xRes, int yRes) {
   assert(_plans->forward != nullptr);
 }
 
-template <typename ROW>
-void REAL_FFT::forwardSplit(const ROW& row) {
+void REAL_FFT::planSplit() {
+  if (_plans->row != nullptr) {
+    return;
+  }
+  // 1-D plans on one thread each: the rows and columns are spread by hand
+  initialiseThreads(1);
+  FFTW_BLOCK<double> row(_xRes);
+  FFTW_BLOCK<fftw_complex> rowOut(halfWidth());
+  _plans->row = fftw_plan_dft_r2c_1d(_xRes, row.get(), rowOut.get(), FFTW_ESTIMATE);
+  assert(_plans->row != nullptr);
+  _plans->columns = columnPlan(_yRes, std::min(kColumnBlock, halfWidth()));
+  if (halfWidth() > kColumnBlock && halfWidth() % kColumnBlock != 0) {
+    _plans->lastColumns = columnPlan(_yRes, halfWidth() % kColumnBlock);
+  }
+  // plans made elsewhere after these (the filtered field's) keep FFTW's threads
+  initialiseThreads(0);
+}
+
+template <typename ROW, typename NEEDED>
+void REAL_FFT::forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows, int rowFirst,
+                            int rowEnd) {
   const int width = halfWidth();
-  const bool skip = !_rowsTransformed.empty();
   const fftw_plan rowPlan = _plans->row;
-  PARALLEL_ROWS::shared().runChunks(_yRes, kRowsAChunk, [&](int first, int end) {
+  const auto rowPass = [&](int first, int end) {
     ROW_BUFFERS& buffers = rowBuffers;
     buffers.fit(_xRes);
     for (int y = first; y < end; y++) {
-      if (skip && _rowsTransformed[static_cast<size_t>(y)] != 0) {
-        continue;
+      if (needed(y)) {
+        row(y, buffers.in->get());
+        transformRow(rowPlan, y, buffers.in->get(), buffers.out->get(), rows, width);
       }
-      row(y, buffers.in->get());
-      transformRow(rowPlan, y, buffers.in->get(), buffers.out->get(), _half, width);
     }
-  });
+  };
+  if (rowEnd - rowFirst <= kRowsAChunk) {
+    rowPass(rowFirst, rowEnd);  // an edit's few rows: not worth waking the pool
+  } else {
+    PARALLEL_ROWS::shared().runChunks(rowEnd - rowFirst, kRowsAChunk, [&](int first, int end) {
+      rowPass(rowFirst + first, rowFirst + end);
+    });
+  }
   const fftw_plan columnsPlan = _plans->columns;
   const fftw_plan lastColumnsPlan = _plans->lastColumns;
   const int blocks = (width + kColumnBlock - 1) / kColumnBlock;
-  PARALLEL_ROWS::shared().runChunks(blocks, kBlocksAChunk, [&](int first, int end) {
-    FFTW_BLOCK<fftw_complex> block(static_cast<long long>(_yRes) * kColumnBlock);
-    COMPLEX* gathered = reinterpret_cast<COMPLEX*>(block.get());
+  // at least two chunks a thread where there are enough blocks
+  const int chunk =
+      std::max(1, std::min(kBlocksAChunk, blocks / (2 * PARALLEL_ROWS::shared().threads())));
+  PARALLEL_ROWS::shared().runChunks(blocks, chunk, [&](int first, int end) {
+    std::unique_ptr<FFTW_BLOCK<fftw_complex>> own;
+    fftw_complex* const block = columnBlock(static_cast<long long>(_yRes) * kColumnBlock, own);
+    COMPLEX* gathered = reinterpret_cast<COMPLEX*>(block);
     for (int b = first; b < end; b++) {
       const int k0 = b * kColumnBlock;
       const int columns = std::min(kColumnBlock, width - k0);
       const size_t bytes = sizeof(COMPLEX) * static_cast<size_t>(columns);
       for (int l = 0; l < _yRes; l++) {
         std::memcpy(static_cast<void*>(gathered + static_cast<long long>(l) * columns),
-                    _half + static_cast<long long>(l) * width + k0, bytes);
+                    rows + static_cast<long long>(l) * width + k0, bytes);
       }
       const fftw_plan plan =
           columns == std::min(kColumnBlock, width) ? columnsPlan : lastColumnsPlan;
       assert(plan != nullptr);
-      fftw_execute_dft(plan, block.get(), block.get());
+      fftw_execute_dft(plan, block, block);
       for (int l = 0; l < _yRes; l++) {
         std::memcpy(static_cast<void*>(_half + static_cast<long long>(l) * width + k0),
                     gathered + static_cast<long long>(l) * columns, bytes);
@@ -237,13 +270,37 @@ void REAL_FFT::forwardSplit(const ROW& row) {
 }
 
 void REAL_FFT::forwardSplitFrom(const FIELD_2D& f) {
+  // rows already transformed while read are skipped
+  const bool skip = !_rowsTransformed.empty();
   forwardSplit(
-      [&](int y, double* row) { widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, row); });
+      [&](int y, double* row) { widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, row); },
+      [&](int y) { return !skip || _rowsTransformed[static_cast<size_t>(y)] == 0; }, _half, 0,
+      _yRes);
+}
+
+void REAL_FFT::forwardEdited(const FIELD_2D& f, int first, int end) {
+  if (f.xRes() != _xRes || f.yRes() != _yRes || !_rowsKept) {
+    first = 0;
+    end = f.yRes();
+  }
+  resize(f.xRes(), f.yRes());
+  _rowsTransformed.clear();
+  planSplit();
+  if (_rows == nullptr) {
+    _rows = allocate<COMPLEX>(halfCells());
+  }
+  first = std::max(0, first);
+  end = std::min(_yRes, end);
+  forwardSplit(
+      [&](int y, double* row) { widen(f.data() + static_cast<long long>(y) * _xRes, _xRes, row); },
+      [](int) { return true; }, _rows, first, end);
+  _rowsKept = true;
 }
 
 void REAL_FFT::forward(const FIELD_2D& f) {
   resize(f.xRes(), f.yRes());
   _rowsTransformed.clear();
+  _rowsKept = false;
   if (_split) {
     forwardSplitFrom(f);
     return;
@@ -263,11 +320,14 @@ void REAL_FFT::forward(const FIELD_2D& f) {
 void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
   resize(xRes, yRes);
   _rowsTransformed.clear();
+  _rowsKept = false;
   if (_split) {
-    forwardSplit([&](int y, double* row) {
-      std::memcpy(row, cells + static_cast<long long>(y) * _xRes,
-                  sizeof(double) * static_cast<size_t>(_xRes));
-    });
+    forwardSplit(
+        [&](int y, double* row) {
+          std::memcpy(row, cells + static_cast<long long>(y) * _xRes,
+                      sizeof(double) * static_cast<size_t>(_xRes));
+        },
+        [](int) { return true; }, _half, 0, _yRes);
     return;
   }
   PARALLEL_ROWS::shared().run(_yRes, [&](int first, int end) {
@@ -280,6 +340,7 @@ void REAL_FFT::forward(const double* cells, int xRes, int yRes) {
 
 void REAL_FFT::startRows(int xRes, int yRes) {
   resize(xRes, yRes);
+  _rowsKept = false;
   _rowsTransformed.assign(_split ? static_cast<size_t>(yRes) : 0, 0);
 }
 

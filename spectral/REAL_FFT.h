@@ -11,6 +11,9 @@
 // took 9 s where 16384^2 takes 0.6 s, the threads mostly waiting on each
 // other); 1-D plans on independent rows and columns cost what the size says.
 //
+// An edit of a few rows is followed by transforming those rows alone again
+// (forwardEdited): the row transforms of the last field are kept for it.
+//
 // Layout: element (k, l) of the half spectrum is half()[l * halfWidth() + k],
 // k the horizontal and l the vertical frequency index, as FIELD_2D_FFT lays
 // out F(u, v) for cell (x, y) = x + y * xRes. Its elements are
@@ -57,6 +60,16 @@ class REAL_FFT {
   void transformRows(const FIELD_2D& f, int first, int end);
   void finishRows(const FIELD_2D& f);
 
+  // forward(f) after an edit: f differs from the field the last call
+  // transformed only in rows [first, end) when this object's last transform
+  // was forwardEdited too, of a field of f's size; then only those rows are
+  // transformed again, and every column. Otherwise all of f is transformed.
+  // Takes the split path's arithmetic whatever the size (the spectrum of a
+  // split forward(f) bit for bit: within rounding of the 2-D plan's), and
+  // keeps the row transforms for the next edit (16 bytes a half-spectrum
+  // element more, held until another kind of transform or another size).
+  void forwardEdited(const FIELD_2D& f, int first, int end);
+
   const COMPLEX* half() const { return _half; }
 
   // Element (k, l) of the full spectrum, 0 <= k < W, 0 <= l < H.
@@ -88,11 +101,14 @@ class REAL_FFT {
  private:
   void resize(int xRes, int yRes);
   void release();
-  // The split path: row transforms of the rows `row(y, buffer)` fills with
-  // W doubles, then the column transforms, in place in the half spectrum.
-  // Rows whose transform is already in place (rowsTransformed) are skipped.
-  template <typename ROW>
-  void forwardSplit(const ROW& row);
+  // The split path's row and column plans, made once for this size.
+  void planSplit();
+  // The split path: row transforms of the rows y in [rowFirst, rowEnd)
+  // with needed(y) that `row(y, buffer)` fills with W doubles, into `rows`
+  // (the half spectrum or the kept rows), then the column transforms of
+  // `rows` into the half spectrum.
+  template <typename ROW, typename NEEDED>
+  void forwardSplit(const ROW& row, const NEEDED& needed, COMPLEX* rows, int rowFirst, int rowEnd);
   void forwardSplitFrom(const FIELD_2D& f);
 
   int _xRes = 0;
@@ -102,6 +118,10 @@ class REAL_FFT {
   COMPLEX* _scratch = nullptr;    // inverse input (FFTW's inverse overwrites it)
   double* _inverseOut = nullptr;  // inverse output
   bool _split = false;
+  // forwardEdited's row transforms of the field it last transformed, kept
+  // while _rowsKept
+  COMPLEX* _rows = nullptr;
+  bool _rowsKept = false;
   // FFTW's plans of this size: the forward and inverse 2-D plans, or on the
   // split path the row plan and the plans of a block of columns.
   struct PLANS;

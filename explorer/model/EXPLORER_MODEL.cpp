@@ -7,6 +7,16 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "TRANSFORM_WHILE_READING.h"
 
+namespace {
+
+// Fields of up to this many cells keep their row transforms while painted (8
+// bytes a cell more): a stroke's spectrum then transforms the stroke's few
+// rows again and every column, a third less work than the whole transform,
+// and none of the copy into it. Bigger fields transform again whole.
+const long long kEditedRowsCells = 2048LL * 2048;
+
+}  // namespace
+
 bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long long bytesPerCell,
                           const std::function<void(int, int)>& read) {
   addScientificFormats();
@@ -19,6 +29,8 @@ bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long 
     if (rows.began() && _picture.cells.totalCells() > 0) {
       // the rows it was shown took the place of the spectrum: made again when next asked for
       _spectrumStale = true;
+      _staleFirst = 0;
+      _staleEnd = yRes();
     }
     return false;
   }
@@ -28,6 +40,7 @@ bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long 
   takePicture(std::move(picture), fileName);
   if (rows.began() && _missingCells == 0) {
     _pictureRevision++;
+    _strokeCount = 0;
     rows.finish(_picture.cells);
     _spectrumStale = false;
   } else {
@@ -104,8 +117,10 @@ void EXPLORER_MODEL::setFrameProfile(int k, const std::vector<PROFILE_BIN>& bins
 
 void EXPLORER_MODEL::transform() {
   _pictureRevision++;
+  _strokeCount = 0;
   _spectrum.forward(transformInput());
   _spectrumStale = false;
+  _staleFirst = _staleEnd = 0;
 }
 
 const FIELD_2D& EXPLORER_MODEL::transformInput() const {
@@ -141,8 +156,16 @@ PASS_MASK& EXPLORER_MODEL::sizedMask() const {
 
 const REAL_FFT& EXPLORER_MODEL::spectrum() const {
   if (_spectrumStale) {
-    _spectrum.forward(transformInput());
+    // with missing cells every row changes: their fill is the mean of the others
+    if (_missingCells == 0 && _picture.cells.totalCells() <= kEditedRowsCells) {
+      // the rows of the last transform stay but for those painted (all of them
+      // when the last one was not of this kind)
+      _spectrum.forwardEdited(transformInput(), _staleFirst, _staleEnd);
+    } else {
+      _spectrum.forward(transformInput());
+    }
     _spectrumStale = false;
+    _staleFirst = _staleEnd = 0;
   }
   return _spectrum;
 }
@@ -153,7 +176,7 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
   const int x1 = std::min(cells.xRes() - 1, static_cast<int>(std::ceil(x + radius)));
   const int y0 = std::max(0, static_cast<int>(std::floor(y - radius)));
   const int y1 = std::min(cells.yRes() - 1, static_cast<int>(std::ceil(y + radius)));
-  bool painted = false;
+  CELL_BOX painted;  // the cells that changed
   for (int cy = y0; cy <= y1; cy++) {
     for (int cx = x0; cx <= x1; cx++) {
       const double dx = cx - x;
@@ -164,15 +187,41 @@ bool EXPLORER_MODEL::paint(double x, double y, double radius, float value) {
         }
         cells(cx, cy) = value;
         _edits[_frame][static_cast<long long>(cy) * cells.xRes() + cx] = value;
-        painted = true;
+        painted = painted.joined({cx, cy, cx + 1, cy + 1});
       }
     }
   }
-  if (painted) {
+  if (!painted.empty()) {
+    _staleFirst = _staleEnd > _staleFirst ? std::min(_staleFirst, painted.y0) : painted.y0;
+    _staleEnd = std::max(_staleEnd, painted.y1);
     _spectrumStale = true;
     _pictureRevision++;
+    if (_strokeCount == kStrokesKept) {  // the oldest goes
+      std::copy(_strokes + 1, _strokes + kStrokesKept, _strokes);
+      _strokeCount--;
+      _strokesFrom++;
+    }
+    if (_strokeCount == 0) {
+      _strokesFrom = _pictureRevision;
+    }
+    _strokes[_strokeCount++] = painted;
   }
-  return painted;
+  return !painted.empty();
+}
+
+CELL_BOX EXPLORER_MODEL::paintedSince(long revision) const {
+  if (revision == _pictureRevision) {
+    return CELL_BOX();
+  }
+  // stroke k gave revision _strokesFrom + k; the last one gave the revision now
+  if (_strokeCount == 0 || revision < _strokesFrom - 1 || revision > _pictureRevision) {
+    return {0, 0, xRes(), yRes()};
+  }
+  CELL_BOX box;
+  for (long k = revision - _strokesFrom + 1; k < _strokeCount; k++) {
+    box = box.joined(_strokes[k]);
+  }
+  return box;
 }
 
 void EXPLORER_MODEL::paintMask(int x0, int y0, int x1, int y1, const MASK_BRUSH& brush) {

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CELL_BOX.h"
 #include "FIELD_2D.h"
 #include "FILTERED_FIELD.h"
 #include "PASS_MASK.h"
@@ -114,6 +115,11 @@ class EXPLORER_MODEL {
   // Sets every cell within `radius` cells of (x, y) to `value`; true when a
   // cell changed. The spectrum follows when next asked for.
   bool paint(double x, double y, double radius, float value);
+  // The box of cells painted since the picture's revision was `revision`
+  // (a view stamp's picture), when the last strokes are all that changed the
+  // picture since; the whole field when anything else did, or longer ago
+  // than the strokes it keeps.
+  CELL_BOX paintedSince(long revision) const;
 
   // The mask: strokes over the spectrum, clearing, loading a mask PNG.
   const PASS_MASK& mask() const { return sizedMask(); }
@@ -163,6 +169,16 @@ class EXPLORER_MODEL {
   // mutable: a painted picture is transformed when its spectrum is next asked for
   mutable REAL_FFT _spectrum;
   mutable bool _spectrumStale = false;  // cells painted since the last transform
+  // the rows [first, end) painted since then (end = 0: none), when those are
+  // all that changed: a small field's transform then redoes only them
+  mutable int _staleFirst = 0;
+  mutable int _staleEnd = 0;
+  // the boxes of the last strokes, by the picture revision each gave: those
+  // from _strokesFrom on, oldest first; a change of another kind empties it
+  static const int kStrokesKept = 64;
+  CELL_BOX _strokes[kStrokesKept];
+  long _strokesFrom = 0;
+  int _strokeCount = 0;
   // what has changed: the picture's cells, the mask and filter, the analysis
   long _pictureRevision = 0;
   long _filterRevision = 0;

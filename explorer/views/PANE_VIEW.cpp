@@ -25,23 +25,52 @@ int coarseLevelOf(int xRes, int yRes) {
   return level;
 }
 
+bool PANE_VIEW::updateStrokeRows(const EXPLORER_MODEL& model, VIEW view, const VIEW_STAMP& stamp,
+                                 CELL_BOX& changed) {
+  const int xRes = model.xRes();
+  const int yRes = model.yRes();
+  if (!_made || _view != view || _pyramid.finestMade() != 0 || _pyramid.xRes() != xRes ||
+      _pyramid.yRes() != yRes) {
+    return false;
+  }
+  VIEW_STAMP others = _stamp;
+  others.picture = stamp.picture;
+  if (others != stamp) {
+    return false;  // more than the picture changed
+  }
+  const CELL_BOX box = model.paintedSince(_stamp.picture);
+  const bool whole = box.x0 == 0 && box.y0 == 0 && box.x1 == xRes && box.y1 == yRes;
+  if (box.empty() || whole || !computeViewRows(model, view, box.y0, box.y1, _rows)) {
+    return false;
+  }
+  changed = _pyramid.replaceRows(_rows, box.y0, box);
+  return true;
+}
+
 bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel) {
   const VIEW_STAMP stamp = viewStamp(model, view);
   const bool current = _made && _stamp == stamp && _view == view;
   if (current && (wantedLevel < 0 || _pyramid.finestMade() <= wantedLevel)) {
     return false;
   }
-  const POOLING pooling = poolingOfView(view);
-  const int xRes = model.xRes();
-  const int yRes = model.yRes();
-  const int coarse = coarseLevelOf(xRes, yRes);
   CELL_BOX changed;
-  if (!current && coarse > 0 && (wantedLevel < 0 || wantedLevel >= coarse) &&
-      computeViewLevel(model, view, coarse, _values, _range)) {
-    changed = _pyramid.startAt(_values, coarse, xRes, yRes, pooling);
-  } else {
-    computeView(model, view, _values, _range);
-    changed = _pyramid.replace(_values, pooling);
+  if (current || !updateStrokeRows(model, view, stamp, changed)) {
+    const POOLING pooling = poolingOfView(view);
+    const int xRes = model.xRes();
+    const int yRes = model.yRes();
+    const int coarse = coarseLevelOf(xRes, yRes);
+    // A smaller field seen zoomed out gets the levels from the one drawn up
+    // for a view that changes everywhere with a stroke (the magnitude): its
+    // level 0 is made when a closer look needs it. The picture keeps its
+    // level 0, which a stroke changes in a few rows.
+    const int first = coarse > 0 ? coarse : (view == VIEW::PICTURE ? 0 : std::max(0, wantedLevel));
+    if (!current && first > 0 && (wantedLevel < 0 || wantedLevel >= first) &&
+        computeViewLevel(model, view, first, _values, _range)) {
+      changed = _pyramid.startAt(_values, first, xRes, yRes, pooling);
+    } else {
+      computeView(model, view, _values, _range);
+      changed = _pyramid.replace(_values, pooling);
+    }
   }
   _stamp = stamp;
   _view = view;

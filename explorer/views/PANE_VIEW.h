@@ -24,7 +24,11 @@ class PANE_VIEW {
  public:
   // Brings the pane up to date for `view` of the model, with its levels
   // down to `wantedLevel` (-1: none asked for yet, the coarse ones of a big
-  // field do). True when its cells changed.
+  // field do). True when its cells changed. When strokes are all that
+  // changed a view whose other cells stay (the picture's), only their rows
+  // are made again, and only their box counts as changed; a view a stroke
+  // changes everywhere (the magnitude) of a field seen zoomed out is made
+  // from the level drawn up.
   bool update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel);
 
   bool made() const { return _made; }
@@ -38,11 +42,17 @@ class PANE_VIEW {
   CELL_BOX changedSince(long since) const;
 
  private:
+  // The strokes' rows of the view made again alone into the pyramid, the
+  // box they changed into `changed`: true when done.
+  bool updateStrokeRows(const EXPLORER_MODEL& model, VIEW view, const VIEW_STAMP& stamp,
+                        CELL_BOX& changed);
+
   VIEW_STAMP _stamp;
   VIEW _view = VIEW::PICTURE;
   bool _made = false;
   VIEW_PYRAMID _pyramid;
   FIELD_2D _values;  // the view as computed, before the pyramid takes it
+  FIELD_2D _rows;    // a stroke's rows of the view, likewise
   VIEW_RANGE _range;
   long _revision = 0;
   std::deque<std::pair<long, CELL_BOX>> _changes;  // the latest last

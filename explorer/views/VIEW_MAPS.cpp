@@ -300,6 +300,17 @@ void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FI
   });
 }
 
+void pictureRows(const FIELD_2D& f, int y0, int y1, FIELD_2D& rows) {
+  if (rows.xRes() != f.xRes() || rows.yRes() != y1 - y0) {
+    rows = FIELD_2D::unwiped(f.xRes(), y1 - y0);  // every cell is written below
+  }
+  VIEW_RANGE range;
+  const PICTURE_MAP map = pictureMap(f, false, f, range);
+  for (int y = y0; y < y1; y++) {
+    map.row(y, rows.data() + static_cast<long long>(y - y0) * f.xRes());
+  }
+}
+
 void pictureLevel(const FIELD_2D& f, bool rawField, int level, FIELD_2D& out, VIEW_RANGE& range) {
   if (!rawField) {
     // the cells are the view's values: the very cells of the whole view

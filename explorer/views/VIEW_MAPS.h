@@ -69,6 +69,11 @@ class MAGNITUDE_ROWS {
 void pictureView(const FIELD_2D& f, bool rawField, const FIELD_2D& reference, FIELD_2D& out,
                  VIEW_RANGE& range);
 
+// Rows [y0, y1) of the picture view of a picture (not a raw field: its
+// cells are the view's), f its own reference, into `rows` (f's width by
+// y1 - y0): the view's very cells.
+void pictureRows(const FIELD_2D& f, int y0, int y1, FIELD_2D& rows);
+
 // Level `level` of the pyramids (VIEW_PYRAMID.h, each pooled as the view
 // is) of the picture view of f (its own reference) and of the magnitude
 // view, made without the whole view: the very cells pooling the whole view

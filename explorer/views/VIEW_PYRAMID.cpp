@@ -9,22 +9,6 @@
 
 #include "PARALLEL_ROWS.h"
 
-CELL_BOX CELL_BOX::joined(const CELL_BOX& other) const {
-  if (empty()) {
-    return other;
-  }
-  if (other.empty()) {
-    return *this;
-  }
-  return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1),
-          std::max(y1, other.y1)};
-}
-
-CELL_BOX CELL_BOX::intersected(const CELL_BOX& other) const {
-  return {std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1),
-          std::min(y1, other.y1)};
-}
-
 float pooledValue(POOLING pooling, const float* cells, int count) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   switch (pooling) {
@@ -324,13 +308,32 @@ CELL_BOX VIEW_PYRAMID::replace(FIELD_2D& values, POOLING pooling) {
   return changed;
 }
 
+CELL_BOX VIEW_PYRAMID::replaceRows(const FIELD_2D& rows, int y0, const CELL_BOX& box) {
+  assert(!_levels.empty() && _finest == 0 && rows.xRes() == _xRes);
+  const CELL_BOX inside = box.intersected({0, y0, _xRes, std::min(_yRes, y0 + rows.yRes())});
+  FIELD_2D& level0 = _levels[0];
+  for (int y = inside.y0; y < inside.y1; y++) {
+    const float* from = rows.data() + static_cast<long long>(y - y0) * _xRes;
+    std::copy(from + inside.x0, from + inside.x1,
+              level0.data() + static_cast<long long>(y) * _xRes + inside.x0);
+  }
+  poolFrom(inside);
+  return inside;
+}
+
 CELL_BOX VIEW_PYRAMID::startAt(FIELD_2D& coarse, int first, int xRes, int yRes, POOLING pooling) {
   assert(coarse.xRes() == levelSide(xRes, first) && coarse.yRes() == levelSide(yRes, first));
+  const bool same =
+      !_levels.empty() && _finest == first && _pooling == pooling && _xRes == xRes && _yRes == yRes;
   _pooling = pooling;
-  makeLevels(xRes, yRes, first);
+  if (!same) {
+    makeLevels(xRes, yRes, first);
+  }
   assert(first < levels());
   std::swap(_levels[first], coarse);
-  coarse = FIELD_2D();
+  if (!same) {
+    coarse = FIELD_2D();
+  }
   const CELL_BOX whole = {0, 0, xRes, yRes};
   poolFrom(whole);
   return whole;

@@ -18,21 +18,13 @@
 #include <functional>
 #include <vector>
 
+#include "CELL_BOX.h"
 #include "FIELD_2D.h"
 
 enum class POOLING {
   MEAN,      // the mean of the cells: a picture zoomed out shows no moire
   LARGEST,   // the largest cell: an isolated peak stays visible
   FARTHEST,  // the cell farthest from 0.5, the zero of a signed view
-};
-
-// A box of cells [x0, x1) x [y0, y1); empty when x1 <= x0 or y1 <= y0.
-struct CELL_BOX {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-  // The smallest box holding both.
-  CELL_BOX joined(const CELL_BOX& other) const;
-  CELL_BOX intersected(const CELL_BOX& other) const;
 };
 
 // The pooled value of the cells given (NaN ones skipped; NaN when all are).
@@ -72,9 +64,18 @@ class VIEW_PYRAMID {
   // that changed (the whole field when everything was made anew).
   CELL_BOX replace(FIELD_2D& values, POOLING pooling);
 
+  // Level 0's cells in `box` (within rows [y0, y0 + rows.yRes())) taken
+  // from `rows`, level-0 rows from y0 on, and pooled again over that box
+  // alone: for an edit whose cells are known, without a pass over the
+  // whole level. Level 0 must be made (finestMade() 0) and rows as wide as
+  // it. Returns the box.
+  CELL_BOX replaceRows(const FIELD_2D& rows, int y0, const CELL_BOX& box);
+
   // Takes `coarse` as level `first` of an xRes x yRes level 0 and pools the
   // levels above it; the levels below it are not made (finestMade() is
-  // `first`) until replace() gives a level 0. `coarse` is left empty.
+  // `first`) until replace() gives a level 0. `coarse` gets the level it
+  // replaces back when the pyramid already started there at this size and
+  // pooling (to be filled again without allocating), else it is left empty.
   // Returns the whole field: everything is new.
   CELL_BOX startAt(FIELD_2D& coarse, int first, int xRes, int yRes, POOLING pooling);
 

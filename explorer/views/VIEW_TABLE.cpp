@@ -39,6 +39,14 @@ const VIEW_INFO kViews[] = {
      },
      [](const MODEL& m, bool, FIELD_2D& out) {
        out = m.picture();  // the cells as they are, missing ones too
+     },
+     [](const MODEL& m, int y0, int y1, FIELD_2D& rows) {
+       // a raw field's range may move with a stroke: all of it then
+       if (m.rawField() || y0 < 0 || y1 > m.yRes() || y1 < y0) {
+         return false;
+       }
+       pictureRows(m.picture(), y0, y1, rows);
+       return true;
      }},
     {VIEW::FILTERED, "filtered", false, COLORMAP::GREY, POOLING::MEAN, FROM_PICTURE | FROM_FILTER,
      MODEL_PART::FILTERED,
@@ -46,14 +54,16 @@ const VIEW_INFO kViews[] = {
        filteredView(m.filteredField(), m.rawField(), m.picture(), out, range);
      },
      nullptr,
-     [](const MODEL& m, bool, FIELD_2D& out) { spaceData(m.filteredField(), m.picture(), out); }},
+     [](const MODEL& m, bool, FIELD_2D& out) { spaceData(m.filteredField(), m.picture(), out); },
+     nullptr},
     {VIEW::DIFFERENCE, "difference", false, COLORMAP::DIVERGING, POOLING::MEAN,
      FROM_PICTURE | FROM_FILTER, MODEL_PART::FILTERED,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
        differenceView(m.difference(), m.picture(), out, range);
      },
      nullptr,
-     [](const MODEL& m, bool, FIELD_2D& out) { spaceData(m.difference(), m.picture(), out); }},
+     [](const MODEL& m, bool, FIELD_2D& out) { spaceData(m.difference(), m.picture(), out); },
+     nullptr},
     {VIEW::WINDOWED, "windowed", false, COLORMAP::DIVERGING, POOLING::MEAN,
      FROM_PICTURE | FROM_ANALYSIS, MODEL_PART::WINDOWED,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
@@ -62,7 +72,8 @@ const VIEW_INFO kViews[] = {
      nullptr,
      [](const MODEL& m, bool, FIELD_2D& out) {
        windowedData(m.filledPicture(), m.analysis(), m.picture(), out);
-     }},
+     },
+     nullptr},
     {VIEW::PERIODIC, "periodic", false, COLORMAP::GREY, POOLING::MEAN, FROM_PICTURE,
      MODEL_PART::DECOMPOSITION,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
@@ -71,7 +82,8 @@ const VIEW_INFO kViews[] = {
      nullptr,
      [](const MODEL& m, bool, FIELD_2D& out) {
        spaceData(m.decomposition().periodicField(), m.picture(), out);
-     }},
+     },
+     nullptr},
     {VIEW::SMOOTH, "smooth", false, COLORMAP::DIVERGING, POOLING::MEAN, FROM_PICTURE,
      MODEL_PART::DECOMPOSITION,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
@@ -80,19 +92,20 @@ const VIEW_INFO kViews[] = {
      nullptr,
      [](const MODEL& m, bool, FIELD_2D& out) {
        spaceData(m.decomposition().smoothField(), m.picture(), out);
-     }},
+     },
+     nullptr},
     {VIEW::MAGNITUDE, "magnitude", true, COLORMAP::VIRIDIS, POOLING::LARGEST,
      FROM_PICTURE | FROM_ANALYSIS, MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::MAGNITUDE>,
-     magnitudeLevelOf, spectrumPartData<SPECTRUM_VIEW::MAGNITUDE>},
+     magnitudeLevelOf, spectrumPartData<SPECTRUM_VIEW::MAGNITUDE>, nullptr},
     {VIEW::PHASE, "phase", true, COLORMAP::TWILIGHT, POOLING::MEAN, FROM_PICTURE | FROM_ANALYSIS,
      MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::PHASE>, nullptr,
-     spectrumPartData<SPECTRUM_VIEW::PHASE>},
+     spectrumPartData<SPECTRUM_VIEW::PHASE>, nullptr},
     {VIEW::REAL, "real", true, COLORMAP::DIVERGING, POOLING::FARTHEST, FROM_PICTURE | FROM_ANALYSIS,
      MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::REAL>, nullptr,
-     spectrumPartData<SPECTRUM_VIEW::REAL>},
+     spectrumPartData<SPECTRUM_VIEW::REAL>, nullptr},
     {VIEW::IMAGINARY, "imaginary", true, COLORMAP::DIVERGING, POOLING::FARTHEST,
      FROM_PICTURE | FROM_ANALYSIS, MODEL_PART::NONE, spectrumPart<SPECTRUM_VIEW::IMAGINARY>,
-     nullptr, spectrumPartData<SPECTRUM_VIEW::IMAGINARY>},
+     nullptr, spectrumPartData<SPECTRUM_VIEW::IMAGINARY>, nullptr},
     {VIEW::MASK, "mask", true, COLORMAP::GREY, POOLING::LARGEST, FROM_FILTER, MODEL_PART::WEIGHTS,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
        weightsView(m.mask(), m.filterWeights(), out, range);
@@ -100,7 +113,8 @@ const VIEW_INFO kViews[] = {
      nullptr,
      [](const MODEL& m, bool top, FIELD_2D& out) {
        weightsData(m.mask(), m.filterWeights(), top, out);
-     }},
+     },
+     nullptr},
     {VIEW::WEIGHTED, "weighted", true, COLORMAP::VIRIDIS, POOLING::LARGEST,
      FROM_PICTURE | FROM_FILTER, MODEL_PART::WEIGHTS,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
@@ -109,14 +123,16 @@ const VIEW_INFO kViews[] = {
      nullptr,
      [](const MODEL& m, bool top, FIELD_2D& out) {
        weightedSpectrumData(m.spectrum(), m.mask(), m.filterWeights(), top, out);
-     }},
+     },
+     nullptr},
     // frames by bins: small beside the field
     {VIEW::SPECTROGRAM, "spectrogram", true, COLORMAP::VIRIDIS, POOLING::LARGEST,
      FROM_ANALYSIS | FROM_FRAMES, MODEL_PART::NONE,
      [](const MODEL& m, FIELD_2D& out, VIEW_RANGE& range) {
        spectrogramView(m.spectrogram(), m.frame(), out, range);
      },
-     nullptr, [](const MODEL& m, bool, FIELD_2D& out) { spectrogramData(m.spectrogram(), out); }},
+     nullptr, [](const MODEL& m, bool, FIELD_2D& out) { spectrogramData(m.spectrogram(), out); },
+     nullptr},
 };
 const int kViewCount = sizeof(kViews) / sizeof(kViews[0]);
 
@@ -222,6 +238,11 @@ bool computeViewLevel(const EXPLORER_MODEL& model, VIEW view, int level, FIELD_2
 
 void computeViewData(const EXPLORER_MODEL& model, VIEW view, bool firstRowAtTop, FIELD_2D& out) {
   viewInfo(view).computeData(model, firstRowAtTop, out);
+}
+
+bool computeViewRows(const EXPLORER_MODEL& model, VIEW view, int y0, int y1, FIELD_2D& rows) {
+  const VIEW_INFO& info = viewInfo(view);
+  return info.computeRows != nullptr && info.computeRows(model, y0, y1, rows);
 }
 
 long long partBytesPerCell(MODEL_PART part) {

@@ -51,6 +51,12 @@ struct VIEW_INFO {
   // Its values for a data file whose first row is the top of the picture
   // or the bottom (VIEW_DATA.h).
   void (*computeData)(const EXPLORER_MODEL& model, bool firstRowAtTop, FIELD_2D& out);
+  // Rows [y0, y1) of the view as compute makes them, into `rows` (the
+  // field's width by y1 - y0), for a view whose other cells stay as they
+  // were when those rows of the picture change (a stroke); false, with
+  // nothing made, when they may not (a raw field's range may move). Null
+  // for the views a stroke changes everywhere.
+  bool (*computeRows)(const EXPLORER_MODEL& model, int y0, int y1, FIELD_2D& rows);
 };
 
 // Every view, space side first.
@@ -80,6 +86,8 @@ void computeView(const EXPLORER_MODEL& model, VIEW view, FIELD_2D& out, VIEW_RAN
 bool computeViewLevel(const EXPLORER_MODEL& model, VIEW view, int level, FIELD_2D& out,
                       VIEW_RANGE& range);
 void computeViewData(const EXPLORER_MODEL& model, VIEW view, bool firstRowAtTop, FIELD_2D& out);
+// False, with nothing made, for a view without rows of its own (computeRows).
+bool computeViewRows(const EXPLORER_MODEL& model, VIEW view, int y0, int y1, FIELD_2D& rows);
 
 // The bytes a cell a part costs while it is held (peak resident sizes
 // measured at 4096^2 and 8192^2, rounded up).

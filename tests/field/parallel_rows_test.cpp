@@ -4,7 +4,9 @@
 // the chunk it should be; runWorkers calls each thread's work once, on no
 // more threads than asked; the workers start only when a pass splits. Passes called from several
 // threads at once, from inside a band and in a forked child all finish, each row once; a work that
-// throws on the calling thread leaves the pool as it was.
+// throws on the calling thread leaves the pool as it was. Passes back to back on a pool of many
+// more threads than cores, whose workers often wake after their pass is over, never run a band
+// twice, lose one, or run an ended pass's work.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,6 +267,26 @@ TEST(ParallelRows, AWorkThatThrowsOnTheCallerLeavesThePoolUsable) {
                  std::runtime_error);
     expectEveryRowOnce(pool, 300);
     expectEveryRowOnce(pool, 300, 5);
+  }
+}
+
+TEST(ParallelRows, PassesBackToBackOnABusyPoolRunEachBandOnce) {
+  PARALLEL_ROWS pool(64);
+  for (int pass = 0; pass < 400; pass++) {
+    const int rows = 130 + pass % 7;
+    // each pass has its own counts: a late worker running an ended pass's
+    // band would write into counts that are gone (the sanitizer build) or
+    // miscount the next pass's
+    std::vector<std::atomic<int>> visits(rows);
+    const auto band = [&](int first, int end) {
+      for (int row = first; row < end; row++) visits[row]++;
+    };
+    if (pass % 2 == 0) {
+      pool.run(rows, band);
+    } else {
+      pool.runChunks(rows, 3, band);
+    }
+    for (int row = 0; row < rows; row++) ASSERT_EQ(visits[row].load(), 1) << "pass " << pass;
   }
 }
 

@@ -3,8 +3,9 @@
 // odd, even and lopsided sizes: half spectra narrower than a block of
 // columns, exact blocks, a narrower last block, one row, one column, and
 // sizes whose rows or column blocks are spread over the threads; the double
-// input too, and the inverse giving the field back; and the transform begun
-// from rows given as they are read.
+// input too, and the inverse giving the field back; the transform begun
+// from rows given as they are read; and a field edited in a few rows,
+// transformed again from those rows alone.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -142,6 +143,82 @@ TEST_P(RealFftTest, RowsGivenWhileReadGiveTheForwardSpectrum) {
   none.startRows(c.size.x, c.size.y);
   none.finishRows(f);
   expectSameHalf(none, expected, "no rows given");
+}
+
+// The rows [first, end) of f changed (another field's cells in them).
+FIELD_2D editedRows(const FIELD_2D& f, int first, int end, unsigned seed) {
+  const FIELD_2D other = lopsidedField(f.xRes(), f.yRes(), seed);
+  FIELD_2D g = f;
+  for (int y = first; y < end; y++)
+    for (int x = 0; x < f.xRes(); x++) g(x, y) = other(x, y);
+  return g;
+}
+
+// Edits of a few rows, each transformed again from its rows alone: the very
+// spectrum of the split path's whole transform, whichever path the size
+// takes otherwise. Rows at both ends, in the middle, more than a thread's
+// chunk of them, none; and after a transform of another kind, or of another
+// size, the rows named are not trusted (all of them are done again).
+TEST_P(RealFftTest, AFieldEditedInAFewRowsGivesTheWholeTransform) {
+  const TRANSFORM_CASE c = GetParam();
+  const int h = c.size.y;
+  PATH_CHOICE path(c.split);
+  const auto splitForward = [](const FIELD_2D& f) {
+    PATH_CHOICE split(true);
+    REAL_FFT fresh;
+    fresh.forward(f);
+    return std::vector<REAL_FFT::COMPLEX>(fresh.half(), fresh.half() + fresh.halfCells());
+  };
+  const auto expectSplitSpectrum = [&](const REAL_FFT& got, const FIELD_2D& f, const char* what) {
+    const std::vector<REAL_FFT::COMPLEX> expected = splitForward(f);
+    ASSERT_EQ(got.halfCells(), static_cast<long long>(expected.size())) << what;
+    for (long long i = 0; i < got.halfCells(); i++)
+      ASSERT_EQ(got.half()[i], expected[static_cast<size_t>(i)]) << what << ": element " << i;
+  };
+  FIELD_2D f = lopsidedField(c.size.x, h, 8);
+  REAL_FFT edited;
+  edited.forwardEdited(f, 0, 0);  // nothing kept yet: the whole field
+  expectSplitSpectrum(edited, f, "first transform");
+  expectNaiveSpectrum(edited, f);
+  const struct {
+    int first, end;
+  } edits[] = {{0, 1}, {h - 1, h},    {h / 2, h / 2 + 1}, {1, std::min(h, 20)},
+               {0, h}, {h / 3, h / 3}};
+  unsigned seed = 20;
+  for (const auto& e : edits) {
+    f = editedRows(f, e.first, e.end, seed++);
+    edited.forwardEdited(f, e.first, e.end);
+    expectSplitSpectrum(edited, f, "edited rows");
+  }
+  expectNaiveSpectrum(edited, f);
+
+  // transforms of another kind in between: the rows kept are not the field's
+  const FIELD_2D other = lopsidedField(c.size.x, h, 40);
+  std::vector<double> otherCells(other.data(), other.data() + other.totalCells());
+  for (int kind = 0; kind < 3; kind++) {
+    if (kind == 0) {
+      edited.forward(other);
+    } else if (kind == 1) {
+      edited.forward(otherCells.data(), c.size.x, h);
+    } else {
+      edited.startRows(c.size.x, h);
+      edited.finishRows(other);
+    }
+    // differs from the last transform's field in row 0 alone, from the last
+    // edited one everywhere
+    const FIELD_2D g = editedRows(other, 0, 1, seed++);
+    edited.forwardEdited(g, 0, 1);
+    expectSplitSpectrum(edited, g, "after a transform of another kind");
+  }
+  // another size in between
+  REAL_FFT sizes;
+  sizes.forwardEdited(f, 0, h);
+  const FIELD_2D wider = lopsidedField(c.size.x + 1, h, 41);
+  sizes.forwardEdited(wider, 0, 1);
+  expectSplitSpectrum(sizes, wider, "another size");
+  f = editedRows(f, 0, 1, seed++);
+  sizes.forwardEdited(f, 0, 1);
+  expectSplitSpectrum(sizes, f, "back to the first size");
 }
 
 std::vector<TRANSFORM_CASE> cases() {

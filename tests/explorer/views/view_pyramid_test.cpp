@@ -2,9 +2,10 @@
 // pooling of the one below (NaN skipped), a level's cell the mean, largest
 // or farthest value of the whole block of level-0 cells under it, on odd and
 // lopsided sizes; an edit pooled again over its box only gives what a fresh
-// build gives; a coarse level made from bands of rows, without level 0, is
-// the very level a whole build pools, and a pyramid started from it has
-// the same levels above; and the level chosen for a zoom.
+// build gives, found by comparison or given as rows; a coarse level made
+// from bands of rows, without level 0, is the very level a whole build
+// pools, and a pyramid started from it has the same levels above, started
+// again at that level without new levels; and the level chosen for a zoom.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -187,6 +188,43 @@ TEST(ViewPyramid, AnEditPooledOverItsBoxGivesWhatAFreshBuildGives) {
   }
 }
 
+// Edits given as their rows (a band wider than the edit, junk in it outside
+// the edit's box, which must stay out of level 0): the pyramid of the
+// edited field, and the box returned is the edit's.
+TEST(ViewPyramid, AnEditGivenAsItsRowsGivesWhatAFreshBuildGives) {
+  for (POOLING pooling : kPoolings) {
+    FIELD_2D f = randomField(37, 23, 4, 0.1);
+    VIEW_PYRAMID pyramid = built(f, pooling);
+    // a cell, the top right corner, the bottom left, a block, whole rows
+    const CELL_BOX edits[] = {
+        {5, 7, 6, 8}, {30, 20, 37, 23}, {0, 0, 4, 3}, {12, 9, 19, 15}, {0, 10, 37, 12}};
+    for (const CELL_BOX& edit : edits) {
+      for (int y = edit.y0; y < edit.y1; y++)
+        for (int x = edit.x0; x < edit.x1; x++) f(x, y) = (x * 5 + y) % 4 == 0 ? kNaN : 0.02f * y;
+      const int y0 = std::max(0, edit.y0 - 2);
+      const int y1 = std::min(f.yRes(), edit.y1 + 1);
+      FIELD_2D rows(f.xRes(), y1 - y0);
+      for (int y = y0; y < y1; y++)
+        for (int x = 0; x < f.xRes(); x++) {
+          const bool inside = edit.x0 <= x && x < edit.x1 && edit.y0 <= y && y < edit.y1;
+          rows(x, y - y0) = inside ? f(x, y) : 7.0f;
+        }
+      const CELL_BOX changed = pyramid.replaceRows(rows, y0, edit);
+      EXPECT_EQ(changed.x0, edit.x0);
+      EXPECT_EQ(changed.x1, edit.x1);
+      EXPECT_EQ(changed.y0, edit.y0);
+      EXPECT_EQ(changed.y1, edit.y1);
+      const VIEW_PYRAMID fresh = built(f, pooling);
+      ASSERT_EQ(pyramid.levels(), fresh.levels());
+      for (int l = 0; l < fresh.levels(); l++)
+        for (int i = 0; i < fresh.level(l).totalCells(); i++)
+          ASSERT_TRUE(same(pyramid.level(l)[i], fresh.level(l)[i], 0))
+              << "level " << l << " cell " << i << " after the edit at " << edit.x0 << ", "
+              << edit.y0;
+    }
+  }
+}
+
 // The rows of f a band asks for, counting the calls and the rows given.
 struct ROWS_FROM {
   const FIELD_2D& f;
@@ -258,6 +296,42 @@ TEST(ViewPyramid, APyramidStartedAtACoarseLevelIsMadeWholeByTheNextReplace) {
     for (int l = 0; l < whole.levels(); l++)
       for (int i = 0; i < whole.level(l).totalCells(); i++)
         ASSERT_TRUE(same(pyramid.level(l)[i], whole.level(l)[i], 0)) << "level " << l;
+  }
+}
+
+// Started again at the same level with new values: the level it replaces
+// comes back to be filled next time, and the levels are those of a whole
+// build of the new values; started at another level, nothing comes back.
+TEST(ViewPyramid, APyramidStartedAgainAtItsLevelGivesTheOldLevelBack) {
+  for (POOLING pooling : kPoolings) {
+    const FIELD_2D f = randomField(45, 19, 6, 0.1);
+    const FIELD_2D g = randomField(45, 19, 7, 0.2);
+    const int first = 1;
+    VIEW_PYRAMID pyramid;
+    FIELD_2D coarse;
+    ROWS_FROM fromF{f, {}};
+    pooledLevel(f.xRes(), f.yRes(), first, pooling, fromF.rows(), coarse);
+    const FIELD_2D levelOfF = coarse;
+    pyramid.startAt(coarse, first, f.xRes(), f.yRes(), pooling);
+    ROWS_FROM fromG{g, {}};
+    pooledLevel(g.xRes(), g.yRes(), first, pooling, fromG.rows(), coarse);
+    const CELL_BOX changed = pyramid.startAt(coarse, first, g.xRes(), g.yRes(), pooling);
+    EXPECT_EQ(changed.x1, 45);
+    EXPECT_EQ(changed.y1, 19);
+    ASSERT_EQ(coarse.totalCells(), levelOfF.totalCells()) << "the old level given back";
+    for (int i = 0; i < coarse.totalCells(); i++)
+      ASSERT_TRUE(same(coarse[i], levelOfF[i], 0)) << "cell " << i;
+    const VIEW_PYRAMID whole = built(g, pooling);
+    for (int l = first; l < whole.levels(); l++)
+      for (int i = 0; i < whole.level(l).totalCells(); i++)
+        ASSERT_TRUE(same(pyramid.level(l)[i], whole.level(l)[i], 0)) << "level " << l;
+    // another level: the pyramid is laid out anew
+    FIELD_2D coarser;
+    pooledLevel(g.xRes(), g.yRes(), first + 1, pooling, fromG.rows(), coarser);
+    pyramid.startAt(coarser, first + 1, g.xRes(), g.yRes(), pooling);
+    EXPECT_EQ(coarser.totalCells(), 0);
+    EXPECT_EQ(pyramid.finestMade(), first + 1);
+    EXPECT_EQ(pyramid.level(first).totalCells(), 0);
   }
 }
 
