@@ -173,7 +173,7 @@ compare_output "the find_package spectral consumer" "$work/cmake-spectral.txt" "
 # --- the pkg-config consumer -------------------------------------------------------
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 for module in fieldviewer-field fieldviewer-fft fieldviewer-movie fieldviewer-spectral \
-  fieldviewer-formats; do
+  fieldviewer-formats fieldviewer-spectral-mpi; do
   version=$(pkg-config --modversion "$module") || fail "pkg-config does not find $module"
   [ "$version" = "1.0.0" ] || fail "$module has version $version"
 done

@@ -18,11 +18,12 @@ installed_libdir() {
 # and none of the internal headers.
 check_installed_tree() {
   local prefix=$1 libdir=$2 path
-  for path in bin/fieldviewer bin/fieldviewer-wisdom share/fieldviewer/bunny.png \
-    share/man/man1/fieldviewer.1.gz share/man/man1/fieldviewer-wisdom.1.gz; do
+  for path in bin/fieldviewer bin/fieldviewer-wisdom bin/fieldspectrum share/fieldviewer/bunny.png \
+    share/man/man1/fieldviewer.1.gz share/man/man1/fieldviewer-wisdom.1.gz \
+    share/man/man1/fieldspectrum.1.gz; do
     [ -f "$prefix/$path" ] || fail "$path is not installed"
   done
-  for name in field fft movie spectral formats; do
+  for name in field fft movie spectral formats spectral-mpi; do
     local library="$libdir/libfieldviewer-$name.so"
     [ -f "$library.1.0.0" ] || fail "$library.1.0.0 is not installed"
     [ "$(readlink "$library.1")" = "libfieldviewer-$name.so.1.0.0" ] || fail "$library.1 is not a link"
@@ -43,7 +44,8 @@ check_installed_tree() {
     PARALLEL_ROWS.h PASS_MASK.h PERIODIC_SMOOTH.h PNG_WRITER.h QUICKTIME_MOVIE.h RADIAL_PROFILE.h
     RAW_FIELD_WRITER.h REAL_FFT.h SCIENTIFIC_FORMATS.h VEC3F.h
     FIELD_3D.h VECTOR_FIELD.h PERIODIC_SMOOTH_3D.h REAL_FFT_3D.h SHELL_PROFILE.h VECTOR_CALCULUS.h
-    VECTOR_SPECTRUM.h VOLUME_ANALYSIS.h VOLUME_FILTER.h VOLUME_FREQUENCY.h VOLUME_WINDOW.h"
+    VECTOR_SPECTRUM.h VOLUME_ANALYSIS.h VOLUME_FILTER.h VOLUME_FREQUENCY.h VOLUME_WINDOW.h
+    VOLUME_FILE.h MPI_AGREEMENT.h MPI_SHELL_PROFILER.h"
   expected=$(for name in $expected; do echo "./fieldviewer/$name"; done | sort | tr '\n' ' ')
   [ "$headers" = "$expected" ] ||
     fail "installed headers are: $headers"
