@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -261,18 +260,7 @@ bool writeResults(const RUN& run, const std::vector<FRAME_BINS>& results, std::s
   }
   OUTPUT_BATCH batch;
   for (const auto& file : files) {
-    const std::string& text = file.second;
-    const bool added = batch.add(
-        file.first,
-        [&](FILE* stream, std::string& reason) {
-          if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-            reason = "the file could not be written whole";
-            return false;
-          }
-          return true;
-        },
-        error);
-    if (!added) {
+    if (!batch.addText(file.first, file.second, error)) {
       return false;
     }
   }
