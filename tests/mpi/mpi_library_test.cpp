@@ -64,42 +64,69 @@ std::vector<SIZE_CASE> sizeCases() {
           {9, 6, 1, unit},   {1, 6, 5, unit},  {12, 10, 9, odd}, {6, 7, 11, odd}};
 }
 
-void expectSameBins(const std::vector<PROFILE_BIN>& got, const std::vector<PROFILE_BIN>& want,
-                    const std::string& where) {
+// The same shells, cells, radii and periods, and values that match(got,
+// want) finds equal to rounding.
+template <typename BIN, typename MATCH>
+void expectSameBins(const std::vector<BIN>& got, const std::vector<BIN>& want,
+                    const std::string& where, const MATCH& match) {
   ASSERT_EQ(got.size(), want.size()) << where;
   for (size_t i = 0; i < want.size(); i++) {
-    const PROFILE_BIN& g = got[i];
-    const PROFILE_BIN& w = want[i];
-    EXPECT_EQ(g.bin, w.bin) << where << " bin " << i;
-    EXPECT_EQ(g.cells, w.cells) << where << " bin " << w.bin;
-    EXPECT_EQ(g.radius, w.radius) << where << " bin " << w.bin;
-    EXPECT_EQ(g.period, w.period) << where << " bin " << w.bin;
-    EXPECT_NEAR(g.meanPower, w.meanPower, 1e-12 * std::fabs(w.meanPower)) << where << " " << w.bin;
-    EXPECT_EQ(g.hasAnisotropy, w.hasAnisotropy) << where << " bin " << w.bin;
-    if (w.hasAnisotropy && g.hasAnisotropy) {
-      EXPECT_NEAR(g.anisotropyDb, w.anisotropyDb, 1e-8) << where << " bin " << w.bin;
-    }
+    const std::string bin = where + " bin " + std::to_string(want[i].bin);
+    EXPECT_EQ(got[i].bin, want[i].bin) << bin;
+    EXPECT_EQ(got[i].cells, want[i].cells) << bin;
+    EXPECT_EQ(got[i].radius, want[i].radius) << bin;
+    EXPECT_EQ(got[i].period, want[i].period) << bin;
+    match(got[i], want[i], bin);
   }
+}
+
+void expectSameBins(const std::vector<PROFILE_BIN>& got, const std::vector<PROFILE_BIN>& want,
+                    const std::string& where) {
+  expectSameBins(got, want, where,
+                 [](const PROFILE_BIN& g, const PROFILE_BIN& w, const std::string& bin) {
+                   EXPECT_NEAR(g.meanPower, w.meanPower, 1e-12 * std::fabs(w.meanPower)) << bin;
+                   EXPECT_EQ(g.hasAnisotropy, w.hasAnisotropy) << bin;
+                   if (w.hasAnisotropy && g.hasAnisotropy) {
+                     EXPECT_NEAR(g.anisotropyDb, w.anisotropyDb, 1e-8) << bin;
+                   }
+                 });
 }
 
 void expectSameBins(const std::vector<ENERGY_BIN>& got, const std::vector<ENERGY_BIN>& want,
                     const std::string& where) {
-  ASSERT_EQ(got.size(), want.size()) << where;
   double total = 0;
   for (const ENERGY_BIN& w : want) {
     total += w.energy;
   }
-  for (size_t i = 0; i < want.size(); i++) {
-    const ENERGY_BIN& g = got[i];
-    const ENERGY_BIN& w = want[i];
-    EXPECT_EQ(g.bin, w.bin) << where << " bin " << i;
-    EXPECT_EQ(g.cells, w.cells) << where << " bin " << w.bin;
-    EXPECT_EQ(g.radius, w.radius) << where << " bin " << w.bin;
-    EXPECT_NEAR(g.energy, w.energy, 1e-12 * total) << where << " bin " << w.bin;
-    EXPECT_NEAR(g.solenoidal, w.solenoidal, 1e-12 * total) << where << " bin " << w.bin;
-    EXPECT_NEAR(g.compressive, w.compressive, 1e-12 * total) << where << " bin " << w.bin;
-  }
+  expectSameBins(got, want, where,
+                 [total](const ENERGY_BIN& g, const ENERGY_BIN& w, const std::string& bin) {
+                   EXPECT_NEAR(g.energy, w.energy, 1e-12 * total) << bin;
+                   EXPECT_NEAR(g.solenoidal, w.solenoidal, 1e-12 * total) << bin;
+                   EXPECT_NEAR(g.compressive, w.compressive, 1e-12 * total) << bin;
+                 });
 }
+
+// The bins of every call, kept until all the collective calls of a test are
+// made; then rank 0's must be the one machine's, and the others get none.
+template <typename BIN>
+struct CALLS {
+  std::vector<std::vector<BIN>> got, want;
+  std::vector<std::string> names;
+  void add(const std::vector<BIN>& g, const std::vector<BIN>& w, const std::string& name) {
+    got.push_back(g);
+    want.push_back(w);
+    names.push_back(name);
+  }
+  void check() const {
+    for (size_t i = 0; i < got.size(); i++) {
+      if (rankOf() == 0) {
+        expectSameBins(got[i], want[i], names[i]);
+      } else {
+        EXPECT_TRUE(got[i].empty()) << names[i] << ": only rank 0 gets the bins";
+      }
+    }
+  }
+};
 
 std::string nameOf(const SIZE_CASE& c) {
   return std::to_string(c.w) + " x " + std::to_string(c.h) + " x " + std::to_string(c.d) +
@@ -129,8 +156,7 @@ TEST(MpiShellProfiler, SlabsCoverTheVolumeInRankOrder) {
 
 TEST(MpiShellProfiler, ProfileEqualsTheOneMachineShellProfile) {
   MPI_SHELL_PROFILER profiler(MPI_COMM_WORLD);
-  std::vector<std::vector<PROFILE_BIN>> got, want;
-  std::vector<std::string> names;
+  CALLS<PROFILE_BIN> calls;
   unsigned seed = 1;
   for (const SIZE_CASE& c : sizeCases()) {
     // twice at each size, with other cells: the plan and the shells'
@@ -144,24 +170,15 @@ TEST(MpiShellProfiler, ProfileEqualsTheOneMachineShellProfile) {
       EXPECT_TRUE(ok) << error;
       REAL_FFT_3D spectrum;
       spectrum.forward(volume);
-      got.push_back(bins);
-      want.push_back(shellProfile(spectrum, c.cell));
-      names.push_back(nameOf(c) + " call " + std::to_string(call));
+      calls.add(bins, shellProfile(spectrum, c.cell), nameOf(c) + " call " + std::to_string(call));
     }
   }
-  for (size_t i = 0; i < got.size(); i++) {
-    if (rankOf() == 0) {
-      expectSameBins(got[i], want[i], names[i]);
-    } else {
-      EXPECT_TRUE(got[i].empty()) << names[i] << ": only rank 0 gets the bins";
-    }
-  }
+  calls.check();
 }
 
 TEST(MpiShellProfiler, EnergySpectrumEqualsTheOneMachineOne) {
   MPI_SHELL_PROFILER profiler(MPI_COMM_WORLD);
-  std::vector<std::vector<ENERGY_BIN>> got, want;
-  std::vector<std::string> names;
+  CALLS<ENERGY_BIN> calls;
   unsigned seed = 100;
   for (const SIZE_CASE& c : sizeCases()) {
     FIELD_3D u = volume_reference::lopsidedVolume(c.w, c.h, c.d, seed++);
@@ -185,17 +202,9 @@ TEST(MpiShellProfiler, EnergySpectrumEqualsTheOneMachineOne) {
     EXPECT_TRUE(ok) << error;
     VECTOR_SPECTRUM spectrum;
     spectrum.forward(VECTOR_FIELD(u, v, w), c.cell);
-    got.push_back(bins);
-    want.push_back(energySpectrum(spectrum));
-    names.push_back(nameOf(c));
+    calls.add(bins, energySpectrum(spectrum), nameOf(c));
   }
-  for (size_t i = 0; i < got.size(); i++) {
-    if (rankOf() == 0) {
-      expectSameBins(got[i], want[i], names[i]);
-    } else {
-      EXPECT_TRUE(got[i].empty()) << names[i];
-    }
-  }
+  calls.check();
 }
 
 // A call every rank makes, the last rank with its own arguments.
