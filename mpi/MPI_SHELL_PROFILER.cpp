@@ -174,6 +174,15 @@ bool MPI_SHELL_PROFILER::transform(const std::vector<const FIELD_3D*>& slabs, in
     _plan->plan =
         fftw_mpi_plan_dft_r2c_3d(zRes, yRes, xRes, first, reinterpret_cast<fftw_complex*>(first),
                                  _comm, FFTW_ESTIMATE | FFTW_MPI_TRANSPOSED_OUT);
+    const bool planned = _plan->plan != nullptr;
+    if (!planned) {
+      error =
+          "FFTW could not plan the MPI transform of a " + sizeText(xRes, yRes, zRes) + " volume";
+    }
+    if (!agreeOnSuccess(_comm, planned, error)) {
+      _plan.reset();
+      return false;
+    }
   }
   // the cells into the padded rows of 2 (W / 2 + 1) doubles, then in place
   const size_t padded = 2 * static_cast<size_t>(xRes / 2 + 1);

@@ -144,7 +144,8 @@ needs --volume; no other format holds 4-D datasets here.
   --volume                   a 3-D dataset is a volume (default: frames)
   --frame K                  frame K alone (with --volume: volume K of a
                              stack of volumes), from 0
-  --threads N                FFTW's threads a rank (default 1: a rank a core)
+  --threads N                FFTW's threads a rank for a volume (default 1:
+                             a rank a core; 2-D frames take every core)
 
 Several frames (or volumes) go into one CSV with a first column frame, or
 into a file each when OUT holds a %d (%04d, ...), numbered from 0. Files are
