@@ -57,14 +57,15 @@ check_installed_tree() {
   fi
 }
 
-# extract_library_example PAGE OUT N: the Nth C++ block of the "Use the
-# libraries" section of PAGE (docs/install.md), so that the examples a reader
-# copies are the ones tested
+# extract_library_example PAGE OUT N [SECTION]: the Nth C++ block of the
+# section SECTION ("Use the libraries" by default) of PAGE (docs/install.md,
+# docs/mpi.md), so that the examples a reader copies are the ones tested
 extract_library_example() {
-  awk -v wanted="$3" '/^## Use the libraries/ { section = 1; next }
+  local section=${4:-Use the libraries}
+  awk -v wanted="$3" -v heading="## $section" '$0 == heading { section = 1; next }
        /^## / { section = 0 }
        section && /^```cpp/ { seen++; block = seen == wanted; next }
        block && /^```/ { exit }
        block { print }' "$1" >"$2"
-  [ -s "$2" ] || fail "no \`\`\`cpp block number $3 in the \"Use the libraries\" section of $1"
+  [ -s "$2" ] || fail "no \`\`\`cpp block number $3 in the \"$section\" section of $1"
 }
