@@ -143,11 +143,14 @@ bool MPI_SHELL_PROFILER::transform(const std::vector<const FIELD_3D*>& slabs, in
                             ? empty || s->zRes() == 0
                             : s->xRes() == xRes && s->yRes() == yRes && s->zRes() == split.depth;
       if (!fits) {
+        const std::string share =
+            split.depth == 0 ? std::string("no plane")
+                             : "planes " + std::to_string(split.z0) + " to " +
+                                   std::to_string(split.z0 + split.depth - 1) + ", " +
+                                   sizeText(xRes, yRes, static_cast<int>(split.depth)) + " cells";
         error = "rank " + std::to_string(_rank) + " holds a slab of " +
                 sizeText(s->xRes(), s->yRes(), s->zRes()) + " cells, but its share of the " +
-                sizeText(xRes, yRes, zRes) + " volume is planes " + std::to_string(split.z0) +
-                " to " + std::to_string(split.z0 + split.depth - 1) + ", " +
-                sizeText(xRes, yRes, static_cast<int>(split.depth)) + " cells";
+                sizeText(xRes, yRes, zRes) + " volume is " + share;
         ok = false;
         break;
       }

@@ -216,7 +216,8 @@ bool volumeResults(const RUN& run, const VOLUME_FILE_LAYOUT& layout,
   for (int t : volumes) {
     std::vector<FIELD_3D> slabs(components);
     bool ok = true;
-    for (size_t i = 0; ok && i < components; i++) {
+    // a rank FFTW gives no plane reads nothing
+    for (size_t i = 0; ok && slab.depth > 0 && i < components; i++) {
       VOLUME_READ_OPTIONS read;
       read.volume = t;
       read.bytesPerCell = kSlabBytesPerCell * static_cast<long long>(components);
