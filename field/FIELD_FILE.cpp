@@ -258,8 +258,10 @@ bool FIELD_FORMAT::describe(const FIELD_FILE_REQUEST& request, FIELD_FILE_LAYOUT
   return true;
 }
 
-bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, std::string& error) {
+bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, std::string& error,
+                       const FIELD_READ_OPTIONS& options) {
   OPEN_REQUEST open;
+  open.request.volumeStacks = options.volumeStacks;
   std::string reason;
   std::string noneOfThem;
   const FIELD_FORMAT* format = nullptr;
@@ -280,6 +282,7 @@ bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& 
   open.request.bytesPerCell = options.bytesPerCell;
   open.request.frame = options.frame;
   open.request.rowsObserver = options.rowsObserver;
+  open.request.volumeStacks = options.volumeStacks;
   std::string reason;
   bool ok = open.open(fileName, reason);
   if (ok) {

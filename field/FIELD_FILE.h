@@ -41,6 +41,10 @@ struct FIELD_FILE_INFO {
   bool missingCounted = false;
   // Frames the file holds: 1 for a field, T for a stack (T, H, W) of them.
   int frames = 1;
+  // Read with FIELD_READ_OPTIONS::volumeStacks, a stack of T volumes of D
+  // planes each (a 4-D array (T, D, H, W)) gives D here and frames T * D,
+  // plane z of volume t being frame t * D + z; 0 for any other file.
+  int volumeDepth = 0;
   // The levels of a multiscale image (an OME-Zarr's datasets), finest
   // first, each the part that FILE:PART names; empty for a single level.
   std::vector<std::string> levels;
@@ -80,6 +84,11 @@ struct FIELD_READ_OPTIONS {
   int frame = 0;
   // Shown the rows as they are read, where the format reads in bands.
   FIELD_ROWS_OBSERVER* rowsObserver = nullptr;
+  // Whether a 4-D array (T, D, H, W) is read, as the T * D planes of a stack
+  // of volumes (FIELD_FILE_INFO::volumeDepth), rather than refused. Only a
+  // NumPy array (a .npy, a .npz member) can be: the other formats address
+  // frames of 3-D datasets alone. VOLUME_FILE.h reads such stacks.
+  bool volumeStacks = false;
 };
 
 // A file's layout without its cells: the size of a frame and how many.
@@ -98,8 +107,9 @@ bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& 
 
 // Says what `fileName` holds, reading as little of it as its format allows
 // (a header; formats that cannot tell without reading read the file); the
-// message as readFieldFile's.
-bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, std::string& error);
+// message as readFieldFile's. Of the options, only volumeStacks counts.
+bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, std::string& error,
+                       const FIELD_READ_OPTIONS& options = FIELD_READ_OPTIONS());
 
 // Reads a PNG and nothing else, as readFieldFile reads one. With expectedX
 // and expectedY >= 0, a picture of another size is refused before its pixels

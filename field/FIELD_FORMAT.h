@@ -22,6 +22,7 @@ struct FIELD_FILE_REQUEST {
   long long bytesPerCell = 8;
   int frame = 0;                                // the frame of a stack to read
   FIELD_ROWS_OBSERVER* rowsObserver = nullptr;  // see FIELD_READ_OPTIONS
+  bool volumeStacks = false;                    // see FIELD_READ_OPTIONS
 };
 
 class FIELD_FORMAT {

@@ -132,6 +132,19 @@ bool OUTPUT_BATCH::add(const std::string& target, const FILE_WRITER& writer, std
   return true;
 }
 
+bool OUTPUT_BATCH::addText(const std::string& target, const std::string& text, std::string& error) {
+  return add(
+      target,
+      [&](FILE* file, std::string& reason) {
+        if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+          reason = "the file could not be written whole";
+          return false;
+        }
+        return true;
+      },
+      error);
+}
+
 bool OUTPUT_BATCH::commit(std::string& error) {
   for (size_t i = 0; i < _staged.size(); i++) {
     if (std::rename(_staged[i].temporary.c_str(), _staged[i].target.c_str()) != 0) {

@@ -36,6 +36,8 @@ class OUTPUT_BATCH {
   // Writes the content for `target` beside it; false with a message naming
   // the target when it cannot be written.
   bool add(const std::string& target, const FILE_WRITER& writer, std::string& error);
+  // The same for a file that holds `text`.
+  bool addText(const std::string& target, const std::string& text, std::string& error);
   // Renames every written file onto its target.
   bool commit(std::string& error);
 

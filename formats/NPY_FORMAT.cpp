@@ -269,22 +269,38 @@ bool readHeader(const FIELD_FILE_REQUEST& request, NPY_HEADER& header, std::stri
   return parseDictionary(text, header, reason);
 }
 
-bool checkShape(const std::vector<long long>& shape, std::string& reason) {
-  if (shape.size() == 2 || shape.size() == 3)
+bool checkShape(const std::vector<long long>& shape, bool volumeStacks, std::string& reason) {
+  if (shape.size() == 2 || shape.size() == 3 || (volumeStacks && shape.size() == 4))
     return true;
   reason = "it holds a " + std::to_string(shape.size()) + "-D array of shape " + shapeText(shape) +
            ": only a 2-D array (H, W) or a 3-D stack of frames (T, H, W) is read";
   return false;
 }
 
-// The array as a stack: a 2-D array (H, W) is one frame.
+// The array as a stack: a 2-D array (H, W) is one frame, a stack of
+// volumes (T, D, H, W) T * D frames, plane z of volume t frame t * D + z.
 struct NPY_STACK {
   long long frames = 1, height = 0, width = 0;
+  long long volumes = 1, depth = 0;  // T and D of a 4-D array
+  bool tooManyFrames = false;        // T * D past what a count holds
   explicit NPY_STACK(const std::vector<long long>& shape) {
     const size_t first = shape.size() - 2;
     frames = shape.size() == 3 ? shape[0] : 1;
+    if (shape.size() == 4) {
+      volumes = shape[0];
+      depth = shape[1];
+      const unsigned __int128 planes = static_cast<unsigned __int128>(volumes) * depth;
+      tooManyFrames = planes > static_cast<unsigned __int128>(INT64_MAX);
+      frames = tooManyFrames ? INT64_MAX : static_cast<long long>(planes);
+    }
     height = shape[first];
     width = shape[first + 1];
+  }
+  // Where frame f lies among the file's frames in `fortran` order: a 4-D
+  // array in Fortran order holds plane z of volume t at t + T * z of its
+  // (T * D, H, W) elements' order.
+  long long fileFrame(long long f, bool fortran) const {
+    return fortran && depth > 0 ? f % depth * volumes + f / depth : f;
   }
 };
 
@@ -299,7 +315,7 @@ bool checkStack(const NPY_HEADER& header, const NPY_STACK& stack, std::string& r
     reason = "its shape " + shapeText(header.shape) + " holds no frames";
     return false;
   }
-  if (stack.frames > INT32_MAX) {
+  if (stack.frames > INT32_MAX || stack.tooManyFrames) {
     reason = "its shape " + shapeText(header.shape) + " has more frames than the reader counts (" +
              std::to_string(INT32_MAX) + ")";
     return false;
@@ -532,6 +548,7 @@ bool readRowBands(int fd, long long start, const NPY_HEADER& header, FIELD_2D& c
 FIELD_FILE_INFO infoOf(const NPY_HEADER& header, const NPY_STACK& stack) {
   FIELD_FILE_INFO info = numpyArrayInfo(header.dtype, header.fortranOrder, stack.frames);
   info.format = "NumPy array";
+  info.volumeDepth = static_cast<int>(stack.depth);
   return info;
 }
 
@@ -585,7 +602,8 @@ class NPY_FORMAT : public FIELD_FORMAT {
                std::to_string(request.frame) + " is not one of them (frames count from 0)";
       return false;
     }
-    const FRAME_PLACE place = placeOf(header, stack, request.frame);
+    const FRAME_PLACE place =
+        placeOf(header, stack, stack.fileFrame(request.frame, header.fortranOrder));
     const long long following = request.length - header.dataOffset;
     const unsigned __int128 dataBytes = static_cast<unsigned __int128>(stack.frames) *
                                         static_cast<unsigned __int128>(stack.height) *
@@ -658,7 +676,8 @@ class NPY_FORMAT : public FIELD_FORMAT {
       reason = "names a part (" + request.part + ") of a NumPy array, which has none";
       return false;
     }
-    return readHeader(request, header, reason) && checkShape(header.shape, reason) &&
+    return readHeader(request, header, reason) &&
+           checkShape(header.shape, request.volumeStacks, reason) &&
            checkStack(header, NPY_STACK(header.shape), reason);
   }
 };

@@ -5,8 +5,10 @@
 // Fortran order; the values are kept as the file holds them. A stack's
 // frame is read alone (its bytes found from the header, the others never
 // read, so a stack larger than memory plays), and describe tells T, H, W from
-// the header. The file's first row is the top of the picture, the field's
-// last row. Anything else (another shape, another dtype, a header that
+// the header. Asked to (FIELD_READ_OPTIONS::volumeStacks), it reads a 4-D
+// array (T, D, H, W) as the T * D frames of a stack of volumes, frame
+// t * D + z, in either order. The file's first row is the top of the
+// picture, the field's last row. Anything else (another shape, another dtype, a header that
 // promises more than the file holds) is refused with what is wrong.
 #ifndef NPY_FORMAT_H
 #define NPY_FORMAT_H

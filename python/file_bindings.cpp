@@ -14,6 +14,7 @@
 #include "ARRAY_FIELDS.h"
 #include "BINDINGS.h"
 #include "FIELD_FILE.h"
+#include "FILE_ARRAY_ORDER.h"
 #include "LIBRARY_LOCK.h"
 #include "OUTPUT_FILES.h"
 #include "PNG_WRITER.h"
@@ -24,40 +25,6 @@
 namespace py = pybind11;
 
 namespace {
-
-// How the field read goes into the array. Data files come as their own
-// readers give them, the file's first row first (np.load, tifffile, which
-// leaves TIFF orientation tags alone, astropy, h5py, zarr); pictures and the
-// field library's raw field as the picture shows them, its top row first.
-struct ARRAY_ORDER {
-  bool flipRows = true;        // array row r is field row H - 1 - r
-  bool mirrorColumns = false;  // array column c is field column W - 1 - c
-};
-
-ARRAY_ORDER arrayOrderOf(const FIELD_FILE_INFO& info) {
-  ARRAY_ORDER order;
-  if (info.picture || info.format == "field file") {
-    return order;
-  }
-  const std::string bottom = "first row at the bottom";
-  order.flipRows = info.orientation.compare(0, bottom.size(), bottom) != 0;
-  order.mirrorColumns = info.orientation.find("first column at the right") != std::string::npos;
-  return order;
-}
-
-// The field's cells into a C-ordered (height, width) array in `order`.
-void copyInOrder(const FIELD_2D& field, const ARRAY_ORDER& order, float* out) {
-  const int width = field.xRes(), height = field.yRes();
-  for (int y = 0; y < height; y++) {
-    const float* row = field.data() + static_cast<long long>(y) * width;
-    float* target = out + static_cast<long long>(order.flipRows ? height - 1 - y : y) * width;
-    if (order.mirrorColumns) {
-      std::reverse_copy(row, row + width, target);
-    } else {
-      std::copy(row, row + width, target);
-    }
-  }
-}
 
 // One frame of the file into rows [row0, row0 + H) of a C-ordered array.
 bool readFrameInto(const std::string& fileName, int frame, int width, int height, float* target,
@@ -75,7 +42,7 @@ bool readFrameInto(const std::string& fileName, int frame, int width, int height
             ", not " + std::to_string(width) + " x " + std::to_string(height) + " as frame 0";
     return false;
   }
-  copyInOrder(loaded.cells, arrayOrderOf(loaded.info), target);
+  copyInFileOrder(loaded.cells, fileArrayOrderOf(loaded.info), target);
   return true;
 }
 

@@ -28,4 +28,20 @@
 std::vector<PROFILE_BIN> shellProfile(const REAL_FFT_3D& spectrum,
                                       const CELL_SIZE& cell = CELL_SIZE());
 
+// The parts of shellProfile, for a caller that sums the shells of a
+// spectrum held elsewhere (over the ranks of a parallel run,
+// MPI_SHELL_PROFILER):
+// adds the power |c|^2 * scale of a stored element c of weight `weight` into
+// its shell's two sums, the weighted powers and squared powers;
+inline void addShellPower(const REAL_FFT_3D::COMPLEX& c, double scale, double weight,
+                          double* shell) {
+  const double p = (c.real() * c.real() + c.imag() * c.imag()) * scale;
+  shell[0] += weight * p;
+  shell[1] += weight * p * p;
+}
+// and makes the bins of every shell b that holds a cell from its cells
+// (cells[b]) and its two sums (sums[2 b], sums[2 b + 1]).
+std::vector<PROFILE_BIN> shellBins(const VOLUME_FREQUENCIES& f, const std::vector<long long>& cells,
+                                   const std::vector<double>& sums);
+
 #endif

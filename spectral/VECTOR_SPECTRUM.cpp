@@ -24,19 +24,20 @@ void VECTOR_SPECTRUM::forward(const VECTOR_FIELD& u, const CELL_SIZE& cell) {
   }
   _cell = cell;
   _frequencies = VOLUME_FREQUENCIES(u.xRes(), u.yRes(), u.zRes(), cell);
-  const VOLUME_FREQUENCIES& f = _frequencies;
-  _waves[0].resize(static_cast<size_t>(f.halfWidth()));
-  for (int k = 0; k < f.halfWidth(); k++) {
-    _waves[0][static_cast<size_t>(k)] = kTwoPi * f.dfx(k);
+  for (int axis = 0; axis < 3; axis++) {
+    _waves[axis] = derivativeWaves(_frequencies, axis);
   }
-  _waves[1].resize(static_cast<size_t>(f.yRes()));
-  for (int l = 0; l < f.yRes(); l++) {
-    _waves[1][static_cast<size_t>(l)] = kTwoPi * f.dfy(l);
+}
+
+std::vector<double> derivativeWaves(const VOLUME_FREQUENCIES& f, int axis) {
+  assert(axis >= 0 && axis < 3);
+  const int count = axis == 0 ? f.halfWidth() : axis == 1 ? f.yRes() : f.zRes();
+  std::vector<double> out(static_cast<size_t>(count));
+  for (int k = 0; k < count; k++) {
+    const double d = axis == 0 ? f.dfx(k) : axis == 1 ? f.dfy(k) : f.dfz(k);
+    out[static_cast<size_t>(k)] = kTwoPi * d;
   }
-  _waves[2].resize(static_cast<size_t>(f.zRes()));
-  for (int m = 0; m < f.zRes(); m++) {
-    _waves[2][static_cast<size_t>(m)] = kTwoPi * f.dfz(m);
-  }
+  return out;
 }
 
 void VECTOR_SPECTRUM::inverse(const COMPLEX* half, double* out) {
@@ -64,45 +65,60 @@ std::vector<ENERGY_BIN> energySpectrum(const VECTOR_SPECTRUM& spectrum) {
     return out;
   }
   const VOLUME_FREQUENCIES& f = spectrum.frequencies();
-  const double m = static_cast<double>(spectrum.cells());
-  const double scale = 0.5 / (m * m);
+  const double scale = energyScale(spectrum.cells());
   const REAL_FFT_3D::COMPLEX* halves[3] = {};
   for (int a = 0; a < count; a++) {
     halves[a] = spectrum.component(a).half();
   }
-  // per shell: the energy, its solenoidal and its compressive part
   const SHELL_SUMS<3> sums =
       shellSums<3>(f, [&](long long index, int k, int l, int m, double weight, double* shell) {
-        VECTOR_SPECTRUM::COMPLEX u[3], compressive[3];
+        VECTOR_SPECTRUM::COMPLEX u[3];
         double k3[3];
         for (int a = 0; a < count; a++) {
           u[a] = halves[a][index];
         }
         spectrum.waveVector(k, l, m, k3);
-        compressivePart(u, k3, count, compressive);
-        double energy = 0, solenoidal = 0, along = 0;
-        for (int a = 0; a < count; a++) {
-          energy += std::norm(u[a]);
-          solenoidal += std::norm(u[a] - compressive[a]);
-          along += std::norm(compressive[a]);
-        }
-        shell[0] += weight * scale * energy;
-        shell[1] += weight * scale * solenoidal;
-        shell[2] += weight * scale * along;
+        addElementEnergy(u, k3, count, weight * scale, shell);
       });
+  return energyBins(f, sums.cells, sums.sums);
+}
+
+double energyScale(long long cells) {
+  const double m = static_cast<double>(cells);
+  return 0.5 / (m * m);
+}
+
+void addElementEnergy(const VECTOR_SPECTRUM::COMPLEX* u, const double k[3], int count,
+                      double weightedScale, double* shell) {
+  VECTOR_SPECTRUM::COMPLEX compressive[3];
+  compressivePart(u, k, count, compressive);
+  double energy = 0, solenoidal = 0, along = 0;
+  for (int a = 0; a < count; a++) {
+    energy += std::norm(u[a]);
+    solenoidal += std::norm(u[a] - compressive[a]);
+    along += std::norm(compressive[a]);
+  }
+  shell[0] += weightedScale * energy;
+  shell[1] += weightedScale * solenoidal;
+  shell[2] += weightedScale * along;
+}
+
+std::vector<ENERGY_BIN> energyBins(const VOLUME_FREQUENCIES& f, const std::vector<long long>& cells,
+                                   const std::vector<double>& sums) {
+  std::vector<ENERGY_BIN> out;
   for (int b = 0; b < f.shells(); b++) {
-    const long long cells = sums.cells[static_cast<size_t>(b)];
-    if (cells == 0) {
+    const long long count = cells[static_cast<size_t>(b)];
+    if (count == 0) {
       continue;
     }
     ENERGY_BIN bin;
     bin.bin = b;
     bin.radius = f.shellRadius(b);
     bin.period = f.shellPeriod(b);
-    bin.cells = cells;
-    bin.energy = sums.sums[3 * static_cast<size_t>(b)];
-    bin.solenoidal = sums.sums[3 * static_cast<size_t>(b) + 1];
-    bin.compressive = sums.sums[3 * static_cast<size_t>(b) + 2];
+    bin.cells = count;
+    bin.energy = sums[3 * static_cast<size_t>(b)];
+    bin.solenoidal = sums[3 * static_cast<size_t>(b) + 1];
+    bin.compressive = sums[3 * static_cast<size_t>(b) + 2];
     out.push_back(bin);
   }
   return out;

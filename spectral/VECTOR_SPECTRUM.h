@@ -79,4 +79,22 @@ std::vector<ENERGY_BIN> energySpectrum(const VECTOR_SPECTRUM& spectrum);
 void compressivePart(const VECTOR_SPECTRUM::COMPLEX* u, const double k[3], int count,
                      VECTOR_SPECTRUM::COMPLEX* out);
 
+// The parts of energySpectrum, for a caller that sums the shells of
+// spectra held elsewhere (over the ranks of a parallel run,
+// MPI_SHELL_PROFILER):
+// the derivative's wave numbers 2 pi df along `axis` (0: the stored half's
+// k, 1: l, 2: m), as waveVector gives them;
+std::vector<double> derivativeWaves(const VOLUME_FREQUENCIES& f, int axis);
+// 1 / (2 M^2) for a grid of M cells;
+double energyScale(long long cells);
+// adds the energy of a stored element of `count` components u and wave
+// vector k, times weightedScale (its weight times energyScale), and its
+// solenoidal and compressive parts into its shell's three sums;
+void addElementEnergy(const VECTOR_SPECTRUM::COMPLEX* u, const double k[3], int count,
+                      double weightedScale, double* shell);
+// and makes the bins of every shell b that holds a cell from its cells
+// (cells[b]) and its three sums (sums[3 b] .. sums[3 b + 2]).
+std::vector<ENERGY_BIN> energyBins(const VOLUME_FREQUENCIES& f, const std::vector<long long>& cells,
+                                   const std::vector<double>& sums);
+
 #endif

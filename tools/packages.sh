@@ -4,7 +4,8 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libjpeg-dev libfftw3-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev libx11-dev libimgui-dev libgtest-dev libbenchmark-dev
   libtiff-dev libcfitsio-dev libhdf5-dev libnetcdf-dev zlib1g-dev libbz2-dev libzstd-dev liblz4-dev libblosc-dev
-  nlohmann-json3-dev pybind11-dev python3-dev python3-numpy libboost-dev nodejs)
+  nlohmann-json3-dev pybind11-dev python3-dev python3-numpy libboost-dev nodejs
+  libopenmpi-dev libfftw3-mpi-dev)
 # The web page's npm: Debian's, unless the nodejs installed already brings
 # its own (a nodejs of another build bundles npm, and Debian's would clash).
 if ! command -v npm >/dev/null 2>&1; then
@@ -15,7 +16,7 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool git libxtst-dev
   ffmpeg python3 python3-numpy python3-pil libgmock-dev zlib1g-dev clang-14 libclang-rt-14-dev
   gstreamer1.0-tools gstreamer1.0-plugins-good lintian dpkg-dev
   python3-tifffile python3-astropy python3-h5py python3-netcdf4 python3-xarray python3-zarr python3-numcodecs python3-pytest
-  python3-dask python3-distributed chromium)
+  python3-dask python3-distributed chromium openmpi-bin)
 
 # ensure_packages NAME...: installs the ones not yet installed, with apt-get
 # as root, through sudo otherwise; else prints the command and stops.

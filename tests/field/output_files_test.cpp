@@ -68,6 +68,25 @@ TEST(OutputBatch, AFailedFileLeavesTheEarlierFilesAndNoTemporaries) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"a.txt"});
 }
 
+TEST(OutputBatch, TextsAreWrittenWholeAndATargetThatCannotBeLeavesNothing) {
+  TempDir folder;
+  writeBytes(folder.file("a.csv"), {'o', 'l', 'd'});
+  std::string error;
+  {
+    OUTPUT_BATCH batch;
+    ASSERT_TRUE(batch.addText(folder.file("a.csv"), "bin,cells\n0,1\n", error)) << error;
+    EXPECT_FALSE(batch.addText(folder.file("no/b.csv"), "x", error));
+    EXPECT_NE(error.find(" Could not write " + folder.file("no/b.csv") + ": "), std::string::npos)
+        << error;
+  }
+  EXPECT_EQ(contents(folder.file("a.csv")), "old");
+  OUTPUT_BATCH batch;
+  ASSERT_TRUE(batch.addText(folder.file("a.csv"), std::string(100000, 'z'), error)) << error;
+  ASSERT_TRUE(batch.commit(error)) << error;
+  EXPECT_EQ(contents(folder.file("a.csv")), std::string(100000, 'z'));
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.csv"}));
+}
+
 TEST(KeepNewFile, NamesNeverReplaceAnEarlierFile) {
   TempDir folder;
   const std::string prefix = folder.file("shot_");

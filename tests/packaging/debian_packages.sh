@@ -19,7 +19,7 @@ arch=$(dpkg --print-architecture)
   fail "cpack -G DEB failed"
 }
 packages="fieldviewer libfieldviewer-dev libfieldviewer-fft1 libfieldviewer-field1 libfieldviewer-formats1
-  libfieldviewer-movie1 libfieldviewer-spectral1 python3-fieldviewer"
+  libfieldviewer-movie1 libfieldviewer-spectral-mpi1 libfieldviewer-spectral1 python3-fieldviewer"
 made=$(cd "$work/deb" && ls -- *.deb | sort | tr '\n' ' ')
 want=""
 for package in $packages; do want+="${package}_1.0.0_$arch.deb "; done
@@ -47,9 +47,11 @@ doc() { printf '/usr/share/doc/%s/changelog.gz\n/usr/share/doc/%s/copyright' "$1
 
 programs="/usr/bin/fieldviewer
 /usr/bin/fieldviewer-wisdom
+/usr/bin/fieldspectrum
 /usr/share/fieldviewer/bunny.png
 /usr/share/man/man1/fieldviewer.1.gz
 /usr/share/man/man1/fieldviewer-wisdom.1.gz
+/usr/share/man/man1/fieldspectrum.1.gz
 $(doc fieldviewer)"
 if [ -n "${FIELDEXPLORER_BUILT:-}" ]; then
   programs+="
@@ -69,7 +71,7 @@ if [ -n "${FIELDEXPLORER_BUILT:-}" ]; then
 $page"
 fi
 expect_contents fieldviewer "$programs"
-for name in field fft movie spectral formats; do
+for name in field fft movie spectral formats spectral-mpi; do
   lib=/usr/lib/$multiarch/libfieldviewer-$name.so
   expect_contents "libfieldviewer-${name}1" "$lib.1 -> libfieldviewer-$name.so.1.0.0
 $lib.1.0.0
@@ -84,7 +86,7 @@ for name in $INSTALLED_HEADERS; do
   headers+="/usr/include/fieldviewer/$name"$'\n'
 done
 links_and_modules=""
-for name in field fft movie spectral formats; do
+for name in field fft movie spectral formats spectral-mpi; do
   links_and_modules+="$dev_lib/libfieldviewer-$name.so -> libfieldviewer-$name.so.1
 $dev_lib/pkgconfig/fieldviewer-$name.pc"$'\n'
 done
@@ -107,7 +109,8 @@ expect_depends() {
 }
 expect_depends fieldviewer "libfieldviewer-field1 (= 1.0.0)" "libfieldviewer-fft1 (= 1.0.0)" \
   "libfieldviewer-movie1 (= 1.0.0)" "libfieldviewer-spectral1 (= 1.0.0)" \
-  "libfieldviewer-formats1 (= 1.0.0)"
+  "libfieldviewer-formats1 (= 1.0.0)" "libfieldviewer-spectral-mpi1 (= 1.0.0)"
+depends fieldviewer | grep -q 'libopenmpi3' || fail "fieldviewer (fieldspectrum) does not depend on Open MPI"
 depends fieldviewer | grep -q 'libglut3' || fail "fieldviewer does not depend on freeglut"
 depends fieldviewer | grep -q 'libfftw3-double3' || fail "fieldviewer does not depend on FFTW"
 depends libfieldviewer-field1 | grep -q 'libpng16-16' || fail "the field library does not depend on libpng"
@@ -120,20 +123,27 @@ expect_depends libfieldviewer-spectral1 "libfieldviewer-field1 (= 1.0.0)"
 depends libfieldviewer-spectral1 | grep -q 'libfftw3-double3' ||
   fail "the spectral library does not depend on FFTW"
 expect_depends libfieldviewer-formats1 "libfieldviewer-field1 (= 1.0.0)"
+expect_depends libfieldviewer-spectral-mpi1 "libfieldviewer-field1 (= 1.0.0)" \
+  "libfieldviewer-spectral1 (= 1.0.0)"
+for needed in libopenmpi3 libfftw3-mpi3; do
+  depends libfieldviewer-spectral-mpi1 | grep -q "$needed" ||
+    fail "the MPI library does not depend on $needed: $(depends libfieldviewer-spectral-mpi1)"
+done
 for needed in libtiff6 libcfitsio10 libhdf5-103-1 libnetcdf19 libblosc1 libzstd1 liblz4-1 libbz2-1.0 zlib1g; do
   depends libfieldviewer-formats1 | grep -q "$needed" ||
     fail "the formats library does not depend on $needed: $(depends libfieldviewer-formats1)"
 done
 expect_depends libfieldviewer-dev "libfieldviewer-field1 (= 1.0.0)" "libfieldviewer-fft1 (= 1.0.0)" \
   "libfieldviewer-movie1 (= 1.0.0)" "libfieldviewer-spectral1 (= 1.0.0)" \
-  "libfieldviewer-formats1 (= 1.0.0)" libfftw3-dev libpng-dev libjpeg-dev
+  "libfieldviewer-formats1 (= 1.0.0)" "libfieldviewer-spectral-mpi1 (= 1.0.0)" libfftw3-dev \
+  libpng-dev libjpeg-dev libopenmpi-dev
 # Every package carries the licence: the Expat text and PngSuite's.
 for package in $packages; do
   text=$(dpkg-deb --fsys-tarfile "$(deb "$package")" | tar -xOf - "./usr/share/doc/$package/copyright")
   echo "$text" | grep -qx "License: Expat" || fail "$package's copyright does not name the Expat licence"
   echo "$text" | grep -q "Files: tests/data/pngsuite/\*" || fail "$package's copyright lacks PngSuite's"
 done
-for name in field fft movie spectral formats; do
+for name in field fft movie spectral formats spectral-mpi; do
   shlibs=$(dpkg-deb --ctrl-tarfile "$(deb "libfieldviewer-${name}1")" | tar -xOf - ./shlibs)
   [ "$shlibs" = "libfieldviewer-$name 1 libfieldviewer-${name}1 (>= 1.0.0)" ] ||
     fail "libfieldviewer-${name}1's shlibs file says '$shlibs'"

@@ -29,8 +29,14 @@ check_installed_tree "$prefix" "$libdir"
 # header or names an FFTW type: users of the others compile without FFTW.
 for header in "$prefix"/include/fieldviewer/*.h; do
   name=$(basename "$header")
+  # the MPI library's headers need MPI's own
+  mpiFlags=()
+  if [[ "$name" == MPI_* ]]; then
+    read -r -a mpiFlags <<<"$(pkg-config --cflags ompi-cxx)"
+  fi
   included=$(echo "#include <fieldviewer/$name>" |
-    g++ -std=c++17 -Wall -Wextra -fsyntax-only -H -I"$prefix/include" -x c++ - 2>&1 >/dev/null) ||
+    g++ -std=c++17 -Wall -Wextra -fsyntax-only -H -I"$prefix/include" "${mpiFlags[@]}" -x c++ - \
+      2>&1 >/dev/null) ||
     fail "<fieldviewer/$name> does not compile on its own:"$'\n'"$included"
   [ "$name" = FIELD_2D_FFT.h ] && continue
   if grep -q 'fftw3\.h' <<<"$included"; then
@@ -171,6 +177,7 @@ cp "$here/consumer/CMakeLists.txt" "$here/consumer/consumer.cpp" "$here/consumer
   "$consumer/"
 extract_library_example "$source_dir/docs/install.md" "$consumer/spectrum_movie.cpp" 1
 extract_library_example "$source_dir/docs/install.md" "$consumer/radial_profile.cpp" 2
+extract_library_example "$source_dir/docs/mpi.md" "$consumer/slab_spectrum.cpp" 1 "The library"
 cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer-configure.log" 2>&1 || {
   cat "$work/consumer-configure.log"
@@ -194,10 +201,18 @@ check_movie "$work/cmake.mov" 2 "7,5"
 "$consumer/build/spectral_consumer" >"$work/cmake-spectral.txt"
 compare_output "the find_package spectral consumer" "$work/cmake-spectral.txt" "$work/spectral-expected.txt"
 
+# --- the MPI library's example of docs/mpi.md, under mpirun with 3 ranks -----------
+check_links "$consumer/build/slab_spectrum"
+/usr/bin/python3 "$source_dir/tests/mpi/mpirun.py" 3 "$consumer/build/slab_spectrum" \
+  >"$work/slab.txt" 2>"$work/slab.log" ||
+  fail "the MPI example of docs/mpi.md failed: $(cat "$work/slab.txt" "$work/slab.log")"
+printf 'step %d shell 2 energy 0.125000 solenoidal 0.125000\n' 0 1 | cmp -s - "$work/slab.txt" ||
+  fail "the MPI example of docs/mpi.md printed: $(cat "$work/slab.txt")"
+
 # --- the pkg-config consumer -------------------------------------------------------
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 for module in fieldviewer-field fieldviewer-fft fieldviewer-movie fieldviewer-spectral \
-  fieldviewer-formats; do
+  fieldviewer-formats fieldviewer-spectral-mpi; do
   version=$(pkg-config --modversion "$module") || fail "pkg-config does not find $module"
   [ "$version" = "1.0.0" ] || fail "$module has version $version"
 done

@@ -22,17 +22,18 @@ INSTALLED_HEADERS="DATA_WINDOW.h FIELD_2D.h FIELD_2D_FFT.h FIELD_FILE.h FIELD_ST
   SCIENTIFIC_FORMATS.h VEC3F.h
   FIELD_3D.h VECTOR_FIELD.h PERIODIC_SMOOTH_3D.h REAL_FFT_3D.h SHELL_PROFILE.h VECTOR_CALCULUS.h
   VECTOR_SPECTRUM.h VOLUME_ANALYSIS.h VOLUME_FILTER.h VOLUME_FREQUENCY.h VOLUME_WINDOW.h
-  DISPLAY_SCALE.h POWER_LAW_FIT.h ZSCALE.h"
+  DISPLAY_SCALE.h POWER_LAW_FIT.h ZSCALE.h VOLUME_FILE.h MPI_AGREEMENT.h MPI_SHELL_PROFILER.h"
 
 # check_installed_tree PREFIX LIBDIR: the files an installation must hold,
 # and none of the internal headers.
 check_installed_tree() {
   local prefix=$1 libdir=$2 path
-  for path in bin/fieldviewer bin/fieldviewer-wisdom share/fieldviewer/bunny.png \
-    share/man/man1/fieldviewer.1.gz share/man/man1/fieldviewer-wisdom.1.gz; do
+  for path in bin/fieldviewer bin/fieldviewer-wisdom bin/fieldspectrum share/fieldviewer/bunny.png \
+    share/man/man1/fieldviewer.1.gz share/man/man1/fieldviewer-wisdom.1.gz \
+    share/man/man1/fieldspectrum.1.gz; do
     [ -f "$prefix/$path" ] || fail "$path is not installed"
   done
-  for name in field fft movie spectral formats; do
+  for name in field fft movie spectral formats spectral-mpi; do
     local library="$libdir/libfieldviewer-$name.so"
     [ -f "$library.1.0.0" ] || fail "$library.1.0.0 is not installed"
     [ "$(readlink "$library.1")" = "libfieldviewer-$name.so.1.0.0" ] || fail "$library.1 is not a link"
@@ -58,14 +59,15 @@ check_installed_tree() {
   fi
 }
 
-# extract_library_example PAGE OUT N: the Nth C++ block of the "Use the
-# libraries" section of PAGE (docs/install.md), so that the examples a reader
-# copies are the ones tested
+# extract_library_example PAGE OUT N [SECTION]: the Nth C++ block of the
+# section SECTION ("Use the libraries" by default) of PAGE (docs/install.md,
+# docs/mpi.md), so that the examples a reader copies are the ones tested
 extract_library_example() {
-  awk -v wanted="$3" '/^## Use the libraries/ { section = 1; next }
+  local section=${4:-Use the libraries}
+  awk -v wanted="$3" -v heading="## $section" '$0 == heading { section = 1; next }
        /^## / { section = 0 }
        section && /^```cpp/ { seen++; block = seen == wanted; next }
        block && /^```/ { exit }
        block { print }' "$1" >"$2"
-  [ -s "$2" ] || fail "no \`\`\`cpp block number $3 in the \"Use the libraries\" section of $1"
+  [ -s "$2" ] || fail "no \`\`\`cpp block number $3 in the \"$section\" section of $1"
 }

@@ -1,0 +1,84 @@
+#include "SPECTRUM_CSV.h"
+
+#include <cmath>
+#include <cstdio>
+
+std::string energyCsv(const std::vector<ENERGY_BIN>& bins) {
+  std::string text = "bin,radius,period,cells,energy,solenoidal,compressive\n";
+  char line[256];
+  for (const ENERGY_BIN& b : bins) {
+    char period[64] = "inf";
+    if (!std::isinf(b.period)) {
+      std::snprintf(period, sizeof period, "%.12g", b.period);
+    }
+    std::snprintf(line, sizeof line, "%d,%.12g,%s,%lld,%.12g,%.12g,%.12g\n", b.bin, b.radius,
+                  period, b.cells, b.energy, b.solenoidal, b.compressive);
+    text += line;
+  }
+  return text;
+}
+
+std::string frameCsv(const FRAME_BINS& frame, bool energy) {
+  return energy ? energyCsv(frame.energy) : profileCsv(frame.profile);
+}
+
+std::string framesCsv(const std::vector<FRAME_BINS>& frames, bool energy) {
+  std::string text;
+  for (const FRAME_BINS& frame : frames) {
+    const std::string one = frameCsv(frame, energy);
+    const size_t headerEnd = one.find('\n') + 1;
+    if (text.empty()) {
+      text = "frame," + one.substr(0, headerEnd);
+    }
+    const std::string number = std::to_string(frame.frame) + ",";
+    for (size_t at = headerEnd; at < one.size();) {
+      const size_t next = one.find('\n', at) + 1;
+      text += number;
+      text.append(one, at, next - at);
+      at = next;
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// Where the first frame number of a name lies: [at, end), the digits of
+// its width between.
+bool findFrameNumber(const std::string& name, size_t from, size_t& at, size_t& end) {
+  for (at = name.find('%', from); at != std::string::npos; at = name.find('%', at + 1)) {
+    end = name.find_first_not_of("0123456789", at + 1);
+    if (end != std::string::npos && name[end] == 'd') {
+      end++;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int frameNumbersIn(const std::string& name) {
+  int count = 0;
+  size_t at = 0, end = 0;
+  while (findFrameNumber(name, at, at, end)) {
+    count++;
+    at = end;
+  }
+  return count;
+}
+
+std::string numberedName(const std::string& name, int frame) {
+  size_t at = 0, end = 0;
+  if (!findFrameNumber(name, 0, at, end)) {
+    return name;
+  }
+  const std::string spec = name.substr(at + 1, end - at - 2);  // "04", "5", ""
+  const bool zeros = !spec.empty() && spec[0] == '0';
+  const size_t width = spec.empty() ? 0 : std::stoul(spec.substr(0, 4));
+  std::string digits = std::to_string(frame);
+  if (digits.size() < width) {
+    digits.insert(0, width - digits.size(), zeros ? '0' : ' ');
+  }
+  return name.substr(0, at) + digits + name.substr(end);
+}

@@ -1,0 +1,37 @@
+// The CSV files fieldspectrum writes: the profile's columns (profileCsv,
+// RADIAL_PROFILE.h), the energy spectrum's (bin,radius,period,cells,energy,
+// solenoidal,compressive, numbers as the profile's), a frame column first
+// when several frames share one file, and the names of a file a frame.
+#ifndef SPECTRUM_CSV_H
+#define SPECTRUM_CSV_H
+
+#include <string>
+#include <vector>
+
+#include "RADIAL_PROFILE.h"
+#include "VECTOR_SPECTRUM.h"
+
+// The bins of one frame (or volume), of one kind.
+struct FRAME_BINS {
+  int frame = 0;
+  std::vector<PROFILE_BIN> profile;
+  std::vector<ENERGY_BIN> energy;
+};
+
+// A header "bin,radius,period,cells,energy,solenoidal,compressive" and a
+// line per bin: bin and cells as integers, the others in %.12g, the period
+// of bin 0 "inf".
+std::string energyCsv(const std::vector<ENERGY_BIN>& bins);
+
+// The CSV of one frame's bins of either kind (the profile's when `energy`
+// is false), or of several with the frame first: "frame," before the
+// header, the frame number before each bin's line.
+std::string frameCsv(const FRAME_BINS& frame, bool energy);
+std::string framesCsv(const std::vector<FRAME_BINS>& frames, bool energy);
+
+// The number of frame numbers (%d, %04d, %5d) in a name, and the name with
+// its frame number written in.
+int frameNumbersIn(const std::string& name);
+std::string numberedName(const std::string& name, int frame);
+
+#endif
