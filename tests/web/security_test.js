@@ -42,8 +42,13 @@ function makeWebFolder() {
   fs.writeFileSync(path.join(outside, "secret.json"), secret);
   fs.writeFileSync(scratchPath("secret.json"), secret);
   fs.writeFileSync(path.join(web, "inside.json"), "inside the web folder\n");
+  // inside too, but of a name or kind the server does not serve
+  fs.writeFileSync(path.join(web, "inside.txt"), "plain text\n");
+  fs.writeFileSync(path.join(web, ".hidden.json"), "a dot file\n");
+  fs.writeFileSync(path.join(web, "no-extension"), "no extension\n");
   fs.mkdirSync(path.join(web, "sub"), { recursive: true });
   fs.writeFileSync(path.join(web, "sub", "deeper.json"), "deeper inside\n");
+  fs.writeFileSync(path.join(web, "sub", ".hidden.json"), "a dot file\n");
   fs.symlinkSync("../secret.json", path.join(web, "leak.json"));
   fs.symlinkSync(path.join(outside, "secret.json"), path.join(web, "absolute-leak.json"));
   fs.symlinkSync(outside, path.join(web, "out"));
@@ -124,6 +129,8 @@ describe("the token", () => {
       assert.equal(answer.status, 403, `${what}: ${answer.raw.toString("latin1").slice(0, 300)}`);
       assertNoData(answer, what);
       assert.ok(answer.body.length < 200, `${what}: a short body, not ${answer.body.length} bytes`);
+      assert.equal(header(answer, "cache-control"), "no-store", what);
+      assert.equal(header(answer, "x-content-type-options"), "nosniff", what);
       assert.ok(!(header(answer, "set-cookie") || "").includes(token), `${what} set the cookie`);
       await assertUnharmed(what);
     });
@@ -142,6 +149,7 @@ describe("the token", () => {
     }
     assert.equal(header(answer, "cache-control"), "no-store");
     assert.equal(header(answer, "x-content-type-options"), "nosniff");
+    assert.equal(header(answer, "referrer-policy"), "no-referrer");
     assert.equal(header(answer, "content-security-policy"),
                  "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'");
   });
@@ -184,6 +192,8 @@ describe("the token", () => {
         assert.match(header(answer, "content-type"), type, target);
       }
       assert.equal(header(answer, "x-content-type-options"), "nosniff", target);
+      assert.equal(header(answer, "cache-control"), "no-store", target);
+      assert.equal(header(answer, "referrer-policy"), "no-referrer", target);
       assert.equal(header(answer, "content-security-policy"),
                    "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'", target);
       const onDisk = fs.readFileSync(path.join(web, target.slice(1)));
@@ -246,6 +256,11 @@ describe("paths that leave the web folder", () => {
     "/js/",
     "/js",
     "/nothing-here.json",
+    "/inside.txt",
+    "/no-extension",
+    "/.hidden.json",
+    "/sub/.hidden.json",
+    "/%2ehidden.json",
   ];
   test("each is 404 with the cookie, and none shows the secret", async () => {
     const wrong = [];
@@ -378,14 +393,13 @@ describe("the WebSocket's upgrade", () => {
     });
   }
 
-  test("an upgrade on another path than /socket: no upgrade", async () => {
-    for (const path of ["/", "/socket/", "/sockets", "/index.html", "/../socket", "/%73ocket"]) {
+  test("an upgrade on another path than /socket: 404, no upgrade", async () => {
+    for (const path of ["/", "/socket/", "/sockets", "/index.html", "/../socket", "/socket/../x"]) {
       const opened = await openSocket(server.port, { token, path });
       if (opened.ws) {
         opened.ws.destroy();
       }
-      // answered as a plain request, or refused: never upgraded
-      assert.notEqual(opened.status, 101, `${path} upgraded`);
+      assert.equal(opened.status, 404, `${path}: answered ${opened.status}`);
     }
     await assertUnharmed("upgrades on other paths");
   });
@@ -514,6 +528,20 @@ describe("messages that close their connection alone", () => {
       await assertUnharmed(what);
     });
   }
+
+  test("a message whose name holds control characters: one line on standard error, none of them", async () => {
+    const stderrBefore = server.stderr.lines.length;
+    const closed = await sendCase("control characters", { text: JSON.stringify({ t: "go\u001b[31m\n Stopped serving\u0007" }) });
+    assert.ok(closed && kPolicy.includes(closed.code));
+    await server.stderr.waitFor(/^ Closed a connection: /, "the reason on standard error", stderrBefore);
+    // the whole of it is in once the next close is said
+    await sendCase("a marker", { text: '{"t":"marker"}' });
+    const marker = await server.stderr.waitFor(/^ Closed a connection: .*marker/, "the marker's reason", stderrBefore);
+    const said = server.stderr.lines.slice(stderrBefore, marker.index);
+    assert.equal(said.length, 1, `lines said for one closed connection: ${JSON.stringify(said)}`);
+    assert.doesNotMatch(said[0], /[\u0000-\u001f\u007f-\u009f]/, `control characters logged: ${JSON.stringify(said[0])}`);
+    assert.doesNotMatch(closed.reason, /[\u0000-\u001f\u007f-\u009f]/, `control characters in the close reason: ${JSON.stringify(closed.reason)}`);
+  });
 
   test("the page connected through all of these still works", async () => {
     assert.ok(!bystander.ended, "the bystander's connection was closed");
