@@ -431,8 +431,9 @@ describe("the WebSocket's upgrade", () => {
 
 describe("messages that close their connection alone", () => {
   // Each is sent on a fresh connection, after a hello unless `first`. The
-  // server closes with 1008 or 1009 (`codes`) and says why on standard error.
-  const kPolicy = [1008, 1009];
+  // server closes with 1008 (1009 for a message too large, 1007 for text
+  // that is not UTF-8: `code`) and says why on standard error.
+  const kPolicy = [1007, 1008, 1009];
   const big = (n) => "x".repeat(n);
   const nested = (depth) => `{"t":"set","state":${"[".repeat(depth)}${"]".repeat(depth)}}`;
   const tiles = (n) => Array.from({ length: n }, (_, i) => [i % 3, 0]);
@@ -467,22 +468,23 @@ describe("messages that close their connection alone", () => {
     ["a set of no object", { text: '{"t":"set","state":"space=phase"}' }],
     ["a set value that is an object", { text: '{"t":"set","state":{"space":{"view":"phase"}}}' }],
     ["a set value that is a number", { text: '{"t":"set","state":{"lowpass":8}}' }],
-    ["nesting 10000 deep", { text: nested(10000) }],
+    ["nesting 3000 deep (within 8 KiB)", { text: nested(3000) }],
     ["a save with a field", { text: '{"t":"save","file":"/etc/passwd"}' }],
     ["a hello's fragment over 2 KiB", { first: true, text: JSON.stringify({ t: "hello", fragment: `space=picture&x=${big(2100)}` }) }],
-    ["a message over 8 KiB", { text: JSON.stringify({ t: "set", state: { space: big(9000) } }) }],
-    ["a hello over 8 KiB", { first: true, text: JSON.stringify({ t: "hello", fragment: big(9000) }) }],
+    ["a message over 8 KiB", { code: 1009, text: JSON.stringify({ t: "set", state: { space: big(9000) } }) }],
+    ["a hello over 8 KiB", { code: 1009, first: true, text: JSON.stringify({ t: "hello", fragment: big(9000) }) }],
     ["a binary message", { frames: [[OP.binary, Buffer.from('{"t":"key","key":"s"}')]] }],
     ["a message over 8 KiB in three pieces", {
+      code: 1009,
       frames: [[OP.text, `{"t":"set","state":{"space":"${big(3000)}`, { fin: false }],
                [OP.continuation, big(3000), { fin: false }],
                [OP.continuation, `${big(3000)}"}}`]],
     }],
+    ["text that is not UTF-8", { code: 1007, frames: [[OP.text, Buffer.from([0x7b, 0x22, 0xff, 0xfe, 0x22, 0x7d])]] }],
   ];
   // Closed, but not said to be by policy: these break the WebSocket itself.
   const broken = [
     ["an unmasked frame", { frames: [[OP.text, '{"t":"key","key":"s"}', { mask: false }]] }],
-    ["text that is not UTF-8", { frames: [[OP.text, Buffer.from([0x7b, 0x22, 0xff, 0xfe, 0x22, 0x7d])]] }],
     ["a reserved bit", { frames: [[OP.text, '{"t":"key","key":"s"}', { rsv: 4 }]] }],
     ["a reserved opcode", { frames: [[3, "{}"]] }],
   ];
@@ -511,11 +513,12 @@ describe("messages that close their connection alone", () => {
   }
 
   for (const [what, spec] of cases) {
-    test(`${what}: closed ${kPolicy.join(" or ")}, said on standard error`, async () => {
+    const code = spec.code || 1008;
+    test(`${what}: closed ${code}, said on standard error`, async () => {
       const stderrBefore = server.stderr.lines.length;
       const closed = await sendCase(what, spec);
-      assert.ok(closed && kPolicy.includes(closed.code),
-                `${what}: closed with ${closed ? `${closed.code} ${closed.reason}` : "no close frame"}`);
+      assert.ok(closed && closed.code === code,
+                `${what}: closed with ${closed ? `${closed.code} ${closed.reason}` : "no close frame"}, not ${code}`);
       await server.stderr.waitFor(/^ Closed a connection: \S/, `the reason for ${what} on standard error`,
                                   stderrBefore);
       assert.equal(server.stdout.find(/Closed a connection/), null, "a closed connection said on standard output");
