@@ -183,6 +183,10 @@ describe("the token", () => {
   test("the cookie alone opens the page's other files, with their types", async () => {
     const cases = [["/inside.json", null], ["/sub/deeper.json", null], ["/page.css", /^text\/css/],
                    ["/index.html", /^text\/html/]];
+    // the page again, as a reload of an address without the token gets it
+    const page = await get("/", { Cookie: cookie });
+    assert.equal(page.status, 200, "/ with the cookie");
+    assert.ok(page.body.equals(fs.readFileSync(path.join(web, "index.html"))), "/ is index.html");
     const script = fs.readdirSync(path.join(web, "js")).find((name) => name.endsWith(".js"));
     cases.push([`/js/${script}`, /^(text|application)\/javascript/]);
     for (const [target, type] of cases) {
