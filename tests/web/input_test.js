@@ -12,11 +12,12 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { waitFor } from "./support/deadline.js";
-import { fragmentOf, launchBrowser, openPage } from "./support/browser.js";
-import { lopsided, readNpy, writeLopsided } from "./support/fields.js";
-import { cameraOf, cellOfPixel, cellSize, pageLayout, paneRect, pixelOfCell, screenshot,
-         waitPanesMatch } from "./support/panes.js";
-import { pixelAt, readPng } from "./support/png.js";
+import { consoleText, fragmentOf, launchBrowser, openPage } from "./support/browser.js";
+import { lopsided, parseNpy, readNpy, writeLopsided } from "./support/fields.js";
+import { bothPanes, cameraOf, cellOfPixel, cellSize, describeMismatches, pageLayout, paneRect,
+         pixelOfCell, screenshot, waitPanesMatch } from "./support/panes.js";
+import { decodePng, pixelAt, readPng } from "./support/png.js";
+import { helloSocket } from "./support/raw_ws.js";
 import { savedPanes } from "./support/saved_views.js";
 import { startServer } from "./support/server.js";
 import { scratch, scratchPath } from "./support/settings.js";
@@ -57,11 +58,49 @@ async function waitFragment(page, accept, what) {
   }, `the address to say ${what} (it says #${await fragmentOf(page)})`);
 }
 
-// Both panes of the page as --save writes the state its address names.
+// Both panes of the page as --save writes the state its address names. The
+// page writes its address a little after a state comes, so both are read
+// again until they agree.
 async function panesShowAddress(page, what, of = files) {
-  const fragment = await fragmentOf(page);
-  const references = await referencesOf(fragment, of);
-  await waitPanesMatch(page, cameraOf(fragment, kWidth, kHeight), references, `${what} (#${fragment})`);
+  const references = new Map();
+  let last = null;
+  try {
+    await waitFor(async () => {
+      const fragment = await fragmentOf(page);
+      if (!references.has(fragment)) {
+        references.set(fragment, await referencesOf(fragment, of));
+      }
+      last = { fragment, result: await bothPanes(page, cameraOf(fragment, kWidth, kHeight), references.get(fragment)) };
+      return last.result.space.wrong.length === 0 && last.result.spectrum.wrong.length === 0;
+    }, `the panes to show ${what}`);
+  } catch (error) {
+    if (last === null) {
+      throw error;
+    }
+    throw new Error(`${error.message} (#${last.fragment})\n${describeMismatches("space pane", last.result.space)}\n` +
+                    `${describeMismatches("spectrum pane", last.result.spectrum)}\nthe page's console:\n${consoleText(page)}`);
+  }
+}
+
+// The session's saved panes over a connection of the test's own:
+// {space, spectrum, values} from the `file` frames of a `save`.
+async function sessionSave(server) {
+  const { ws } = await helloSocket(server.port, server.token);
+  try {
+    ws.send({ t: "save" });
+    const files = new Map();
+    await ws.next((m) => {
+      if (m.kind === "binary" && m.data.toString("latin1", 0, 4) === "FVF1") {
+        const length = m.data.readUInt32LE(4);
+        files.set(m.data.toString("utf8", 8, 8 + length).replace(/_\d+\./, "."), m.data.subarray(8 + length));
+      }
+      return files.has("explorer_space.png") && files.has("explorer_space.npy") && files.has("explorer_spectrum.png");
+    }, "the saved panes' files");
+    return { space: decodePng(files.get("explorer_space.png")), spectrum: decodePng(files.get("explorer_spectrum.png")),
+             values: parseNpy(files.get("explorer_space.npy")) };
+  } finally {
+    ws.destroy();
+  }
 }
 
 describe("the window's keys", () => {
@@ -211,6 +250,8 @@ describe("strokes, seen by another page", () => {
 
   // `w` in the painter: the session's files of its panes, offered as
   // downloads, saved into the scratch folder; {space, spectrum, values}.
+  // Once a page: chromium lets a page's first burst of downloads through,
+  // but of a later one, at times, only the first few.
   let saves = 0;
   async function saveWithKey() {
     const first = downloads.length;
@@ -328,14 +369,16 @@ describe("strokes, seen by another page", () => {
     await watcher.keyboard.up("Shift");
 
     // The painter's mask pane darkens under the stroke (weight 0 is black
-    // in grey); then what its session saves is what both pages show.
+    // in grey); then what the session saves is what both pages show. (Asked
+    // for over a connection of the test's own: a page's second `w` offers
+    // its files as downloads that chromium may hold back, see saveWithKey.)
     const painterRect = paneRect(await pageLayout(painter), 1);
     const under = pixelOfCell(painterRect, kWidth, kHeight, camera, 13.5, 22.5);
     await waitFor(async () => {
       const [r, g, b] = pixelAt(await screenshot(painter), Math.floor(under.x), Math.floor(under.y));
       return r + g + b < 30;
     }, "the painter's mask pane to darken under the other page's stroke");
-    const saved = await saveWithKey();
+    const saved = await sessionSave(server);
     const weight = pixelAt(saved.spectrum, 13, kHeight - 1 - 22);
     assert.ok(weight[0] < 10, `the saved weight under the stroke: ${weight}`);
     await waitPanesMatch(painter, camera, saved, "the mask stroke in the page that did not make it");

@@ -42,8 +42,13 @@ function makeWebFolder() {
   fs.writeFileSync(path.join(outside, "secret.json"), secret);
   fs.writeFileSync(scratchPath("secret.json"), secret);
   fs.writeFileSync(path.join(web, "inside.json"), "inside the web folder\n");
+  // inside too, but of a name or kind the server does not serve
+  fs.writeFileSync(path.join(web, "inside.txt"), "plain text\n");
+  fs.writeFileSync(path.join(web, ".hidden.json"), "a dot file\n");
+  fs.writeFileSync(path.join(web, "no-extension"), "no extension\n");
   fs.mkdirSync(path.join(web, "sub"), { recursive: true });
   fs.writeFileSync(path.join(web, "sub", "deeper.json"), "deeper inside\n");
+  fs.writeFileSync(path.join(web, "sub", ".hidden.json"), "a dot file\n");
   fs.symlinkSync("../secret.json", path.join(web, "leak.json"));
   fs.symlinkSync(path.join(outside, "secret.json"), path.join(web, "absolute-leak.json"));
   fs.symlinkSync(outside, path.join(web, "out"));
@@ -124,6 +129,8 @@ describe("the token", () => {
       assert.equal(answer.status, 403, `${what}: ${answer.raw.toString("latin1").slice(0, 300)}`);
       assertNoData(answer, what);
       assert.ok(answer.body.length < 200, `${what}: a short body, not ${answer.body.length} bytes`);
+      assert.equal(header(answer, "cache-control"), "no-store", what);
+      assert.equal(header(answer, "x-content-type-options"), "nosniff", what);
       assert.ok(!(header(answer, "set-cookie") || "").includes(token), `${what} set the cookie`);
       await assertUnharmed(what);
     });
@@ -142,6 +149,7 @@ describe("the token", () => {
     }
     assert.equal(header(answer, "cache-control"), "no-store");
     assert.equal(header(answer, "x-content-type-options"), "nosniff");
+    assert.equal(header(answer, "referrer-policy"), "no-referrer");
     assert.equal(header(answer, "content-security-policy"),
                  "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'");
   });
@@ -175,6 +183,10 @@ describe("the token", () => {
   test("the cookie alone opens the page's other files, with their types", async () => {
     const cases = [["/inside.json", null], ["/sub/deeper.json", null], ["/page.css", /^text\/css/],
                    ["/index.html", /^text\/html/]];
+    // the page again, as a reload of an address without the token gets it
+    const page = await get("/", { Cookie: cookie });
+    assert.equal(page.status, 200, "/ with the cookie");
+    assert.ok(page.body.equals(fs.readFileSync(path.join(web, "index.html"))), "/ is index.html");
     const script = fs.readdirSync(path.join(web, "js")).find((name) => name.endsWith(".js"));
     cases.push([`/js/${script}`, /^(text|application)\/javascript/]);
     for (const [target, type] of cases) {
@@ -184,6 +196,8 @@ describe("the token", () => {
         assert.match(header(answer, "content-type"), type, target);
       }
       assert.equal(header(answer, "x-content-type-options"), "nosniff", target);
+      assert.equal(header(answer, "cache-control"), "no-store", target);
+      assert.equal(header(answer, "referrer-policy"), "no-referrer", target);
       assert.equal(header(answer, "content-security-policy"),
                    "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'", target);
       const onDisk = fs.readFileSync(path.join(web, target.slice(1)));
@@ -246,6 +260,11 @@ describe("paths that leave the web folder", () => {
     "/js/",
     "/js",
     "/nothing-here.json",
+    "/inside.txt",
+    "/no-extension",
+    "/.hidden.json",
+    "/sub/.hidden.json",
+    "/%2ehidden.json",
   ];
   test("each is 404 with the cookie, and none shows the secret", async () => {
     const wrong = [];
@@ -378,14 +397,13 @@ describe("the WebSocket's upgrade", () => {
     });
   }
 
-  test("an upgrade on another path than /socket: no upgrade", async () => {
-    for (const path of ["/", "/socket/", "/sockets", "/index.html", "/../socket", "/%73ocket"]) {
+  test("an upgrade on another path than /socket: 404, no upgrade", async () => {
+    for (const path of ["/", "/socket/", "/sockets", "/index.html", "/../socket", "/socket/../x"]) {
       const opened = await openSocket(server.port, { token, path });
       if (opened.ws) {
         opened.ws.destroy();
       }
-      // answered as a plain request, or refused: never upgraded
-      assert.notEqual(opened.status, 101, `${path} upgraded`);
+      assert.equal(opened.status, 404, `${path}: answered ${opened.status}`);
     }
     await assertUnharmed("upgrades on other paths");
   });
@@ -417,8 +435,9 @@ describe("the WebSocket's upgrade", () => {
 
 describe("messages that close their connection alone", () => {
   // Each is sent on a fresh connection, after a hello unless `first`. The
-  // server closes with 1008 or 1009 (`codes`) and says why on standard error.
-  const kPolicy = [1008, 1009];
+  // server closes with 1008 (1009 for a message too large, 1007 for text
+  // that is not UTF-8: `code`) and says why on standard error.
+  const kPolicy = [1007, 1008, 1009];
   const big = (n) => "x".repeat(n);
   const nested = (depth) => `{"t":"set","state":${"[".repeat(depth)}${"]".repeat(depth)}}`;
   const tiles = (n) => Array.from({ length: n }, (_, i) => [i % 3, 0]);
@@ -453,22 +472,23 @@ describe("messages that close their connection alone", () => {
     ["a set of no object", { text: '{"t":"set","state":"space=phase"}' }],
     ["a set value that is an object", { text: '{"t":"set","state":{"space":{"view":"phase"}}}' }],
     ["a set value that is a number", { text: '{"t":"set","state":{"lowpass":8}}' }],
-    ["nesting 10000 deep", { text: nested(10000) }],
+    ["nesting 3000 deep (within 8 KiB)", { text: nested(3000) }],
     ["a save with a field", { text: '{"t":"save","file":"/etc/passwd"}' }],
     ["a hello's fragment over 2 KiB", { first: true, text: JSON.stringify({ t: "hello", fragment: `space=picture&x=${big(2100)}` }) }],
-    ["a message over 8 KiB", { text: JSON.stringify({ t: "set", state: { space: big(9000) } }) }],
-    ["a hello over 8 KiB", { first: true, text: JSON.stringify({ t: "hello", fragment: big(9000) }) }],
+    ["a message over 8 KiB", { code: 1009, text: JSON.stringify({ t: "set", state: { space: big(9000) } }) }],
+    ["a hello over 8 KiB", { code: 1009, first: true, text: JSON.stringify({ t: "hello", fragment: big(9000) }) }],
     ["a binary message", { frames: [[OP.binary, Buffer.from('{"t":"key","key":"s"}')]] }],
     ["a message over 8 KiB in three pieces", {
+      code: 1009,
       frames: [[OP.text, `{"t":"set","state":{"space":"${big(3000)}`, { fin: false }],
                [OP.continuation, big(3000), { fin: false }],
                [OP.continuation, `${big(3000)}"}}`]],
     }],
+    ["text that is not UTF-8", { code: 1007, frames: [[OP.text, Buffer.from([0x7b, 0x22, 0xff, 0xfe, 0x22, 0x7d])]] }],
   ];
   // Closed, but not said to be by policy: these break the WebSocket itself.
   const broken = [
     ["an unmasked frame", { frames: [[OP.text, '{"t":"key","key":"s"}', { mask: false }]] }],
-    ["text that is not UTF-8", { frames: [[OP.text, Buffer.from([0x7b, 0x22, 0xff, 0xfe, 0x22, 0x7d])]] }],
     ["a reserved bit", { frames: [[OP.text, '{"t":"key","key":"s"}', { rsv: 4 }]] }],
     ["a reserved opcode", { frames: [[3, "{}"]] }],
   ];
@@ -497,11 +517,12 @@ describe("messages that close their connection alone", () => {
   }
 
   for (const [what, spec] of cases) {
-    test(`${what}: closed ${kPolicy.join(" or ")}, said on standard error`, async () => {
+    const code = spec.code || 1008;
+    test(`${what}: closed ${code}, said on standard error`, async () => {
       const stderrBefore = server.stderr.lines.length;
       const closed = await sendCase(what, spec);
-      assert.ok(closed && kPolicy.includes(closed.code),
-                `${what}: closed with ${closed ? `${closed.code} ${closed.reason}` : "no close frame"}`);
+      assert.ok(closed && closed.code === code,
+                `${what}: closed with ${closed ? `${closed.code} ${closed.reason}` : "no close frame"}, not ${code}`);
       await server.stderr.waitFor(/^ Closed a connection: \S/, `the reason for ${what} on standard error`,
                                   stderrBefore);
       assert.equal(server.stdout.find(/Closed a connection/), null, "a closed connection said on standard output");
@@ -514,6 +535,20 @@ describe("messages that close their connection alone", () => {
       await assertUnharmed(what);
     });
   }
+
+  test("a message whose name holds control characters: one line on standard error, none of them", async () => {
+    const stderrBefore = server.stderr.lines.length;
+    const closed = await sendCase("control characters", { text: JSON.stringify({ t: "go\u001b[31m\n Stopped serving\u0007" }) });
+    assert.ok(closed && kPolicy.includes(closed.code));
+    await server.stderr.waitFor(/^ Closed a connection: /, "the reason on standard error", stderrBefore);
+    // the whole of it is in once the next close is said
+    await sendCase("a marker", { text: '{"t":"marker"}' });
+    const marker = await server.stderr.waitFor(/^ Closed a connection: .*marker/, "the marker's reason", stderrBefore);
+    const said = server.stderr.lines.slice(stderrBefore, marker.index);
+    assert.equal(said.length, 1, `lines said for one closed connection: ${JSON.stringify(said)}`);
+    assert.doesNotMatch(said[0], /[\u0000-\u001f\u007f-\u009f]/, `control characters logged: ${JSON.stringify(said[0])}`);
+    assert.doesNotMatch(closed.reason, /[\u0000-\u001f\u007f-\u009f]/, `control characters in the close reason: ${JSON.stringify(closed.reason)}`);
+  });
 
   test("the page connected through all of these still works", async () => {
     assert.ok(!bystander.ended, "the bystander's connection was closed");

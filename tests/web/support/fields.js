@@ -27,12 +27,14 @@ export function writeNpy(file, width, height, cell) {
 
 // A field with structure at several scales and in one corner only: a ramp
 // across, a bright block near the top left, stripes of a period of 6 cells
-// slanted, and a `seed` that moves them (frames of a stack).
+// slanted, and a `seed` that moves the block and the stripes (frames of a
+// stack: seeds 0 to 2 look unlike each other even scaled to their range).
 export function lopsided(width, height, seed = 0) {
   return (x, y) => {
     const ramp = x / width;
-    const block = x >= 3 && x < 3 + Math.floor(width / 5) && y >= 2 && y < 2 + Math.floor(height / 4) ? 0.6 : 0;
-    const stripes = 0.25 * Math.sin((2 * Math.PI * (x + 2 * y + 3 * seed)) / 6);
+    const left = 3 + 2 * seed;
+    const block = x >= left && x < left + Math.floor(width / 5) && y >= 2 && y < 2 + Math.floor(height / 4) ? 0.6 : 0;
+    const stripes = 0.25 * Math.sin((2 * Math.PI * (x + 2 * y + 2 * seed)) / 6);
     return ramp * 0.5 + block + stripes + 0.1 * seed;
   };
 }
@@ -41,10 +43,14 @@ export function writeLopsided(file, width, height, seed = 0) {
   return writeNpy(file, width, height, lopsided(width, height, seed));
 }
 
-// Reads a little-endian float32 .npy of two dimensions: {width, height,
-// at(x, y)} with y = 0 the top row, as the file holds it.
+// Reads a little-endian float32 .npy of two dimensions (a file, or its
+// bytes): {width, height, at(x, y)} with y = 0 the top row, as it holds it.
 export function readNpy(file) {
-  const bytes = fs.readFileSync(file);
+  return parseNpy(fs.readFileSync(file), file);
+}
+
+export function parseNpy(bytes, what = "the bytes") {
+  const file = what;
   if (bytes.toString("latin1", 1, 6) !== "NUMPY") {
     throw new Error(`${file} is no .npy`);
   }

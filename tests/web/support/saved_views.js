@@ -22,14 +22,8 @@ export function fragmentState(fragment) {
       spectrum = value;
     } else if (name === "colormap") {
       if (value !== "own") options.push("--colormap", value);
-    } else if (["lowpass", "highpass", "bandpass", "frame"].includes(name)) {
+    } else if (["lowpass", "highpass", "bandpass", "shape", "frame"].includes(name)) {
       options.push(`--${name}`, value);
-    } else if (name === "shape") {
-      // the session keeps a shape with no filter; the command line takes
-      // one only with a filter
-      if (values.has("lowpass") || values.has("highpass") || values.has("bandpass")) {
-        options.push("--shape", value);
-      }
     } else if (name === "window") {
       if (value !== "none") options.push("--window", value);
     } else if (name === "periodic-smooth") {
