@@ -73,9 +73,9 @@ std::string numberedName(const std::string& name, int frame) {
   if (!findFrameNumber(name, 0, at, end)) {
     return name;
   }
-  const std::string spec = name.substr(at + 1, end - at - 2);  // "04", "5", ""
-  const bool zeros = !spec.empty() && spec[0] == '0';
-  const size_t width = spec.empty() ? 0 : std::stoul(spec.substr(0, 4));
+  const std::string conversion = name.substr(at + 1, end - at - 2);  // "04", "5", ""
+  const bool zeros = !conversion.empty() && conversion[0] == '0';
+  const size_t width = conversion.empty() ? 0 : std::stoul(conversion.substr(0, 4));
   std::string digits = std::to_string(frame);
   if (digits.size() < width) {
     digits.insert(0, width - digits.size(), zeros ? '0' : ' ');

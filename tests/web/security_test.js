@@ -501,14 +501,14 @@ describe("messages that close their connection alone", () => {
   });
   after(() => bystander?.destroy());
 
-  async function sendCase(what, spec) {
-    const { ws } = spec.first ? { ws: (await openSocket(server.port, { token })).ws }
+  async function sendCase(what, attempt) {
+    const { ws } = attempt.first ? { ws: (await openSocket(server.port, { token })).ws }
                               : await helloSocket(server.port, token);
     assert.ok(ws, `${what}: the upgrade`);
-    if (spec.text !== undefined) {
-      ws.send(spec.text);
+    if (attempt.text !== undefined) {
+      ws.send(attempt.text);
     }
-    for (const [opcode, payload, options] of spec.frames || []) {
+    for (const [opcode, payload, options] of attempt.frames || []) {
       ws.sendFrame(opcode, payload, options);
     }
     const closed = await ws.waitClosed();
@@ -516,11 +516,11 @@ describe("messages that close their connection alone", () => {
     return closed;
   }
 
-  for (const [what, spec] of cases) {
-    const code = spec.code || 1008;
+  for (const [what, attempt] of cases) {
+    const code = attempt.code || 1008;
     test(`${what}: closed ${code}, said on standard error`, async () => {
       const stderrBefore = server.stderr.lines.length;
-      const closed = await sendCase(what, spec);
+      const closed = await sendCase(what, attempt);
       assert.ok(closed && closed.code === code,
                 `${what}: closed with ${closed ? `${closed.code} ${closed.reason}` : "no close frame"}, not ${code}`);
       await server.stderr.waitFor(/^ Closed a connection: \S/, `the reason for ${what} on standard error`,
@@ -529,9 +529,9 @@ describe("messages that close their connection alone", () => {
       await assertUnharmed(what);
     });
   }
-  for (const [what, spec] of broken) {
+  for (const [what, attempt] of broken) {
     test(`${what}: the connection closes`, async () => {
-      await sendCase(what, spec);
+      await sendCase(what, attempt);
       await assertUnharmed(what);
     });
   }
