@@ -137,9 +137,12 @@ py::dict radialProfileOf(const py::handle& value, const py::object& window, bool
     for (int t = 0; t < cells.frames; t++) {
       cells.copyFrame(t, field);
       // NaN and infinite cells count as the mean of the finite ones, as in
-      // the explorer
-      fillMissingCells(field, filled);
-      analyser.analyse(filled, analysis, spectrum);
+      // the explorer; a field with none is taken as it is, without a copy
+      const bool missing = countMissingCells(field) > 0;
+      if (missing) {
+        fillMissingCells(field, filled);
+      }
+      analyser.analyse(missing ? filled : field, analysis, spectrum);
       profiles[t] = profiler.profile(spectrum, cell);
     }
   }
