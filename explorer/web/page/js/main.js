@@ -10,6 +10,7 @@ import { centreCell, cameraAt, isReset, pannedBy, resetCamera, zoomedByDrag, zoo
 import { decodeMapTable } from "./colormaps.js";
 import { Connection } from "./connection.js";
 import { offerDownload } from "./downloads.js";
+import { DrawStats } from "./draw_stats.js";
 import { composeFragment, parseFragment } from "./fragment.js";
 import { frequencyUnder } from "./frequency.js";
 import { listen } from "./input.js";
@@ -46,6 +47,7 @@ class Page {
         () => this.changed());
     this.drawScheduled = false;
     this.drawnSinceChange = false;
+    this.stats = new DrawStats();
     this.stopped = false;
 
     this.panel = new Panel({
@@ -355,6 +357,7 @@ class Page {
     }
     let current = true;
     let drawnTiles = 0;
+    const revisions = [];
     for (const i of [0, 1]) {
       const pane = this.state.panes[i];
       const need = this._need(i);
@@ -363,8 +366,11 @@ class Page {
       this.renderer.drawPane({ rect: this.rect(i), camera: this.camera, field: this.field,
                                view: pane.levels[0], map: pane.map }, tiles, pane.tileSide);
       this.panes[i].ask(need, pane.revision, (message) => this.send(message));
-      current = current && paneDrawnCurrent(this.cache, i, need, pane.revision);
+      const paneCurrent = paneDrawnCurrent(this.cache, i, need, pane.revision);
+      revisions.push(paneCurrent ? pane.revision : null);
+      current = current && paneCurrent;
     }
+    this.stats.drawn(revisions);
     this.cache.trim(drawnTiles + kTilesKept);
     this.drawnSinceChange = true;
     this._mark(current);
