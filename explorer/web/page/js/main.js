@@ -164,6 +164,8 @@ class Page {
     this._markProfile();
     this.askReadout();
     this.writeFragmentSoon();
+    // a new revision's tiles asked for now, not a frame later when drawn
+    this._askTiles();
     this.changed();
   }
 
@@ -345,6 +347,12 @@ class Page {
     const pane = this.state.panes[i];
     return visibleTiles(this.rect(i), this.camera, this.field, pane.levels, pane.pooling,
                         pane.tileSide, window.devicePixelRatio || 1);
+  }
+
+  _askTiles() {
+    for (const i of [0, 1]) {
+      this.panes[i].ask(this._need(i), this.state.panes[i].revision, (message) => this.send(message));
+    }
   }
 
   draw() {
