@@ -21,7 +21,7 @@ import { PaneRequests } from "./pane_requests.js";
 import { Panel } from "./panel.js";
 import { ProfilePlot } from "./profile_plot.js";
 import * as protocol from "./protocol.js";
-import { pageReady, paneDrawnCurrent } from "./ready.js";
+import { pageReady, paneDrawnCurrent, paneDrawnRevision } from "./ready.js";
 import { Readouts } from "./readouts.js";
 import { Renderer } from "./renderer.js";
 import { kTilesKept, TileCache } from "./tile_cache.js";
@@ -181,6 +181,8 @@ class Page {
 
   takeViewed(viewed) {
     if (this.panes[viewed.pane]?.takeViewed(viewed)) {
+      // tiles newer still (a live stream's) asked for now, not at the next frame
+      this._askTiles();
       this.changed();
     }
   }
@@ -374,9 +376,8 @@ class Page {
       this.renderer.drawPane({ rect: this.rect(i), camera: this.camera, field: this.field,
                                view: pane.levels[0], map: pane.map }, tiles, pane.tileSide);
       this.panes[i].ask(need, pane.revision, (message) => this.send(message));
-      const paneCurrent = paneDrawnCurrent(this.cache, i, need, pane.revision);
-      revisions.push(paneCurrent ? pane.revision : null);
-      current = current && paneCurrent;
+      revisions.push(paneDrawnRevision(this.cache, i, need));
+      current = current && paneDrawnCurrent(this.cache, i, need, pane.revision);
     }
     this.stats.drawn(revisions);
     this.cache.trim(drawnTiles + kTilesKept);

@@ -1,9 +1,12 @@
 // The page's draw counts: every frame counts, a pane's revision is taken only
-// when the pane was drawn current, never goes back, and each pane keeps its own.
+// when the pane was drawn whole, never goes back, and each pane keeps its own;
+// a pane is whole as of the oldest revision among the tiles it needs.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { DrawStats } from "../js/draw_stats.js";
+import { paneDrawnRevision } from "../js/ready.js";
+import { TileCache } from "../js/tile_cache.js";
 
 test("frames, revisions shown and their times, pane by pane", () => {
   let clock = 100;
@@ -43,5 +46,29 @@ test("counts of frames and of revisions shown", () => {
     frames.forEach((revisions) => stats.drawn(revisions));
     assert.equal(stats.frames, count, JSON.stringify(frames));
     assert.deepEqual(stats.panes.map((p) => p.shown), [shown0, shown1], JSON.stringify(frames));
+  }
+});
+
+test("a pane is drawn whole as of its tiles' oldest revision, null while one is missing", () => {
+  const cache = new TileCache();
+  // pane 0, level 1: three tiles of a lopsided need; pane 1 and level 0 hold others
+  cache.put(0, 1, 0, 0, 7, "a", 256, 40);
+  cache.put(0, 1, 1, 0, 5, "b", 12, 40);
+  cache.put(0, 1, 0, 1, 9, "c", 256, 3);
+  cache.put(1, 1, 1, 1, 2, "d", 12, 3);
+  cache.put(0, 0, 1, 1, 1, "e", 256, 256);
+  const cases = [
+    // [pane, need, revision]
+    [0, { level: 1, tiles: [[0, 0], [1, 0], [0, 1]] }, 5],
+    [0, { level: 1, tiles: [[0, 0], [0, 1]] }, 7],
+    [0, { level: 1, tiles: [[0, 1]] }, 9],
+    [0, { level: 1, tiles: [[0, 0], [1, 1]] }, null],  // (1, 1) only in pane 1 and level 0
+    [1, { level: 1, tiles: [[1, 1]] }, 2],
+    [1, { level: 1, tiles: [[1, 0]] }, null],          // column and row not swapped
+    [0, { level: 0, tiles: [[1, 1]] }, 1],
+    [0, { level: 1, tiles: [] }, null],
+  ];
+  for (const [pane, need, revision] of cases) {
+    assert.equal(paneDrawnRevision(cache, pane, need), revision, JSON.stringify([pane, need]));
   }
 });
