@@ -156,6 +156,11 @@ def measure_live(helpers, build_dir, folder, rows):
 
 def measure_notebook(build_dir, folder, rows):
     import numpy as np
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
+        raise RuntimeError("the notebook rows need matplotlib: source tools/packages.sh; "
+                           "ensure_packages \"${BENCH_PACKAGES[@]}\"")
     side = NOTEBOOK_SIDE
     name = "web_notebook_%d.npy" % side
     y, x = np.mgrid[0:side, 0:side].astype(np.float32)
