@@ -16,6 +16,7 @@ would use instead, each pair in the same run:
           vs numpy + matplotlib's Agg in a waiting Python, each PNG shown in
           a page (bench/web/notebook_kernel.py)
 """
+import importlib.util
 import json
 import os
 import shutil
@@ -156,9 +157,7 @@ def measure_live(helpers, build_dir, folder, rows):
 
 def measure_notebook(build_dir, folder, rows):
     import numpy as np
-    try:
-        import matplotlib  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("matplotlib") is None:
         raise RuntimeError("the notebook rows need matplotlib: source tools/packages.sh; "
                            "ensure_packages \"${BENCH_PACKAGES[@]}\"")
     side = NOTEBOOK_SIDE
