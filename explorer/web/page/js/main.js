@@ -156,6 +156,9 @@ class Page {
         this.camera = cameraAt(page.zoom, page.x, page.y, this.rect(0), state.width, state.height);
       }
     }
+    // a new revision's tiles asked for now, before the panel and the plot
+    // take their time, not a frame later when drawn
+    this._askTiles();
     this.panel.showState(state);
     if (this.log.takeState(state) || first) {
       this.panel.showMessages(this.log.lines);
@@ -164,8 +167,6 @@ class Page {
     this._markProfile();
     this.askReadout();
     this.writeFragmentSoon();
-    // a new revision's tiles asked for now, not a frame later when drawn
-    this._askTiles();
     this.changed();
   }
 
@@ -181,8 +182,6 @@ class Page {
 
   takeViewed(viewed) {
     if (this.panes[viewed.pane]?.takeViewed(viewed)) {
-      // tiles newer still (a live stream's) asked for now, not at the next frame
-      this._askTiles();
       this.changed();
     }
   }
