@@ -6,7 +6,7 @@
 // ends at the end of its input.
 import readline from "node:readline";
 
-import { benchPage, drawStats, launchBrowser, report, startServer, waitReady } from "./session.mjs";
+import { benchPage, drawStats, launchBrowser, report, startServer } from "./session.mjs";
 
 export async function live(name, cwd) {
   const browser = await launchBrowser();
@@ -15,7 +15,9 @@ export async function live(name, cwd) {
     server = await startServer({ args: ["--live", name], cwd });
     const page = await benchPage(browser);
     await page.goto(server.pageAddress(), { timeout: 120000 });
-    await waitReady(page, "the stream", 120000);
+    // a stream that goes on may never leave the page ready: its first frame drawn whole will do
+    await page.waitForFunction(() => window.fieldExplorerPage?.stats.panes[0].shown > 0, null,
+                               { timeout: 120000, polling: 20 });
     report({ following: true });
     let started = null;
     for await (const line of readline.createInterface({ input: process.stdin })) {
