@@ -1,6 +1,6 @@
 // A stroke painted in the page (shift + left drag over the space pane, real
 // mouse events): dab by dab, the time from the mouse event's own time stamp
-// to the frame that first drew the spectrum pane current at a newer
+// to the frame that first drew the spectrum pane whole at a newer
 // revision, both read in the page; then the same stroke without waiting,
 // the spectra shown a second.
 import { benchPage, drawStats, launchBrowser, median, pane, report, stamps, startServer,
