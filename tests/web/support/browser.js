@@ -18,14 +18,15 @@ function playwright() {
   }
 }
 
-export async function launchBrowser() {
+// `more`: further chromium switches (a benchmark's).
+export async function launchBrowser(more = []) {
   return playwright().chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
     args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--no-first-run",
            // screenshots in the page's own colours, untouched by a display profile
-           "--force-color-profile=srgb"],
+           "--force-color-profile=srgb", ...more],
   });
 }
 

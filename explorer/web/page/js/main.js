@@ -10,6 +10,7 @@ import { centreCell, cameraAt, isReset, pannedBy, resetCamera, zoomedByDrag, zoo
 import { decodeMapTable } from "./colormaps.js";
 import { Connection } from "./connection.js";
 import { offerDownload } from "./downloads.js";
+import { DrawStats } from "./draw_stats.js";
 import { composeFragment, parseFragment } from "./fragment.js";
 import { frequencyUnder } from "./frequency.js";
 import { listen } from "./input.js";
@@ -20,7 +21,7 @@ import { PaneRequests } from "./pane_requests.js";
 import { Panel } from "./panel.js";
 import { ProfilePlot } from "./profile_plot.js";
 import * as protocol from "./protocol.js";
-import { pageReady, paneDrawnCurrent } from "./ready.js";
+import { pageReady, paneDrawnCurrent, paneDrawnRevision } from "./ready.js";
 import { Readouts } from "./readouts.js";
 import { Renderer } from "./renderer.js";
 import { kTilesKept, TileCache } from "./tile_cache.js";
@@ -46,6 +47,7 @@ class Page {
         () => this.changed());
     this.drawScheduled = false;
     this.drawnSinceChange = false;
+    this.stats = new DrawStats();
     this.stopped = false;
 
     this.panel = new Panel({
@@ -154,6 +156,9 @@ class Page {
         this.camera = cameraAt(page.zoom, page.x, page.y, this.rect(0), state.width, state.height);
       }
     }
+    // a new revision's tiles asked for now, before the panel and the plot
+    // take their time, not a frame later when drawn
+    this._askTiles();
     this.panel.showState(state);
     if (this.log.takeState(state) || first) {
       this.panel.showMessages(this.log.lines);
@@ -345,6 +350,12 @@ class Page {
                         pane.tileSide, window.devicePixelRatio || 1);
   }
 
+  _askTiles() {
+    for (const i of [0, 1]) {
+      this.panes[i].ask(this._need(i), this.state.panes[i].revision, (message) => this.send(message));
+    }
+  }
+
   draw() {
     this.drawScheduled = false;
     const { width, height } = this.size;
@@ -355,6 +366,7 @@ class Page {
     }
     let current = true;
     let drawnTiles = 0;
+    const revisions = [];
     for (const i of [0, 1]) {
       const pane = this.state.panes[i];
       const need = this._need(i);
@@ -363,8 +375,10 @@ class Page {
       this.renderer.drawPane({ rect: this.rect(i), camera: this.camera, field: this.field,
                                view: pane.levels[0], map: pane.map }, tiles, pane.tileSide);
       this.panes[i].ask(need, pane.revision, (message) => this.send(message));
+      revisions.push(paneDrawnRevision(this.cache, i, need));
       current = current && paneDrawnCurrent(this.cache, i, need, pane.revision);
     }
+    this.stats.drawn(revisions);
     this.cache.trim(drawnTiles + kTilesKept);
     this.drawnSinceChange = true;
     this._mark(current);

@@ -9,6 +9,21 @@ export function paneDrawnCurrent(cache, pane, need, paneRevision) {
   return cache.allCurrent(pane, need.level, need.tiles, paneRevision);
 }
 
+// The pane revision the tiles a pane needs are all held as of (the oldest
+// of theirs: a live frame is whole once every tile is of it or newer), or
+// null while one of them is missing.
+export function paneDrawnRevision(cache, pane, need) {
+  let oldest = null;
+  for (const [column, row] of need.tiles) {
+    const held = cache.heldRevision(pane, need.level, column, row);
+    if (held < 0) {
+      return null;
+    }
+    oldest = oldest === null ? held : Math.min(oldest, held);
+  }
+  return oldest;
+}
+
 // `page`: {stateSeen, commandsWaiting, readoutsWaiting, viewsWaiting,
 // fragmentWaiting, panesCurrent, mapsKnown, drawn}
 export function pageReady(page) {
