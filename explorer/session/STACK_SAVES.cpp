@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "OUTPUT_FILES.h"
+#include "PROFILE_UNITS.h"
 #include "SAVED_VIEWS.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "STACK_COMMANDS.h"
@@ -38,10 +39,11 @@ std::string frameFileName(const FRAME_NAME_PATTERN& pattern, int frame) {
 }
 
 std::string stackProfileCsv(const std::vector<int>& frames,
-                            const std::vector<std::vector<PROFILE_BIN>>& profiles) {
+                            const std::vector<std::vector<PROFILE_BIN>>& profiles,
+                            const CELL_GEOMETRY& geometry) {
   std::string csv;
   for (size_t i = 0; i < frames.size(); i++) {
-    const std::string one = profileCsv(profiles[i]);
+    const std::string one = profileCsvInUnits(profiles[i], geometry);
     size_t start = 0;
     bool header = true;
     while (start < one.size()) {
@@ -182,7 +184,7 @@ bool saveStackViews(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
     written.push_back(plan.request.fileName);
   }
   if (!options.profileFile.empty()) {
-    const std::string csv = stackProfileCsv(frames, profiles);
+    const std::string csv = stackProfileCsv(frames, profiles, session.model.cellGeometry());
     const bool added = batch.add(
         options.profileFile,
         [&](FILE* file, std::string& reason) {
