@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "CELESTIAL_WCS.h"
+#include "FREQUENCY.h"
+#include "RADIAL_PROFILE.h"
+#include "VOLUME_FREQUENCY.h"
 
 namespace {
 
@@ -62,4 +65,35 @@ std::string describeCellSize(const CELL_GEOMETRY& geometry) {
     return "cells " + cellSizeWords(geometry);
   }
   return geometry.refused;
+}
+
+std::string profileAxisUnit(const CELL_GEOMETRY& geometry) {
+  return geometry.sized ? unitName(geometry) : "pixel";
+}
+
+double profileRadiusOf(const CELL_GEOMETRY& geometry, int u, int v, int w, int h) {
+  if (!geometry.sized) {
+    return frequencyRadius(u, v, w, h);
+  }
+  return std::hypot(u / (w * geometry.dx), v / (h * geometry.dy));
+}
+
+int profileBinUnder(const CELL_GEOMETRY& geometry, int u, int v, int w, int h) {
+  if (!geometry.sized) {
+    return profileBinOf(u, v, w, h);
+  }
+  CELL_SIZE cell;
+  cell.x = geometry.dx;
+  cell.y = geometry.dy;
+  const VOLUME_FREQUENCIES frequencies(w, h, 1, cell);
+  // the stored half holds (u, v) or its conjugate twin, in the same ring
+  if (u < 0) {
+    u = -u;
+    v = -v;
+  }
+  return frequencies.shellOf(u, v < 0 ? v + h : v, 0);
+}
+
+double periodTickStep(const CELL_GEOMETRY& geometry) {
+  return geometry.sized ? std::fmax(geometry.dx, geometry.dy) : 1;
 }

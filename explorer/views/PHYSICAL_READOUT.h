@@ -23,4 +23,14 @@ std::string describePhysicalFrequency(const CELL_GEOMETRY& geometry,
 // (--cell-size)", or why a file's coordinates gave none; empty otherwise.
 std::string describeCellSize(const CELL_GEOMETRY& geometry);
 
+// For the profile plot: the unit of its axis ("pixel" for cells of no
+// size), the radius of the signed frequency (u, v) of a w x h spectrum in
+// cycles per that unit, the profile bin it falls in (profileBinOf, or the
+// physical ring RADIAL_PROFILE.h bins with the cell size), and the length
+// the period ticks step in (1 pixel, or the larger side of a cell).
+std::string profileAxisUnit(const CELL_GEOMETRY& geometry);
+double profileRadiusOf(const CELL_GEOMETRY& geometry, int u, int v, int w, int h);
+int profileBinUnder(const CELL_GEOMETRY& geometry, int u, int v, int w, int h);
+double periodTickStep(const CELL_GEOMETRY& geometry);
+
 #endif
