@@ -118,29 +118,27 @@ std::string shortUnit(const std::string& unit) {
   if (lower.compare(0, 6, "degree") == 0 || lower == "deg") {
     return "deg";
   }
-  if (lower == "micron" || lower == "microns" || lower == "micrometer" || lower == "micrometers" ||
-      lower == "micrometre" || lower == "micrometres" || text == "\xc2\xb5m" ||
-      text == "\xce\xbcm") {
+  if (lower == "micron" || lower == "microns" || text == "\xc2\xb5m" || text == "\xce\xbcm") {
     return "um";
   }
-  if (lower == "meter" || lower == "meters" || lower == "metre" || lower == "metres") {
-    return "m";
+  // a metric length spelt out: "kilometres", "meter", "micrometers"
+  if (lower.size() > 1 && lower.back() == 's') {
+    lower.pop_back();
   }
-  if (lower == "kilometer" || lower == "kilometers" || lower == "kilometre" ||
-      lower == "kilometres") {
-    return "km";
-  }
-  if (lower == "millimeter" || lower == "millimeters" || lower == "millimetre" ||
-      lower == "millimetres") {
-    return "mm";
-  }
-  if (lower == "nanometer" || lower == "nanometers" || lower == "nanometre" ||
-      lower == "nanometres") {
-    return "nm";
-  }
-  if (lower == "centimeter" || lower == "centimeters" || lower == "centimetre" ||
-      lower == "centimetres") {
-    return "cm";
+  static const char* const kPrefixes[][2] = {{"nano", "n"},  {"micro", "u"}, {"milli", "m"},
+                                             {"centi", "c"}, {"kilo", "k"},  {"", ""}};
+  for (const char* spelling : {"meter", "metre"}) {
+    const std::string word = spelling;
+    if (lower.size() < word.size() ||
+        lower.compare(lower.size() - word.size(), word.size(), word) != 0) {
+      continue;
+    }
+    const std::string prefix = lower.substr(0, lower.size() - word.size());
+    for (const auto& known : kPrefixes) {
+      if (prefix == known[0]) {
+        return std::string(known[1]) + "m";
+      }
+    }
   }
   return text;
 }

@@ -106,6 +106,37 @@ TEST(CellSizeOption, MalformedTextsAreRefusedWithTheReason) {
   }
 }
 
+TEST(CellUnits, FilesWordsForUnitsBecomeTheShortOnesAndColumnNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"degrees_east", "deg"},
+      {"degree_north", "deg"},
+      {"degrees", "deg"},
+      {"Kilometres", "km"},
+      {"kilometer", "km"},
+      {"micrometers", "um"},
+      {"micron", "um"},
+      {"\xc2\xb5m", "um"},
+      {"metres", "m"},
+      {"meter", "m"},
+      {"nanometre", "nm"},
+      {"millimeters", "mm"},
+      {"centimetre", "cm"},
+      {" km ", "km"},
+      {"furlong", "furlong"},
+      {"parsec", "parsec"},
+      {"s", "s"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shortUnit(c.first), c.second) << c.first;
+  }
+  EXPECT_EQ(unitToken("km"), "km");
+  EXPECT_EQ(unitToken(""), "unit");
+  EXPECT_EQ(unitToken("m/s"), "m_s");
+  EXPECT_EQ(metresPer("km"), 1000);
+  EXPECT_EQ(metresPer("deg"), 0);
+  EXPECT_EQ(metresPer("furlong"), 0);
+}
+
 TEST(CellGeometryText, RoundTripsEveryPartAndRefusesForeignLines) {
   CELL_GEOMETRY geometry = cellsOfSize(2.5, 0.125, "km", "netCDF coordinates x, y");
   geometry.originX = -3.25;

@@ -29,17 +29,21 @@ namespace {
 
 const std::string kProgram = FIELDEXPLORER_PATH;
 
-std::string describe(const RUN_RESULT& run) {
-  return "status " + std::to_string(run.status) + (run.exited ? "" : " (did not exit)") +
-         "\n--- stdout:\n" + run.out + "--- stderr:\n" + run.err;
-}
-
 RUN_RESULT explorer(const std::vector<std::string>& arguments, const std::string& folder) {
   return runProgram(kProgram, arguments, folder, {{"DISPLAY", ":7919"}});
 }
 
 RUN_RESULT python(const TempDir& folder, const std::string& script) {
   return runPythonCheck(folder.path(), "import numpy as np\n", script);
+}
+
+// The profile CSV `name` starts with the columns of cells of no size.
+void expectCellsHeader(const TempDir& folder, const std::string& name) {
+  const RUN_RESULT header = python(
+      folder, "line = open('" + name +
+                  "').readline().strip()\n"
+                  "assert line == 'bin,radius,period,cells,mean_power,anisotropy_db', line\n");
+  EXPECT_TRUE(header.exited && header.status == 0) << describeRun(header);
 }
 
 // A lopsided grid of noise, 12 x 8 cells of 2.5 x 1 km, its rows' y
@@ -106,41 +110,37 @@ print('profile ok')
 TEST(PhysicalUnits, ProfileOfAKmGridIsInRingsOfPhysicalFrequencyAsNumpyMakesThem) {
   TempDir folder;
   const RUN_RESULT written = python(folder, kWriteGrid);
-  ASSERT_TRUE(written.exited && written.status == 0) << describe(written);
+  ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
   // the file's coordinates, then --cell-size on the bare array
   const RUN_RESULT fromFile = explorer({"grid.nc", "--profile", "file.csv"}, folder.path());
-  ASSERT_TRUE(fromFile.exited && fromFile.status == 0) << describe(fromFile);
+  ASSERT_TRUE(fromFile.exited && fromFile.status == 0) << describeRun(fromFile);
   EXPECT_NE(fromFile.out.find("cells 2.5 x 1 km (netCDF coordinates x, y)"), std::string::npos)
-      << describe(fromFile);
+      << describeRun(fromFile);
   const RUN_RESULT fromOption =
       explorer({"grid.npy", "--cell-size", "2.5:1km", "--profile", "option.csv"}, folder.path());
-  ASSERT_TRUE(fromOption.exited && fromOption.status == 0) << describe(fromOption);
+  ASSERT_TRUE(fromOption.exited && fromOption.status == 0) << describeRun(fromOption);
   EXPECT_NE(fromOption.out.find("cells 2.5 x 1 km (--cell-size)"), std::string::npos)
-      << describe(fromOption);
+      << describeRun(fromOption);
   for (const char* name : {"file.csv", "option.csv"}) {
     const RUN_RESULT check =
         python(folder, std::string("CSV_NAME = '") + name + "'\n" + kCheckProfile);
-    EXPECT_TRUE(check.exited && check.status == 0) << name << "\n" << describe(check);
+    EXPECT_TRUE(check.exited && check.status == 0) << name << "\n" << describeRun(check);
   }
   // without a cell size the CSV stays in cells, its columns as ever
   const RUN_RESULT bare = explorer({"grid.npy", "--profile", "bare.csv"}, folder.path());
-  ASSERT_TRUE(bare.exited && bare.status == 0) << describe(bare);
-  const RUN_RESULT header = python(folder, R"PY(
-line = open('bare.csv').readline().strip()
-assert line == 'bin,radius,period,cells,mean_power,anisotropy_db', line
-)PY");
-  EXPECT_TRUE(header.exited && header.status == 0) << describe(header);
+  ASSERT_TRUE(bare.exited && bare.status == 0) << describeRun(bare);
+  expectCellsHeader(folder, "bare.csv");
 }
 
 TEST(PhysicalUnits, SavesKeepTheCellSizeWhereTheirToolsAndTheReaderFindIt) {
   TempDir folder;
   const RUN_RESULT written = python(folder, kWriteGrid);
-  ASSERT_TRUE(written.exited && written.status == 0) << describe(written);
+  ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
   const RUN_RESULT saved =
       explorer({"grid.npy", "--cell-size", "2.5:1km", "--save", "picture=out.fits", "--save",
                 "picture=out.tif", "--save", "picture=out.npy", "--save", "magnitude=mag.npy"},
                folder.path());
-  ASSERT_TRUE(saved.exited && saved.status == 0) << describe(saved);
+  ASSERT_TRUE(saved.exited && saved.status == 0) << describeRun(saved);
   const RUN_RESULT check = python(folder, R"PY(
 import os, tifffile
 from astropy.io import fits
@@ -157,11 +157,11 @@ assert os.path.exists('out.npy.cells')
 assert not os.path.exists('mag.npy.cells')
 print('saves ok')
 )PY");
-  EXPECT_TRUE(check.exited && check.status == 0) << describe(check);
+  EXPECT_TRUE(check.exited && check.status == 0) << describeRun(check);
   for (const char* name : {"out.fits", "out.tif", "out.npy"}) {
     const RUN_RESULT again = explorer({name, "--profile", "again.csv"}, folder.path());
-    ASSERT_TRUE(again.exited && again.status == 0) << describe(again);
-    EXPECT_NE(again.out.find("cells 2.5 x 1 km"), std::string::npos) << name << describe(again);
+    ASSERT_TRUE(again.exited && again.status == 0) << describeRun(again);
+    EXPECT_NE(again.out.find("cells 2.5 x 1 km"), std::string::npos) << name << describeRun(again);
   }
 }
 
@@ -175,16 +175,12 @@ v = xr.DataArray(np.arange(28, dtype='float32').reshape(4, 7), dims=('lat', 'lon
                          'lat': ('lat', np.arange(4.0), {'units': 'degrees_north'})})
 v.to_dataset().to_netcdf('uneven.nc')
 )PY");
-  ASSERT_TRUE(written.exited && written.status == 0) << describe(written);
+  ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
   const RUN_RESULT run = explorer({"uneven.nc", "--profile", "p.csv"}, folder.path());
-  ASSERT_TRUE(run.exited && run.status == 0) << describe(run);
-  EXPECT_NE(run.out.find("lon is unevenly spaced"), std::string::npos) << describe(run);
-  EXPECT_NE(run.out.find("frequency units refused"), std::string::npos) << describe(run);
-  const RUN_RESULT header = python(folder, R"PY(
-line = open('p.csv').readline().strip()
-assert line == 'bin,radius,period,cells,mean_power,anisotropy_db', line
-)PY");
-  EXPECT_TRUE(header.exited && header.status == 0) << describe(header);
+  ASSERT_TRUE(run.exited && run.status == 0) << describeRun(run);
+  EXPECT_NE(run.out.find("lon is unevenly spaced"), std::string::npos) << describeRun(run);
+  EXPECT_NE(run.out.find("frequency units refused"), std::string::npos) << describeRun(run);
+  expectCellsHeader(folder, "p.csv");
 }
 
 TEST(PhysicalUnits, MalformedCellSizesAreUsageErrorsWritingNothing) {
@@ -192,19 +188,19 @@ TEST(PhysicalUnits, MalformedCellSizesAreUsageErrorsWritingNothing) {
   for (const std::string& value : bad) {
     TempDir folder;
     const RUN_RESULT written = python(folder, "np.save('in.npy', np.ones((3, 5), 'float32'))\n");
-    ASSERT_TRUE(written.exited && written.status == 0) << describe(written);
+    ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
     const RUN_RESULT run =
         explorer({"in.npy", "--cell-size", value, "--profile", "p.csv"}, folder.path());
-    EXPECT_TRUE(run.exited && run.status == 2) << "'" << value << "' " << describe(run);
-    EXPECT_NE(run.err.find("--cell-size"), std::string::npos) << describe(run);
-    EXPECT_NE(run.err.find("usage: fieldexplorer"), std::string::npos) << describe(run);
+    EXPECT_TRUE(run.exited && run.status == 2) << "'" << value << "' " << describeRun(run);
+    EXPECT_NE(run.err.find("--cell-size"), std::string::npos) << describeRun(run);
+    EXPECT_NE(run.err.find("usage: fieldexplorer"), std::string::npos) << describeRun(run);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"check.py", "in.npy"})) << value;
   }
   TempDir folder;
   const RUN_RESULT twice =
       explorer({"in.npy", "--cell-size", "1km", "--cell-size", "2km"}, folder.path());
-  EXPECT_TRUE(twice.exited && twice.status == 2) << describe(twice);
-  EXPECT_NE(twice.err.find("--cell-size given twice"), std::string::npos) << describe(twice);
+  EXPECT_TRUE(twice.exited && twice.status == 2) << describeRun(twice);
+  EXPECT_NE(twice.err.find("--cell-size given twice"), std::string::npos) << describeRun(twice);
 }
 
 // ---- the readout, through the session as a front end asks for it ----
@@ -244,7 +240,7 @@ for x, y in [(0, 0), (6, 0), (0, 3), (6, 3), (2, 1), (5, 2)]:
     c = w.pixel_to_world(x, y)
     print(repr(c.ra.deg), repr(c.dec.deg), a[y, x])
 )PY");
-  ASSERT_TRUE(written.exited && written.status == 0) << describe(written);
+  ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
   std::istringstream sky(written.out);
   EXPLORER_SESSION session;
   loadInto(session, folder.file("sky.fits"));
@@ -281,7 +277,7 @@ w = WCS(h.header)
 for x, y in [(0, 0), (6, 0), (0, 3), (6, 3), (2, 1), (5, 2)]:
     print(*w.all_pix2world([[x, y]], 0)[0])
 )PY");
-  ASSERT_TRUE(written.exited && written.status == 0) << describe(written);
+  ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
   std::istringstream world(written.out);
   EXPLORER_SESSION session;
   loadInto(session, folder.file("lin.fits"));
@@ -334,7 +330,7 @@ TEST(PhysicalReadout, CellsOfNoSizeReadAsEver) {
   const RUN_RESULT written = python(folder,
                                     "np.save('a.npy', np.arange(28, dtype='float32')"
                                     ".reshape(4, 7))\n");
-  ASSERT_TRUE(written.exited && written.status == 0) << describe(written);
+  ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
   EXPLORER_SESSION session;
   loadInto(session, folder.file("a.npy"));
   EXPECT_EQ(readoutAt(session, 0, 2, 1), "cell (2, 1) value 16");
