@@ -203,7 +203,8 @@ std::string geometryText(const CELL_GEOMETRY& geometry) {
     text += "origin " + number(geometry.originX) + " " + number(geometry.originY) + "\n";
     text += "axes " + number(geometry.axes[0][0]) + " " + number(geometry.axes[0][1]) + " " +
             number(geometry.axes[1][0]) + " " + number(geometry.axes[1][1]) + "\n";
-    text += "names " + geometry.xName + " " + geometry.yName + "\n";
+    // the names are parted by a space: none within them
+    text += "names " + unitToken(geometry.xName) + " " + unitToken(geometry.yName) + "\n";
   }
   if (!geometry.refused.empty()) {
     text += "refused " + geometry.refused + "\n";

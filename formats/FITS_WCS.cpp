@@ -69,6 +69,32 @@ std::string headerCards(fitsfile* file) {
   return text;
 }
 
+// Whether a keyword (8 characters, padded) belongs to the WCS of the image's
+// first two axes: a saved plane gets those, not a cube's third axis's.
+bool planeWcsCard(const std::string& padded) {
+  const std::string key = padded.substr(0, padded.find_last_not_of(' ') + 1);
+  auto planeAxis = [](char c) { return c == '1' || c == '2'; };
+  for (const char* indexed : {"CTYPE", "CRPIX", "CRVAL", "CDELT", "CUNIT"}) {
+    const size_t n = std::strlen(indexed);
+    if (key.size() == n + 1 && key.compare(0, n, indexed) == 0) {
+      return planeAxis(key[n]);
+    }
+  }
+  // CDi_j, PCi_j, PVi_m
+  if (key.size() >= 5 &&
+      (key.compare(0, 2, "CD") == 0 || key.compare(0, 2, "PC") == 0 ||
+       key.compare(0, 2, "PV") == 0) &&
+      key[3] == '_') {
+    return planeAxis(key[2]) && (key.compare(0, 2, "PV") == 0 || planeAxis(key[4]));
+  }
+  for (const char* whole : {"LONPOLE", "LATPOLE", "RADESYS", "EQUINOX"}) {
+    if (key == whole) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 CELL_GEOMETRY fitsGeometry(fitsfile* file) {
@@ -163,17 +189,11 @@ int writeFitsGeometry(fitsfile* file, const CELL_GEOMETRY& geometry, int& status
     return status;
   }
   if (!geometry.celestialHeader.empty()) {
-    static const char* const kWcsKeys[] = {"CTYPE",   "CRPIX",   "CRVAL",   "CDELT", "CUNIT",
-                                           "CD1_",    "CD2_",    "PC1_",    "PC2_",  "LONPOLE",
-                                           "LATPOLE", "RADESYS", "EQUINOX", "PV"};
     const std::string& cards = geometry.celestialHeader;
     for (size_t at = 0; at + 80 <= cards.size(); at += 80) {
       const std::string card = cards.substr(at, 80);
-      for (const char* key : kWcsKeys) {
-        if (card.compare(0, std::strlen(key), key) == 0) {
-          fits_write_record(file, card.c_str(), &status);
-          break;
-        }
+      if (planeWcsCard(card.substr(0, 8))) {
+        fits_write_record(file, card.c_str(), &status);
       }
     }
     return status;

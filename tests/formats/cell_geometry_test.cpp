@@ -259,6 +259,50 @@ for x, y in )" + probeList() + R"(:
   EXPECT_NE(reason.find("no celestial WCS"), std::string::npos) << reason;
 }
 
+TEST(FitsGeometry, ACubesCelestialPlaneSavedKeepsAstropysSkyAndDropsTheThirdAxis) {
+  TempDir folder;
+  const PYTHON_RUN made = runPython(folder, withScientificImports(R"(
+from astropy.wcs import WCS
+w = WCS(naxis=3)
+w.wcs.ctype = ['RA---SIN', 'DEC--SIN', 'FREQ']
+w.wcs.crpix = [4.0, 2.0, 1.0]
+w.wcs.crval = [201.4, -43.0, 1.4e9]
+w.wcs.cdelt = [-0.002, 0.0025, 1e6]
+w.wcs.cunit = ['deg', 'deg', 'Hz']
+fits.PrimaryHDU(np.arange(56, dtype='float32').reshape(2, 4, 7), header=w.to_header()).writeto('cube.fits')
+)"));
+  ASSERT_EQ(made.status, 0) << made.output;
+  addScientificFormats();
+  LOADED_FIELD frame;
+  FIELD_READ_OPTIONS options;
+  options.frame = 1;
+  std::string reason;
+  ASSERT_TRUE(readFieldFile(folder.file("cube.fits"), frame, reason, options)) << reason;
+  ASSERT_FALSE(frame.info.geometry.celestialHeader.empty());
+  FILE* file = std::fopen(folder.file("plane.fits").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(writeDataFile(file, DATA_FILE_KIND::FITS, frame.cells, frame.info.geometry, reason))
+      << reason;
+  std::fclose(file);
+  const PYTHON_RUN check = runPython(folder, withScientificImports(R"(
+from astropy.wcs import WCS
+h = fits.getheader('plane.fits')
+assert h['NAXIS'] == 2 and 'CTYPE3' not in h and 'CRVAL3' not in h, repr(h)
+sky = WCS(fits.getheader('cube.fits')).celestial
+saved = WCS(h)
+for x, y in )" + probeList() + R"(:
+    a = sky.all_pix2world([[x, y]], 0)[0]
+    b = saved.all_pix2world([[x, y]], 0)[0]
+    assert abs(a[0] - b[0]) < 1e-10 and abs(a[1] - b[1]) < 1e-10, (x, y, a, b)
+print('plane ok')
+)"));
+  EXPECT_EQ(check.status, 0) << check.output;
+  const CELL_GEOMETRY back = readOrFail(folder.file("plane.fits")).info.geometry;
+  EXPECT_FALSE(back.celestialHeader.empty());
+  EXPECT_DOUBLE_EQ(back.dx, 0.002);
+  EXPECT_DOUBLE_EQ(back.dy, 0.0025);
+}
+
 TEST(NetcdfGeometry, EvenKmCoordinatesGiveCellsWithRowsFlipped) {
   TempDir folder;
   // y descends down the file, as a north-up grid's rows do
