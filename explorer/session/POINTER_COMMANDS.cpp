@@ -18,8 +18,10 @@ std::string pointerReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWE
     return describeCell(x, y, model.picture()(x, y)) + describePlace(model.cellGeometry(), x, y);
   }
   if (session.spectrumView == VIEW::SPECTROGRAM) {
-    return describeSpectrogramReadout(spectrogramReadout(
-        model.spectrogram(), viewer.pointerX, viewer.pointerY, model.xRes(), model.yRes()));
+    return describeSpectrogramReadout(
+        spectrogramReadout(model.spectrogram(), viewer.pointerX, viewer.pointerY, model.xRes(),
+                           model.yRes()),
+        profileAxisUnit(model.cellGeometry()));
   }
   const FREQUENCY_READOUT readout = frequencyReadout(model.analysedSpectrum(), x, y);
   return describeFrequency(readout) +

@@ -2,7 +2,8 @@
 // of lopsided spectra (odd and even sides) falls, by profileBinUnder, into
 // the bin the spectral library counts it in (each bin's cells counted over
 // the whole spectrum must be the library's), and its radius rounds to that
-// bin; without a cell size both are the cycles-per-pixel ones.
+// bin; without a cell size both are the cycles-per-pixel ones. The
+// spectrogram's readout names the unit its profiles are binned in.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "PHYSICAL_READOUT.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT.h"
+#include "SPECTROGRAM_VIEW.h"
 
 namespace {
 
@@ -63,6 +65,21 @@ TEST(ProfileAxis, TheBinUnderTheMarkerIsTheLibrarysRing) {
   EXPECT_EQ(profileAxisUnit(CELL_GEOMETRY()), "pixel");
   EXPECT_EQ(profileAxisUnit(cellsOfSize(1, 2, "um", "x")), "um");
   EXPECT_EQ(periodTickStep(cellsOfSize(1, 2, "um", "x")), 2);
+}
+
+TEST(ProfileAxis, TheSpectrogramReadoutNamesTheProfilesUnit) {
+  PROFILE_HISTORY_READOUT r;
+  r.inside = true;
+  r.known = true;
+  r.frame = 2;
+  r.bin.bin = 3;
+  r.bin.radius = 0.1;
+  r.bin.period = 10;
+  r.bin.meanPower = 5;
+  EXPECT_EQ(describeSpectrogramReadout(r, profileAxisUnit(cellsOfSize(2.5, 1, "km", "x"))),
+            "frame 2 bin 3, radius 0.1 cycles/km, period 10 km, power 5");
+  EXPECT_EQ(describeSpectrogramReadout(r, profileAxisUnit(CELL_GEOMETRY())),
+            "frame 2 bin 3, radius 0.1 cycles/pixel, period 10 pixels, power 5");
 }
 
 }  // namespace
