@@ -13,9 +13,7 @@ bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, CO
   DATA_FILE_KIND kind;
   if (dataFileKindOf(target, kind)) {
     computeViewData(model, view, dataFileFirstRowAtTop(kind), values);
-    // a space view's cells are the picture's; a spectrum view's are not
-    const CELL_GEOMETRY geometry =
-        viewInfo(view).spectrumSide ? CELL_GEOMETRY() : model.cellGeometry();
+    const CELL_GEOMETRY geometry = savedViewGeometry(model, view);
     return batch.add(
                target,
                [&](FILE* file, std::string& reason) {

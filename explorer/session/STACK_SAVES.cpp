@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "GEOMETRY_SIDECAR.h"
 #include "OUTPUT_FILES.h"
 #include "PROFILE_UNITS.h"
 #include "SAVED_VIEWS.h"
@@ -143,7 +144,9 @@ bool saveStackViews(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
               reason);
         },
         error);
-    if (!added) {
+    // a (T, H, W) .npy keeps the cells' size in its sidecar
+    if (!added || !addGeometrySidecar(batch, plan.kind, plan.request.fileName,
+                                      savedViewGeometry(session.model, plan.request.view), error)) {
       return false;
     }
     written.push_back(plan.request.fileName);

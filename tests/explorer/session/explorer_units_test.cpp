@@ -165,6 +165,29 @@ print('saves ok')
   }
 }
 
+TEST(PhysicalUnits, AStackSavedAsOneNpyKeepsTheCellSizeInItsSidecar) {
+  TempDir folder;
+  const RUN_RESULT written = python(folder, R"PY(
+rng = np.random.default_rng(5)
+np.save('frames.npy', rng.standard_normal((3, 4, 6)).astype('float32'))
+)PY");
+  ASSERT_TRUE(written.exited && written.status == 0) << describeRun(written);
+  const RUN_RESULT saved = explorer(
+      {"frames.npy", "--cell-size", "0.5:2um", "--save", "picture=all.npy"}, folder.path());
+  ASSERT_TRUE(saved.exited && saved.status == 0) << describeRun(saved);
+  const RUN_RESULT again = explorer({"all.npy", "--profile", "p.csv"}, folder.path());
+  ASSERT_TRUE(again.exited && again.status == 0) << describeRun(again);
+  EXPECT_NE(again.out.find("cells 0.5 x 2 um (--cell-size, kept in all.npy.cells)"),
+            std::string::npos)
+      << describeRun(again);
+  const RUN_RESULT check = python(folder, R"PY(
+np.testing.assert_array_equal(np.load('all.npy'), np.load('frames.npy'))
+line = open('p.csv').readline().strip()
+assert line.endswith(',frequency_per_um,wavelength_um'), line
+)PY");
+  EXPECT_TRUE(check.exited && check.status == 0) << describeRun(check);
+}
+
 TEST(PhysicalUnits, UnevenlySpacedCoordinatesGiveNoCellSizeAndSaySo) {
   TempDir folder;
   const RUN_RESULT written = python(folder, R"PY(
