@@ -270,7 +270,9 @@ bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, s
   if (ok && !(ok = format->describe(open.request, layout, reason)) && !noneOfThem.empty()) {
     reason = noneOfThem + " (" + reason + ")";
   }
-  if (!ok) {
+  if (ok) {
+    takeGeometrySidecar(fileName, layout.info.geometry);
+  } else {
     error = " Cannot read " + fileName + ": " + reason;
   }
   return ok;
@@ -300,6 +302,7 @@ bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& 
                  std::to_string(read.cells.totalCells()) + " cells is NaN or infinite)";
         ok = false;
       } else {
+        takeGeometrySidecar(fileName, read.info.geometry);
         out = std::move(read);
       }
     }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CELL_GEOMETRY.h"
 #include "FIELD_2D.h"
 
 // What was read and how, in words for a person (empty where it does not
@@ -54,6 +55,9 @@ struct FIELD_FILE_INFO {
   std::string longName;   // its long_name
   std::string units;      // its units
   std::string frameAxis;  // the dimension a stack's frames go along: "time (days since 2000-01-01)"
+  // The cells' size and positions where the file gives them (a WCS,
+  // coordinate variables, resolution tags); not sized otherwise.
+  CELL_GEOMETRY geometry;
 };
 
 struct LOADED_FIELD {

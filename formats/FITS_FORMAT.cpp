@@ -17,6 +17,8 @@
 
 #include <fitsio.h>
 
+#include "FITS_WCS.h"
+
 namespace {
 
 // FITS files come in blocks of 2880 bytes.
@@ -582,6 +584,7 @@ FIELD_FILE_INFO infoOf(const OPEN_IMAGE& open) {
   info.orientation = "first row at the bottom";
   info.picture = false;
   info.frames = static_cast<int>(open.frames);
+  info.geometry = fitsGeometry(open.fits.file);
   return info;
 }
 
@@ -686,7 +689,8 @@ const FIELD_FORMAT& fitsFormat() {
   return format;
 }
 
-bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
+bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason,
+               const CELL_GEOMETRY& geometry) {
   if (field.xRes() <= 0 || field.yRes() <= 0) {
     reason = "the field is empty";
     return false;
@@ -717,6 +721,7 @@ bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason) {
     LONGLONG headStart = 0;
     LONGLONG dataStart = 0;
     if (fits_create_img(fits.file, FLOAT_IMG, 2, axes, &status) != 0 ||
+        writeFitsGeometry(fits.file, geometry, status) != 0 ||
         fits_write_img(fits.file, TFLOAT, 1, static_cast<LONGLONG>(field.totalCells()),
                        const_cast<float*>(field.data()), &status) != 0 ||
         fits_flush_file(fits.file, &status) != 0 ||

@@ -14,12 +14,15 @@
 #include <cstdio>
 #include <string>
 
+#include "CELL_GEOMETRY.h"
 #include "FIELD_FORMAT.h"
 
 const FIELD_FORMAT& fitsFormat();
 
 // Writes the field's values as a primary image of BITPIX -32, NAXIS1 the
 // field's width, the field's row 0 first. The file gets every byte or the
-// call fails with the reason.
-bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason);
+// call fails with the reason. A sized geometry goes into the header as its
+// WCS (FITS_WCS.h), which the reader reads back.
+bool writeFits(FILE* file, const FIELD_2D& field, std::string& reason,
+               const CELL_GEOMETRY& geometry = CELL_GEOMETRY());
 #endif

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "FIELD_FORMAT.h"
 #include "MEMORY_GUARD.h"
@@ -220,7 +221,7 @@ bool receive(int descriptor, bool withCells, long long bytesPerCell, FORKED_LAYO
              FIELD_2D& cells, std::string& reason, bool& childFailed) {
   childFailed = false;
   MESSAGE_HEAD head;
-  std::string strings[kInfoWordCount];
+  std::string strings[kInfoWordCount + 1];
   if (!receiveAll(descriptor, &head, sizeof(head))) {
     childFailed = true;
     return false;
@@ -233,7 +234,9 @@ bool receive(int descriptor, bool withCells, long long bytesPerCell, FORKED_LAYO
     reason = strings[0];
     return false;
   }
-  if (head.kind != LAYOUT || !receiveStrings(descriptor, head.strings, strings, kInfoWordCount)) {
+  // the info's words, then its cell geometry's text
+  if (head.kind != LAYOUT ||
+      !receiveStrings(descriptor, head.strings, strings, kInfoWordCount + 1)) {
     childFailed = true;
     return false;
   }
@@ -249,6 +252,11 @@ bool receive(int descriptor, bool withCells, long long bytesPerCell, FORKED_LAYO
   found.frames = static_cast<int>(head.c);
   for (uint32_t i = 0; i < kInfoWordCount; i++) {
     found.info.*kInfoWords[i] = strings[i];
+  }
+  std::string geometryReason;
+  if (!geometryFromText(strings[kInfoWordCount], found.info.geometry, geometryReason)) {
+    reason = "the reader's process sent a broken cell size: " + geometryReason;
+    return false;
   }
   found.info.frames = found.frames;
   FIELD_2D received;
@@ -317,12 +325,17 @@ bool FORKED_CHANNEL::sendAll(const void* bytes, size_t length) {
 }
 
 bool FORKED_CHANNEL::sendLayout(const FORKED_LAYOUT& layout) {
-  const MESSAGE_HEAD head = {LAYOUT, kInfoWordCount, layout.width, layout.height, layout.frames};
+  const MESSAGE_HEAD head = {LAYOUT, kInfoWordCount + 1, layout.width, layout.height,
+                             layout.frames};
   if (!sendAll(&head, sizeof(head))) {
     return false;
   }
+  std::vector<std::string> words;
   for (std::string FIELD_FILE_INFO::*word : kInfoWords) {
-    const std::string& text = layout.info.*word;
+    words.push_back(layout.info.*word);
+  }
+  words.push_back(geometryText(layout.info.geometry));
+  for (const std::string& text : words) {
     const uint64_t length = std::min<uint64_t>(text.size(), kLongestString);
     if (!sendAll(&length, sizeof(length)) || !sendAll(text.data(), length)) {
       return false;

@@ -18,6 +18,7 @@
 #include <hdf5.h>
 
 #include "FORKED_READER.h"
+#include "HDF5_SCALES.h"
 #include "NETCDF_FORMAT.h"
 
 namespace {
@@ -593,6 +594,8 @@ bool sendDataset(hid_t file, const FIELD_FILE_REQUEST& request, const std::strin
   layout.info.order = "C order";
   layout.info.scaling = "none";
   layout.info.orientation = "first row at the top";
+  layout.info.geometry =
+      hdf5ScaleGeometry(dataset.id(), static_cast<int>(rank), dims[rank - 1], dims[rank - 2]);
   if (!channel.sendLayout(layout)) {
     reason = "the reading process was left";
     return false;

@@ -300,6 +300,11 @@ bool sendChosen(int ncid, const FIELD_FILE_REQUEST& request, bool withCells,
   info.order = "C order" + (plan.frameAxis >= 0 ? ", frames along " + plan.frameWords : "");
   info.scaling = decoding.applied();
   info.orientation = "first row at the top";
+  AXIS_COORDINATE columns;
+  AXIS_COORDINATE rows;
+  coordinateOf(variable, static_cast<size_t>(plan.columnAxis), columns);
+  coordinateOf(variable, static_cast<size_t>(plan.rowAxis), rows);
+  info.geometry = coordinateGeometry(columns, rows, "netCDF coordinates");
   if (!channel.sendLayout(layout)) {
     reason = "the reading process was left";
     return false;

@@ -426,3 +426,27 @@ int timeDimension(const NC_VARIABLE& variable, std::string& words) {
   }
   return -1;
 }
+
+bool coordinateOf(const NC_VARIABLE& variable, size_t k, AXIS_COORDINATE& coordinate) {
+  const NC_DIMENSION& dimension = variable.dimensions[k];
+  int group = 0;
+  int id = 0;
+  int rank = 0;
+  int only = -1;
+  nc_type type = NC_NAT;
+  if (!findUpwards(variable.group, dimension.name, group, id) ||
+      nc_inq_varndims(group, id, &rank) != NC_NOERR || rank != 1 ||
+      nc_inq_vardimid(group, id, &only) != NC_NOERR || only != dimension.id ||
+      nc_inq_vartype(group, id, &type) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
+      type > NC_STRING || dimension.length > (1ULL << 31)) {
+    return false;
+  }
+  std::vector<double> values(static_cast<size_t>(dimension.length));
+  if (!values.empty() && nc_get_var_double(group, id, values.data()) != NC_NOERR) {
+    return false;
+  }
+  coordinate.name = dimension.name;
+  coordinate.units = textAttribute(group, id, "units");
+  coordinate.values = std::move(values);
+  return true;
+}

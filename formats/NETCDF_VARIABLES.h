@@ -13,6 +13,7 @@
 
 #include <netcdf.h>
 
+#include "CF_COORDINATES.h"
 #include "CF_DECODING.h"
 
 struct NC_DIMENSION {
@@ -56,6 +57,11 @@ std::string textAttribute(int group, int variable, const char* name);
 // units "... since ...", or named time), -1 when none; `words` names it
 // with its units.
 int timeDimension(const NC_VARIABLE& variable, std::string& words);
+
+// The coordinate variable of the variable's dimension k (1-D, numeric,
+// named as the dimension, in its group or one above), its values and
+// units; false when it has none.
+bool coordinateOf(const NC_VARIABLE& variable, size_t k, AXIS_COORDINATE& coordinate);
 
 // "sst (time, lat, lon: 4 x 7 x 5)", "names (text)".
 std::string variableText(const NC_VARIABLE& variable);

@@ -44,6 +44,11 @@ bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind) {
 }
 
 bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field, std::string& reason) {
+  return writeDataFile(file, kind, field, CELL_GEOMETRY(), reason);
+}
+
+bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field,
+                   const CELL_GEOMETRY& geometry, std::string& reason) {
   if (field.xRes() <= 0 || field.yRes() <= 0) {
     reason = "the field is empty";
     return false;
@@ -52,9 +57,9 @@ bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field, std::
     case DATA_FILE_KIND::NPY:
       return writeNpy(file, field, reason);
     case DATA_FILE_KIND::TIFF:
-      return writeTiff(file, field, reason);
+      return writeTiff(file, field, reason, geometry);
     case DATA_FILE_KIND::FITS:
-      return writeFits(file, field, reason);
+      return writeFits(file, field, reason, geometry);
   }
   return false;
 }

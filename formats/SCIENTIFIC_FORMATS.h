@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "CELL_GEOMETRY.h"
 #include "FIELD_2D.h"
 
 // Adds the formats to readFieldFile; calling it again does nothing more.
@@ -36,6 +37,12 @@ bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind);
 // Writes the field's values as 32-bit floats into an open file; false with
 // a reason when the write fails.
 bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field, std::string& reason);
+// The same with the cells' geometry where the format has a place for it
+// (FITS: its WCS, CDELT and CUNIT; TIFF: its resolution tags and
+// ImageDescription), which the reader reads back; a .npy has none
+// (geometrySidecarName, for the caller to write one).
+bool writeDataFile(FILE* file, DATA_FILE_KIND kind, const FIELD_2D& field,
+                   const CELL_GEOMETRY& geometry, std::string& reason);
 
 // Writes a stack of `frames` frames (at least one) as one file of `kind`,
 // asking `frameOf` for frame t into `out` in order from 0, each once, and

@@ -16,6 +16,8 @@
 
 #include <tiffio.h>
 
+#include "TIFF_GEOMETRY.h"
+
 namespace {
 
 const unsigned char kLittleTiff[4] = {'I', 'I', 42, 0};
@@ -490,6 +492,7 @@ FIELD_FILE_INFO infoOf(TIFF* tiff, const TIFF_LAYOUT& layout, tdir_t page, tdir_
   info.orientation = orientationName(layout.orientation);
   info.picture = false;
   info.frames = frames;
+  info.geometry = tiffGeometry(tiff);
   return info;
 }
 
@@ -640,7 +643,7 @@ namespace {
 // The directory and rows of one page of float32 grey, the field's last row
 // at the top; `page` of `pages` when pages > 1.
 bool writePage(TIFF* tiff, const FIELD_2D& field, uint32_t page, uint32_t pages,
-               std::vector<float>& row) {
+               std::vector<float>& row, const CELL_GEOMETRY& geometry) {
   const uint32_t width = static_cast<uint32_t>(field.xRes());
   const uint32_t height = static_cast<uint32_t>(field.yRes());
   // strips of about 256 kB
@@ -654,7 +657,8 @@ bool writePage(TIFF* tiff, const FIELD_2D& field, uint32_t page, uint32_t pages,
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
             TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height));
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::min(rowsPerStrip, height)) &&
+            setTiffGeometry(tiff, geometry);
   if (ok && pages > 1) {
     ok = TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) &&
          TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min(page, 65535u)),
@@ -703,13 +707,14 @@ bool finishTiff(TIFF_HANDLE& tiff, const TIFF_STREAM& stream, FILE* file, bool o
 
 }  // namespace
 
-bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason) {
+bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason,
+               const CELL_GEOMETRY& geometry) {
   TIFF_STREAM stream;
   TIFF_HANDLE tiff = startTiff(stream, file, static_cast<uint64_t>(field.totalCells()) * 4, reason);
   if (!tiff)
     return false;
   std::vector<float> row;
-  const bool ok = writePage(tiff.get(), field, 0, 1, row) && TIFFFlush(tiff.get()) == 1;
+  const bool ok = writePage(tiff.get(), field, 0, 1, row, geometry) && TIFFFlush(tiff.get()) == 1;
   return finishTiff(tiff, stream, file, ok, reason);
 }
 
@@ -726,13 +731,14 @@ bool writeTiffFrames(FILE* file, int frames, const FRAME_SOURCE& source, std::st
     return false;
   std::vector<float> row;
   const uint32_t pages = static_cast<uint32_t>(frames);
-  bool ok = writePage(tiff.get(), frame, 0, pages, row) && TIFFWriteDirectory(tiff.get()) == 1;
+  bool ok = writePage(tiff.get(), frame, 0, pages, row, CELL_GEOMETRY()) &&
+            TIFFWriteDirectory(tiff.get()) == 1;
   for (int t = 1; ok && t < frames; t++) {
     if (!pull.pull(t, frame, reason)) {
       tiff.reset();
       return false;
     }
-    ok = writePage(tiff.get(), frame, static_cast<uint32_t>(t), pages, row) &&
+    ok = writePage(tiff.get(), frame, static_cast<uint32_t>(t), pages, row, CELL_GEOMETRY()) &&
          TIFFWriteDirectory(tiff.get()) == 1;
   }
   return finishTiff(tiff, stream, file, ok, reason);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CELL_GEOMETRY.h"
 #include "FIELD_FORMAT.h"
 #include "FRAME_SOURCE.h"
 
@@ -24,8 +25,10 @@ const FIELD_FORMAT& tiffFormat();
 
 // Writes the field's values as a little-endian float32 grey TIFF, in strips,
 // the field's last row first (at the top), into `file` from where it stands;
-// a BigTIFF when the values do not fit a classic one.
-bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason);
+// a BigTIFF when the values do not fit a classic one. A sized geometry goes
+// into its ImageDescription and resolution tags (TIFF_GEOMETRY.h).
+bool writeTiff(FILE* file, const FIELD_2D& field, std::string& reason,
+               const CELL_GEOMETRY& geometry = CELL_GEOMETRY());
 
 // Writes `frames` frames from `source` as the pages of one TIFF, frame 0
 // the first, each page as writeTiff writes a field (a BigTIFF when the

@@ -16,8 +16,8 @@ namespace {
 void publishFunctions(py::module_& module) {
   py::dict scope = module.attr("__dict__");
   py::exec(R"PY(
-def read(path, *, frame=None):
-    return _read(path, frame=frame)
+def read(path, *, frame=None, meta=False):
+    return _read(path, frame=frame, meta=meta)
 
 def write(path, a):
     return _write(path, a)

@@ -28,7 +28,7 @@ namespace {
 
 // One frame of the file into rows [row0, row0 + H) of a C-ordered array.
 bool readFrameInto(const std::string& fileName, int frame, int width, int height, float* target,
-                   std::string& error) {
+                   std::string& error, FIELD_FILE_INFO* info = nullptr) {
   LOADED_FIELD loaded;
   FIELD_READ_OPTIONS options;
   options.bytesPerCell = 8;  // the cells, then the array they go into
@@ -43,10 +43,33 @@ bool readFrameInto(const std::string& fileName, int frame, int width, int height
     return false;
   }
   copyInFileOrder(loaded.cells, fileArrayOrderOf(loaded.info), target);
+  if (info != nullptr) {
+    *info = loaded.info;
+  }
   return true;
 }
 
-py::array readField(const py::object& path, const py::object& frame) {
+py::object textOrNone(const std::string& text) {
+  return text.empty() ? py::none() : py::object(py::str(text));
+}
+
+// read(..., meta=True)'s dict: the cells' size as radial_profile takes it,
+// (dx, dy), with its unit and where it came from, and what the reader
+// applied to the stored values.
+py::dict metaOf(const FIELD_FILE_INFO& info) {
+  const CELL_GEOMETRY& g = info.geometry;
+  py::dict meta;
+  meta["cell_size"] = g.sized ? py::object(py::make_tuple(g.dx, g.dy)) : py::none();
+  meta["cell_units"] = g.sized ? py::object(py::str(g.unit)) : py::none();
+  meta["cell_size_from"] = g.sized ? textOrNone(g.source) : py::none();
+  meta["cell_size_refused"] = textOrNone(g.refused);
+  meta["applied"] = textOrNone(info.scaling);
+  meta["units"] = textOrNone(info.units);
+  meta["format"] = textOrNone(info.format);
+  return meta;
+}
+
+py::object readField(const py::object& path, const py::object& frame, bool meta) {
   const std::string fileName = fileNameOf(path);
   int chosen = -1;  // every frame
   if (!frame.is_none()) {
@@ -83,16 +106,21 @@ py::array readField(const py::object& path, const py::object& frame) {
                                 static_cast<py::ssize_t>(width)})
           : newArray<float>(height, width);
   float* target = out.mutable_data();
+  FIELD_FILE_INFO info;
   {
     py::gil_scoped_release release;
     ok = true;
     for (int t = 0; ok && t < frames; t++) {
       ok = readFrameInto(fileName, stack ? t : std::max(chosen, 0), width, height,
-                         target + static_cast<long long>(t) * width * height, error);
+                         target + static_cast<long long>(t) * width * height, error,
+                         t == 0 ? &info : nullptr);
     }
   }
   if (!ok) {
     raiseFileError(error, fileName);
+  }
+  if (meta) {
+    return py::make_tuple(std::move(out), metaOf(info));
   }
   return std::move(out);
 }
@@ -175,7 +203,22 @@ void writeField(const py::object& path, const py::handle& value) {
 void bindFiles(py::module_& module) {
   addScientificFormats();
   module.def("_read", &readField, py::arg("path"), py::kw_only(), py::arg("frame") = py::none(),
-             R"(Returns a float32 ndarray (H, W), or (T, H, W) for a stack.
+             py::arg("meta") = false,
+             R"(Returns a float32 ndarray (H, W), or (T, H, W) for a stack; with meta=True
+the pair (array, meta), meta a dict:
+  cell_size          (dx, dy), the size of a cell as radial_profile's cell_size
+                     takes it (dx along a row, the last axis), where the file gives one (a FITS WCS's CDELT or
+                     CD, evenly spaced netCDF/HDF5 coordinates with units, TIFF
+                     resolution tags or OME-XML PhysicalSizeX/Y, a .npy's
+                     NAME.npy.cells sidecar); None otherwise
+  cell_units         its unit ("km", "um", "deg"; "" when the file names none)
+  cell_size_from     where it came from ("netCDF coordinates x, y", ...)
+  cell_size_refused  why coordinates the file gives yield no cell size
+                     (unevenly spaced ones, say), else None
+  applied            what was applied to the stored values ("BSCALE 2, BZERO
+                     32768", "scale_factor 0.01 applied", "none", ...)
+  units              the values' own units (a netCDF variable's), else None
+  format             the format read ("FITS", "netCDF-4", "TIFF", ...)
 
 Reads a field file of any kind the libraries know, recognised by its content:
 PNG (any colour type and depth: value / 255, or / 65535 for 16 bits; colour

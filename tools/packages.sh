@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libjpeg-dev libfftw3-dev
   freeglut3-dev libglu1-mesa-dev libgl-dev libx11-dev libimgui-dev libgtest-dev libbenchmark-dev
-  libtiff-dev libcfitsio-dev libhdf5-dev libnetcdf-dev zlib1g-dev libbz2-dev libzstd-dev liblz4-dev libblosc-dev
+  libtiff-dev libcfitsio-dev wcslib-dev libhdf5-dev libnetcdf-dev zlib1g-dev libbz2-dev libzstd-dev liblz4-dev libblosc-dev
   nlohmann-json3-dev pybind11-dev python3-dev python3-numpy libboost-dev nodejs
   libopenmpi-dev libfftw3-mpi-dev)
 # The web page's npm: Debian's, unless the nodejs installed already brings

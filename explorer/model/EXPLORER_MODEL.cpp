@@ -300,7 +300,7 @@ const std::vector<PROFILE_BIN>& EXPLORER_MODEL::profile() const {
 
 void EXPLORER_MODEL::makeProfile(HALF_ROWS_VISITOR* sharing) const {
   const REVISIONS stamp = analysedRevisions();
-  _profile = _profiler.profile(analysedSpectrum(), sharing);
+  _profile = _profiler.profile(analysedSpectrum(), profileCellSize(), sharing);
   _profileStamp = stamp;
   if (_spectrogramAnalysis != _analysisRevision || _spectrogram.frames() != _frameCount) {
     // profiles made under another analysis are not this one's

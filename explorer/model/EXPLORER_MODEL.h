@@ -136,6 +136,14 @@ class EXPLORER_MODEL {
   // g, the filtered field, up to date, and f - g.
   const FIELD_2D& filteredField() const;
   const FIELD_2D& difference() const;
+  // Where the cells lie: the geometry set here (the command line's
+  // --cell-size) over the file's (FIELD_FILE_INFO::geometry). Setting one
+  // makes the profile again, in rings of physical frequency when sized.
+  const CELL_GEOMETRY& cellGeometry() const;
+  void setCellGeometry(const CELL_GEOMETRY& geometry);
+  // The cell size the profile is binned with: 1 x 1 when not sized.
+  CELL_SIZE profileCellSize() const;
+
   // The radial power profile of the analysed spectrum, up to date.
   const std::vector<PROFILE_BIN>& profile() const;
   // Whether profile() would make it again; making it, with its pass over
@@ -209,6 +217,8 @@ class EXPLORER_MODEL {
   mutable REVISIONS _profileStamp;
   mutable PERIODIC_SMOOTH _decomposition;
   mutable long _decompositionRevision = -1;  // of the picture
+
+  CELL_GEOMETRY _cellGeometry;  // sized when set over the file's
 
   int _frameCount = 1;
   int _frame = 0;

@@ -245,6 +245,21 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       options.fps = fps;
       continue;
     }
+    if (!takeValue(arguments, i, "--cell-size", value, matched, culprit)) {
+      return false;
+    }
+    if (matched) {
+      std::string reason;
+      if (!seen.insert("--cell-size").second) {
+        culprit = "--cell-size given twice";
+        return false;
+      }
+      if (!parseCellSizeOption(value, options.cellSize, reason)) {
+        culprit = "--cell-size: " + reason;
+        return false;
+      }
+      continue;
+    }
     if (!takeValue(arguments, i, "--frame", value, matched, culprit)) {
       return false;
     }
@@ -410,6 +425,8 @@ std::string helpText() {
          "                     default 8)\n"
          "  --periodic-smooth  analyse the periodic part of the periodic plus smooth\n"
          "                     decomposition (not with --window)\n"
+         "  --cell-size DX[:DY][UNIT]  the size of a cell (2.5:1km, 0.1um), over the\n"
+         "                     file's: readout, profile and saves in physical units\n"
          "  --profile FILE     no window: write the radial power profile of the analysed\n"
          "                     spectrum as CSV (bin,radius,period,cells,mean_power,\n"
          "                     anisotropy_db) and exit; with --save too. Of a stack:\n"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CELL_GEOMETRY.h"
 #include "COLORMAP.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
@@ -42,6 +43,7 @@ struct EXPLORER_OPTIONS {
   std::string maskFile;  // empty: no mask
   ANALYSIS analysis;
   std::string profileFile;  // empty: no profile
+  CELL_GEOMETRY cellSize;   // --cell-size; not sized: the file's, if any
   std::string liveStream;   // empty: not live; else the stream followed
   // --serve: the address the session is served on to web browsers
   bool serve = false;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "PHYSICAL_READOUT.h"
+
 std::string describeHow(const FIELD_FILE_INFO& info) {
   std::string how;
   for (const std::string* part :
@@ -34,6 +36,10 @@ std::string describeRead(const std::string& name, const EXPLORER_MODEL& model) {
   const std::string missing = describeMissing(model.missingCells(), model.missingFill());
   if (!missing.empty()) {
     line += "; " + missing;
+  }
+  const std::string cells = describeCellSize(model.cellGeometry());
+  if (!cells.empty()) {
+    line += "; " + cells;
   }
   return line;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "PHYSICAL_READOUT.h"
 #include "READOUT.h"
 #include "SESSION_MESSAGES.h"
 #include "SPECTROGRAM_VIEW.h"
@@ -14,13 +15,17 @@ std::string pointerReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWE
     return "";
   }
   if (viewer.pointerPane == 0) {
-    return describeCell(x, y, model.picture()(x, y));
+    return describeCell(x, y, model.picture()(x, y)) + describePlace(model.cellGeometry(), x, y);
   }
   if (session.spectrumView == VIEW::SPECTROGRAM) {
-    return describeSpectrogramReadout(spectrogramReadout(
-        model.spectrogram(), viewer.pointerX, viewer.pointerY, model.xRes(), model.yRes()));
+    return describeSpectrogramReadout(
+        spectrogramReadout(model.spectrogram(), viewer.pointerX, viewer.pointerY, model.xRes(),
+                           model.yRes()),
+        profileAxisUnit(model.cellGeometry()));
   }
-  return describeFrequency(frequencyReadout(model.analysedSpectrum(), x, y));
+  const FREQUENCY_READOUT readout = frequencyReadout(model.analysedSpectrum(), x, y);
+  return describeFrequency(readout) +
+         describePhysicalFrequency(model.cellGeometry(), readout, model.xRes(), model.yRes());
 }
 
 void printReadout(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {

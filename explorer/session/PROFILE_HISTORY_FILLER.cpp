@@ -25,7 +25,7 @@ bool PROFILE_HISTORY_FILLER::fillOne(EXPLORER_SESSION& session) {
       input = &_filled;
     }
     _analyser.analyse(*input, session.model.analysis(), _spectrum);
-    session.model.setFrameProfile(k, _profiler.profile(_spectrum));
+    session.model.setFrameProfile(k, _profiler.profile(_spectrum, session.model.profileCellSize()));
     return true;
   }
   return false;

@@ -1,5 +1,7 @@
 #include "SAVED_VIEWS.h"
 
+#include "GEOMETRY_SIDECAR.h"
+#include "PROFILE_UNITS.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "VIEW_DATA.h"
 #include "VIEW_PNG.h"
@@ -11,10 +13,14 @@ bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, CO
   DATA_FILE_KIND kind;
   if (dataFileKindOf(target, kind)) {
     computeViewData(model, view, dataFileFirstRowAtTop(kind), values);
+    const CELL_GEOMETRY geometry = savedViewGeometry(model, view);
     return batch.add(
-        target,
-        [&](FILE* file, std::string& reason) { return writeDataFile(file, kind, values, reason); },
-        error);
+               target,
+               [&](FILE* file, std::string& reason) {
+                 return writeDataFile(file, kind, values, geometry, reason);
+               },
+               error) &&
+           addGeometrySidecar(batch, kind, target, geometry, error);
   }
   if (view == VIEW::MAGNITUDE) {
     // made a row at a time as the picture is written: never held whole
@@ -49,7 +55,9 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
     const std::vector<PROFILE_BIN>& bins = model.profile();
     if (!batch.add(
             options.profileFile,
-            [&](FILE* file, std::string& reason) { return writeProfileCsv(file, bins, reason); },
+            [&](FILE* file, std::string& reason) {
+              return writeProfileCsvInUnits(file, bins, model.cellGeometry(), reason);
+            },
             error)) {
       return false;
     }
@@ -91,7 +99,7 @@ std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_MODEL& model, VIEW sp
       {"explorer_weights_", ".png", viewPngWriter(model, VIEW::MASK, COLORMAP::GREY)},
       {"explorer_profile_", ".csv",
        [&model](FILE* file, std::string& reason) {
-         return writeProfileCsv(file, model.profile(), reason);
+         return writeProfileCsvInUnits(file, model.profile(), model.cellGeometry(), reason);
        }},
   };
 }

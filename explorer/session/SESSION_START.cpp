@@ -32,6 +32,9 @@ bool startSession(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
   session.spectrumView = options.spectrumView;
   session.mapGiven = options.colormapGiven;
   session.map = options.colormap;
+  if (options.cellSize.sized) {
+    session.model.setCellGeometry(options.cellSize);  // over every frame's and file's
+  }
   std::string error;
   if (!options.liveStream.empty()) {
     // a live stream: its first frame is taken here, then it follows

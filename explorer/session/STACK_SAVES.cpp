@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "GEOMETRY_SIDECAR.h"
 #include "OUTPUT_FILES.h"
+#include "PROFILE_UNITS.h"
 #include "SAVED_VIEWS.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "STACK_COMMANDS.h"
@@ -38,10 +40,11 @@ std::string frameFileName(const FRAME_NAME_PATTERN& pattern, int frame) {
 }
 
 std::string stackProfileCsv(const std::vector<int>& frames,
-                            const std::vector<std::vector<PROFILE_BIN>>& profiles) {
+                            const std::vector<std::vector<PROFILE_BIN>>& profiles,
+                            const CELL_GEOMETRY& geometry) {
   std::string csv;
   for (size_t i = 0; i < frames.size(); i++) {
-    const std::string one = profileCsv(profiles[i]);
+    const std::string one = profileCsvInUnits(profiles[i], geometry);
     size_t start = 0;
     bool header = true;
     while (start < one.size()) {
@@ -141,7 +144,9 @@ bool saveStackViews(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
               reason);
         },
         error);
-    if (!added) {
+    // a (T, H, W) .npy keeps the cells' size in its sidecar
+    if (!added || !addGeometrySidecar(batch, plan.kind, plan.request.fileName,
+                                      savedViewGeometry(session.model, plan.request.view), error)) {
       return false;
     }
     written.push_back(plan.request.fileName);
@@ -182,7 +187,7 @@ bool saveStackViews(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
     written.push_back(plan.request.fileName);
   }
   if (!options.profileFile.empty()) {
-    const std::string csv = stackProfileCsv(frames, profiles);
+    const std::string csv = stackProfileCsv(frames, profiles, session.model.cellGeometry());
     const bool added = batch.add(
         options.profileFile,
         [&](FILE* file, std::string& reason) {

@@ -32,9 +32,11 @@ bool frameNamePattern(const std::string& name, FRAME_NAME_PATTERN& pattern, bool
 std::string frameFileName(const FRAME_NAME_PATTERN& pattern, int frame);
 
 // The CSV of the profiles of several frames: "frame," before the profile's
-// header and the frame number before each bin's line.
+// header and the frame number before each bin's line; with sized cells the
+// columns in their unit after (PROFILE_UNITS.h).
 std::string stackProfileCsv(const std::vector<int>& frames,
-                            const std::vector<std::vector<PROFILE_BIN>>& profiles);
+                            const std::vector<std::vector<PROFILE_BIN>>& profiles,
+                            const CELL_GEOMETRY& geometry = CELL_GEOMETRY());
 
 // The whole run on the stack of `session`; the names written come back in
 // `written`. False with a message naming the culprit (nothing written).

@@ -97,7 +97,7 @@ PROFILE_HISTORY_READOUT spectrogramReadout(const PROFILE_HISTORY& spectrogram, d
   return readout;
 }
 
-std::string describeSpectrogramReadout(const PROFILE_HISTORY_READOUT& r) {
+std::string describeSpectrogramReadout(const PROFILE_HISTORY_READOUT& r, const std::string& unit) {
   char line[256];
   if (!r.inside) {
     return "";
@@ -108,8 +108,9 @@ std::string describeSpectrogramReadout(const PROFILE_HISTORY_READOUT& r) {
     std::snprintf(line, sizeof(line), "frame %d bin %d: not yet seen", r.frame, r.bin.bin);
   } else {
     std::snprintf(line, sizeof(line),
-                  "frame %d bin %d, radius %.6g cycles/pixel, period %.6g pixels, power %.6g",
-                  r.frame, r.bin.bin, r.bin.radius, r.bin.period, r.bin.meanPower);
+                  "frame %d bin %d, radius %.6g cycles/%s, period %.6g %s, power %.6g", r.frame,
+                  r.bin.bin, r.bin.radius, unit.c_str(), r.bin.period,
+                  unit == "pixel" ? "pixels" : unit.c_str(), r.bin.meanPower);
   }
   return line;
 }

@@ -36,7 +36,9 @@ struct PROFILE_HISTORY_READOUT {
 };
 PROFILE_HISTORY_READOUT spectrogramReadout(const PROFILE_HISTORY& spectrogram, double fx, double fy,
                                            int w, int h);
-// One line, as the panel and the console show it.
-std::string describeSpectrogramReadout(const PROFILE_HISTORY_READOUT& readout);
+// One line, as the panel and the console show it: radius and period in
+// cycles per `unit` and `unit`s (the profile's, PHYSICAL_READOUT.h).
+std::string describeSpectrogramReadout(const PROFILE_HISTORY_READOUT& readout,
+                                       const std::string& unit = "pixel");
 
 #endif

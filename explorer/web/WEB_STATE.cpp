@@ -127,6 +127,11 @@ std::string stateBody(const EXPLORER_SESSION& session) {
   if (session.live.active()) {
     state["live"] = session.live.status();
   }
+  const CELL_GEOMETRY& cells = model.cellGeometry();
+  if (cells.sized) {
+    // the profile's radii are then in cycles per unit
+    state["cells"] = {{"dx", cells.dx}, {"dy", cells.dy}, {"unit", cells.unit}};
+  }
   return dumped(state);
 }
 

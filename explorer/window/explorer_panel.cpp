@@ -8,6 +8,7 @@
 #include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_KEYS.h"
 #include "FILE_SUMMARY.h"
+#include "PHYSICAL_READOUT.h"
 #include "POINTER_COMMANDS.h"
 #include "SESSION_MESSAGES.h"
 #include "VIEW_TABLE.h"
@@ -236,6 +237,10 @@ void buildPanel(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {
   const std::string how = describeHow(session.model.fileInfo());
   if (!how.empty()) {
     ImGui::TextWrapped("%s", how.c_str());
+  }
+  const std::string cells = describeCellSize(session.model.cellGeometry());
+  if (!cells.empty()) {
+    ImGui::TextWrapped("%s", cells.c_str());
   }
   const std::string missing =
       describeMissing(session.model.missingCells(), session.model.missingFill());

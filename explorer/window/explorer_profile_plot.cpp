@@ -7,6 +7,7 @@
 #include "imgui.h"
 
 #include "FREQUENCY.h"
+#include "PHYSICAL_READOUT.h"
 
 namespace {
 
@@ -65,18 +66,21 @@ void profilePlot(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer)
     const double t = (std::log10(power) - lowest) / (highest - lowest);
     return static_cast<float>(plot1.y - (plot1.y - plot0.y) * t);
   };
-  // the period scale along the top
-  for (double period : {2.0, 4.0, 8.0, 16.0, 64.0}) {
+  // the period scale along the top, in the cells' unit
+  const CELL_GEOMETRY& geometry = session.model.cellGeometry();
+  for (double steps : {2.0, 4.0, 8.0, 16.0, 64.0}) {
+    const double period = steps * periodTickStep(geometry);
     const double radius = 1.0 / period;
     if (radius <= largestRadius) {
       char label[16];
-      std::snprintf(label, sizeof(label), "%g", period);
+      std::snprintf(label, sizeof(label), "%.3g", period);
       const float x = xOf(radius);
       draw->AddLine(ImVec2(x, plot0.y), ImVec2(x, plot0.y + 4), IM_COL32(200, 200, 200, 255));
       draw->AddText(ImVec2(x - 4, origin.y), IM_COL32(200, 200, 200, 255), label);
     }
   }
-  draw->AddText(ImVec2(origin.x, origin.y), IM_COL32(200, 200, 200, 255), "px");
+  draw->AddText(ImVec2(origin.x, origin.y), IM_COL32(200, 200, 200, 255),
+                geometry.sized ? geometry.unit.c_str() : "px");
   char decade[16];
   std::snprintf(decade, sizeof(decade), "%.0f", std::ceil(highest));
   draw->AddText(ImVec2(origin.x, plot0.y), IM_COL32(200, 200, 200, 255), decade);
@@ -115,9 +119,9 @@ void profilePlot(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer)
   if (pointerFrequency(session, viewer, u, v)) {
     const int w = session.model.xRes();
     const int h = session.model.yRes();
-    const float x = xOf(frequencyRadius(u, v, w, h));
+    const float x = xOf(profileRadiusOf(geometry, u, v, w, h));
     draw->AddLine(ImVec2(x, plot0.y), ImVec2(x, plot1.y), IM_COL32(255, 60, 60, 255), 1.5f);
-    const int wanted = profileBinOf(u, v, w, h);
+    const int wanted = profileBinUnder(geometry, u, v, w, h);
     for (const PROFILE_BIN& bin : bins) {
       if (bin.bin == wanted) {
         marked = &bin;
@@ -125,7 +129,8 @@ void profilePlot(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer)
     }
   }
   ImGui::Dummy(ImVec2(width, height + labelHeight));
-  ImGui::Text("radius 0 .. %.3g cycles/pixel, log10 power", largestRadius);
+  ImGui::Text("radius 0 .. %.3g cycles/%s, log10 power", largestRadius,
+              profileAxisUnit(geometry).c_str());
   if (marked != nullptr) {
     if (marked->hasAnisotropy) {
       ImGui::Text("bin %d: power %.4g, anisotropy %.2f dB", marked->bin, marked->meanPower,

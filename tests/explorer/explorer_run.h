@@ -19,6 +19,9 @@ struct RUN_RESULT {
   std::string all() const { return out + err; }
 };
 
+// The run in words for a failed check: its status, then what it printed.
+std::string describeRun(const RUN_RESULT& run);
+
 // Runs `program` with `arguments` in `folder`, with the environment entries
 // given set (an empty value removes the variable), waiting at most
 // `timeoutSeconds`; `addressLimitBytes` > 0 caps its address space.

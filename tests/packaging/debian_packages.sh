@@ -129,7 +129,7 @@ for needed in libopenmpi3 libfftw3-mpi3; do
   depends libfieldviewer-spectral-mpi1 | grep -q "$needed" ||
     fail "the MPI library does not depend on $needed: $(depends libfieldviewer-spectral-mpi1)"
 done
-for needed in libtiff6 libcfitsio10 libhdf5-103-1 libnetcdf19 libblosc1 libzstd1 liblz4-1 libbz2-1.0 zlib1g; do
+for needed in libtiff6 libcfitsio10 libwcs7 libhdf5-103-1 libnetcdf19 libblosc1 libzstd1 liblz4-1 libbz2-1.0 zlib1g; do
   depends libfieldviewer-formats1 | grep -q "$needed" ||
     fail "the formats library does not depend on $needed: $(depends libfieldviewer-formats1)"
 done

@@ -2,7 +2,8 @@
 // Xvfb, driven by XTest keys and pointer drags: both panes against the
 // independent model of the views, a painted stroke followed by the
 // spectrum, the readout over a grating's peak, square cells after a
-// resize, `w` writing what --save writes, and missing cells of a raw field
+// resize, `w` writing what --save writes, the readout of cells of a size in
+// their unit, and missing cells of a raw field
 // drawn in the missing colour, read as NaN and painted over. Every wait is for a sign (a
 // console line, a frame counted, a pixel changed) with a deadline.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "COLORMAP.h"
 #include "PANE_LAYOUT.h"
+#include "SCIENTIFIC_FORMATS.h"
 #include "explorer_reference.h"
 #include "explorer_run.h"
 #include "file_bytes.h"
@@ -452,6 +454,41 @@ TEST_F(ExplorerWindow, MissingCellsAreMagentaReadAsNaNAndPaintedOver) {
       },
       kWait, Milliseconds(30));
   EXPECT_TRUE(painted) << "the painted cell is still drawn as missing";
+  quit();
+}
+
+// A FITS file whose WCS gives cells of 2.5 x 1 km: the readout over the
+// picture gives the cell's position in km, over the spectrum the
+// frequencies in cycles per km, u / (W dx) and v / (H dy).
+TEST_F(ExplorerWindow, ReadoutOfCellsOfASizeIsInTheirUnit) {
+  const int w = 12, h = 7;
+  const FIELD_2D cells = lopsided(w, h);
+  FILE* file = std::fopen(folder.file("km.fits").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::string reason;
+  ASSERT_TRUE(
+      writeDataFile(file, DATA_FILE_KIND::FITS, cells, cellsOfSize(2.5, 1, "km", "a test"), reason))
+      << reason;
+  std::fclose(file);
+  launch("km.fits", cells);
+  int px, py;
+  cellCentre(0, 3, 5, px, py);
+  const std::string place = readoutAt(px, py);
+  EXPECT_NE(place.find("cell (3, 5) value"), std::string::npos) << place << printed();
+  EXPECT_NE(place.find("; x 7.5 km, y 5 km"), std::string::npos) << place << printed();
+  // shifted cell (8, 1): element (8 + 6) mod 12 = 2, u = 2; element (1 + 3)
+  // mod 7 = 4, past 7 / 2, v = 4 - 7 = -3
+  cellCentre(1, 8, 1, px, py);
+  const std::string frequency = readoutAt(px, py);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(frequency, m,
+                                std::regex("u (-?[0-9]+) v (-?[0-9]+) cycles.*; fx ([-0-9.e+]+) fy "
+                                           "([-0-9.e+]+) cycles/km")))
+      << frequency;
+  EXPECT_EQ(std::stoi(m[1]), 2) << frequency;
+  EXPECT_EQ(std::stoi(m[2]), -3) << frequency;
+  EXPECT_NEAR(std::stod(m[3]), 2 / (w * 2.5), 1e-6) << frequency;
+  EXPECT_NEAR(std::stod(m[4]), -3 / (h * 1.0), 1e-6) << frequency;
   quit();
 }
 

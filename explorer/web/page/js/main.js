@@ -163,7 +163,7 @@ class Page {
     if (this.log.takeState(state) || first) {
       this.panel.showMessages(this.log.lines);
     }
-    this.profile.show(state.profile);
+    this.profile.show(state.profile, state.cells);
     this._markProfile();
     this.askReadout();
     this.writeFragmentSoon();
@@ -243,7 +243,8 @@ class Page {
   _markProfile() {
     const cell = this._pointerCell();
     const overSpectrum = cell !== null && cell.pane === 1 && this.state.panes[1].view !== "spectrogram";
-    this.profile.mark(overSpectrum ? frequencyUnder(cell.x, cell.y, this.state.width, this.state.height)
+    this.profile.mark(overSpectrum ? frequencyUnder(cell.x, cell.y, this.state.width, this.state.height,
+                                                    this.state.cells)
                                    : null);
   }
 

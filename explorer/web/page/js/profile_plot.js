@@ -2,7 +2,8 @@
 // scale) against the frequency radius in cycles per pixel, the period in
 // pixels along the top as the window marks it (2, 4, 8, 16, 64), and a red
 // line at the frequency under the pointer over the spectrum pane with its
-// bin's power and anisotropy below, as explorer_profile_plot.cpp shows them.
+// bin's power and anisotropy below, as explorer_profile_plot.cpp shows them;
+// in cycles per unit and units under cells of a size (the state's `cells`).
 import uPlot from "../vendor/uPlot.esm.js";
 import { formatG } from "./format.js";
 
@@ -45,6 +46,7 @@ export class ProfilePlot {
     this.bins = [];
     this.largestRadius = 0.5;
     this.marked = null;  // {radius, bin}
+    this.cells = null;  // {dx, dy, unit} of cells of a size
     this.plot = null;
   }
 
@@ -80,7 +82,7 @@ export class ProfilePlot {
           grid: { show: false },
           label: "",
           splits: (u, index, low, high) =>
-              kPeriods.map((p) => 1 / p).filter((r) => r >= low && r <= high),
+              kPeriods.map((p) => 1 / (p * this._periodStep())).filter((r) => r >= low && r <= high),
           values: (u, splits) => splits.map((r) => formatG(1 / r)),
         },
       ],
@@ -93,9 +95,17 @@ export class ProfilePlot {
     return Math.max(120, Math.floor(this.element.clientWidth || 340));
   }
 
-  // A state's profile: [[bin, radius, period, meanPower, cells, anisotropyDb], ...].
-  show(profile) {
+  // The period ticks step in cells, or in the larger side of a cell.
+  _periodStep() {
+    return this.cells ? Math.max(this.cells.dx, this.cells.dy) : 1;
+  }
+
+  // A state's profile: [[bin, radius, period, meanPower, cells, anisotropyDb], ...],
+  // and its cells {dx, dy, unit} when they have a size.
+  show(profile, cells = null) {
     this.bins = Array.isArray(profile) ? profile : [];
+    this.cells = cells && cells.dx > 0 && cells.dy > 0 ? cells : null;
+    const unit = this.cells ? this.cells.unit || "unit" : null;
     const radii = [];
     const powers = [];
     let largest = 0;
@@ -110,8 +120,8 @@ export class ProfilePlot {
     }
     this.plot.setData([radii, powers]);
     this.caption.textContent = this.bins.length === 0 ? ""
-        : `radius 0 .. ${formatG(this.largestRadius, 3)} cycles/pixel, power on a log scale; ` +
-          "period in pixels along the top";
+        : `radius 0 .. ${formatG(this.largestRadius, 3)} cycles/${unit || "pixel"}, ` +
+          `power on a log scale; period in ${unit || "pixels"} along the top`;
     this._showMarkText();
   }
 
