@@ -257,7 +257,8 @@ TEST(ServeProgram, HttpNeedsTheTokenAndServesOnlyThePagesFiles) {
   EXPECT_EQ(header(answer, http::field::cache_control), "no-store");
   EXPECT_EQ(std::string(answer["X-Content-Type-Options"]), "nosniff");
   EXPECT_EQ(std::string(answer["Content-Security-Policy"]),
-            "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'");
+            "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'; "
+            "base-uri 'self'; frame-ancestors 'none'");
 
   // the other files with the cookie alone
   ASSERT_TRUE(httpRequest(server.port, http::verb::get, "/js/main.js", server.cookie(), answer));
