@@ -67,6 +67,9 @@ bool WEB_SERVICE::start(LOADED_FIELD&& picture, const std::string& name,
   _thread = std::thread([this] {
     runSession(_io, _acceptor, _session, _site, [this](WEB_HUB& hub) { _hub = &hub; });
     _hub = nullptr;
+    // the port is free again once stopped, not when this object goes
+    boost::system::error_code ignored;
+    _acceptor.close(ignored);
     _running = false;
   });
   return true;
