@@ -12,9 +12,9 @@
 #include <string>
 
 const char* const kNoFraming = "'none'";
+// (a source cannot name an IPv6 address: a notebook at [::1] names its own)
 const char* const kLoopbackFraming =
-    "'self' http://localhost:* http://127.0.0.1:* http://[::1]:* https://localhost:* "
-    "https://127.0.0.1:* https://[::1]:*";
+    "'self' http://localhost:* http://127.0.0.1:* https://localhost:* https://127.0.0.1:*";
 
 // Sources that fit in the directive: printable ASCII and spaces, at least
 // one source, no ';' or ',' that would end the directive or the header.

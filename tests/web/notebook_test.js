@@ -18,7 +18,7 @@ import { fileURLToPath } from "node:url";
 import { consoleText, launchBrowser, newPage } from "./support/browser.js";
 import { waitFor, within } from "./support/deadline.js";
 import { pageLayout, paneRect, pixelOfCell } from "./support/panes.js";
-import { Lines } from "./support/server.js";
+import { Lines, startServer } from "./support/server.js";
 
 const kDriver = path.join(path.dirname(fileURLToPath(import.meta.url)), "notebook",
                           "run_notebook.py");
@@ -31,6 +31,40 @@ let lines;
 let notebook;
 let browser;
 let host;
+let otherHost;
+// the host servers' pages by path
+const pages = new Map();
+
+async function hostServer(address) {
+  const server = http.createServer((request, response) => {
+    const page = pages.get(request.url);
+    response.writeHead(page === undefined ? 404 : 200, { "Content-Type": "text/html; charset=utf-8" });
+    response.end(page === undefined ? "" : page);
+  });
+  await new Promise((resolve) => server.listen(0, address, resolve));
+  return server;
+}
+
+function framing(src) {
+  return `<!DOCTYPE html><html><head><meta charset="utf-8"><title>host</title></head>` +
+         `<body><iframe src="${src}" width="900" height="500"></iframe></body></html>`;
+}
+
+// Waits for the browser to say it refused to frame `url` for the policy's
+// frame-ancestors (it names the address without its query), then checks the
+// frame holds no explorer.
+async function refusedToFrame(page, url, what) {
+  const named = `'${new URL(url).origin}/'`;
+  await waitFor(() => page.consoleLines.some((line) => line.includes(named) &&
+                                                      line.includes("frame-ancestors")),
+                `the browser to refuse to frame ${what}`)
+    .catch((error) => {
+      throw new Error(`${error.message}\nthe page's console:\n${consoleText(page)}`);
+    });
+  const frame = page.frames().find((f) => f !== page.mainFrame());
+  const explorer = await frame.evaluate(() => !!document.getElementById("panes")).catch(() => false);
+  assert.equal(explorer, false, `${what}: the explorer is in the frame`);
+}
 
 before(async () => {
   driver = spawn("/usr/bin/python3", [kDriver], {
@@ -47,11 +81,8 @@ before(async () => {
   // the notebook's outputs, as they are, in a page of another site
   const page = `<!DOCTYPE html><html><head><meta charset="utf-8"><title>notebook</title></head>` +
                `<body style="margin: 0">${notebook.upper.join("")}${notebook.lower.join("")}</body></html>`;
-  host = http.createServer((request, response) => {
-    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(page);
-  });
-  await new Promise((resolve) => host.listen(0, "127.0.0.1", resolve));
+  pages.set("/", page);
+  host = await hostServer("127.0.0.1");
   browser = await launchBrowser();
 });
 
@@ -59,8 +90,10 @@ after(async () => {
   if (browser) {
     await browser.close();
   }
-  if (host) {
-    host.close();
+  for (const server of [host, otherHost]) {
+    if (server) {
+      server.close();
+    }
   }
   if (driver && driver.exitCode === null) {
     driver.kill("SIGKILL");
@@ -157,6 +190,26 @@ describe("fv.show in a notebook", () => {
     }
     for (const request of own) {
       assert.equal(request.headers.cookie, undefined, `${request.url} came with a cookie`);
+    }
+  });
+
+  test("only pages of the loopback names may frame the module's servers; none may frame fieldexplorer --serve", async () => {
+    // 127.0.0.2 is the machine too, but not among the sources the module allows
+    const src = /src="([^"]+)"/.exec(notebook.upper[0])[1];
+    pages.set("/other", framing(src));
+    otherHost = await hostServer("127.0.0.2");
+    const page = await newPage(browser);
+    await page.goto(`http://127.0.0.2:${otherHost.address().port}/other`, { timeout: 60000 });
+    await refusedToFrame(page, src, "the module's server in a page of 127.0.0.2");
+
+    const program = await startServer();
+    try {
+      pages.set("/program", framing(program.pageAddress()));
+      const framer = await newPage(browser);
+      await framer.goto(`http://localhost:${host.address().port}/program`, { timeout: 60000 });
+      await refusedToFrame(framer, program.pageAddress(), "fieldexplorer --serve in a page of localhost");
+    } finally {
+      await program.stop();
     }
   });
 
