@@ -30,10 +30,11 @@ bool servedOptions(const EXPLORER_OPTIONS& options, std::string& reason) {
 bool WEB_SERVICE::start(LOADED_FIELD&& picture, const std::string& name,
                         const EXPLORER_OPTIONS& options, const WEB_SERVICE_PLACE& place,
                         std::string& reason) {
-  if (_thread.joinable() || _running) {
+  if (_started) {
     reason = "this server has been started already";
     return false;
   }
+  _started = true;  // even when it fails: its io_context and session are spent
   if (!servedOptions(options, reason) || !acceptableFrameAncestors(place.frameAncestors, reason) ||
       !randomToken(kTokenRandomBytes, _site.token, reason)) {
     return false;

@@ -58,6 +58,7 @@ class WEB_SERVICE {
   WEB_SITE _site;
   int _port = 0;
   WEB_HUB* _hub = nullptr;  // set on the thread before its loop runs
+  bool _started = false;
   std::atomic<bool> _running{false};
   std::mutex _stopping;
   std::thread _thread;
