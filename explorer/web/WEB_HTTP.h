@@ -1,11 +1,13 @@
 // The answer to a page's HTTP request (docs/web_protocol.md): the token,
 // from the query (`?token=`), the path (/token/TOKEN/..., WEB_PAGE_TOKEN.h)
-// or the cookie set from it, before anything else (403 without it); then the WebSocket upgrade at
-// /socket, accepted only from the server's own Origin (an upgrade elsewhere is 404); then GET and
-// HEAD of the web folder's files (WEB_STATIC_FILES.h), the page itself setting the cookie and,
-// opened with ?token=, the <base> that carries the token to its own requests. Every answer carries
-// the headers that keep a browser from sniffing types, caching, leaking the address, loading from
-// elsewhere or showing the page in a frame of a page not allowed to.
+// or the cookie set from it, before anything else (403 without it); then
+// the WebSocket upgrade at /socket, accepted only from the server's own
+// Origin (an upgrade elsewhere is 404); then GET and HEAD of the web
+// folder's files (WEB_STATIC_FILES.h), the page itself setting the cookie
+// and, opened with ?token=, getting the <base> that carries the token to
+// its own requests. Every answer carries the headers that keep a browser
+// from sniffing types, caching, leaking the address, loading from elsewhere
+// or showing the page in a frame of a page not allowed to (WEB_FRAMING.h).
 #ifndef WEB_HTTP_H
 #define WEB_HTTP_H
 
