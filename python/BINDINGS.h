@@ -2,8 +2,9 @@
 // files (read, write), the spectral library's numbers (radial_profile,
 // periodic_smooth, windowed, filtered), volumes and vector fields
 // (energy_spectrum, helmholtz), display scales and power laws
-// (display_scale, power_law, compensated), the explorer (show) and, where
-// the field library has it, the live link (Stream).
+// (display_scale, power_law, compensated), the explorer (show, and serve
+// from this process) and, where the field library has it, the live link
+// (Stream).
 #ifndef BINDINGS_H
 #define BINDINGS_H
 
@@ -14,6 +15,7 @@ void bindAnalysis(pybind11::module_& module);
 void bindVolumes(pybind11::module_& module);
 void bindDisplay(pybind11::module_& module);
 void bindShow(pybind11::module_& module);
+void bindServe(pybind11::module_& module);
 void bindStream(pybind11::module_& module);
 
 #endif

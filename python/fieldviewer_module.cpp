@@ -122,6 +122,7 @@ until another size replaces them or the interpreter ends.)";
   bindVolumes(module);
   bindDisplay(module);
   bindStream(module);
+  bindServe(module);
   bindShow(module);
   publishFunctions(module);
   module.attr("__version__") = "1.0.0";

@@ -16,7 +16,7 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool git libxtst-dev
   ffmpeg python3 python3-numpy python3-pil libgmock-dev zlib1g-dev clang-14 libclang-rt-14-dev
   gstreamer1.0-tools gstreamer1.0-plugins-good lintian dpkg-dev
   python3-tifffile python3-astropy python3-h5py python3-netcdf4 python3-xarray python3-zarr python3-numcodecs python3-pytest
-  python3-dask python3-distributed chromium openmpi-bin)
+  python3-dask python3-distributed chromium openmpi-bin python3-nbclient python3-ipykernel)
 # bench/compare's too: its notebook rows draw with matplotlib
 BENCH_PACKAGES=("${TEST_PACKAGES[@]}" python3-matplotlib)
 

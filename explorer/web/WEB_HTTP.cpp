@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "WEB_FRAMING.h"
+#include "WEB_PAGE_TOKEN.h"
 #include "WEB_STATIC_FILES.h"
 #include "WEB_TOKEN.h"
 
@@ -17,8 +19,7 @@ const std::streamoff kLargestStaticFile = std::streamoff(64) << 20;
 void commonHeaders(WEB_RESPONSE& response) {
   response.set(http::field::cache_control, "no-store");
   response.set("X-Content-Type-Options", "nosniff");
-  response.set("Content-Security-Policy",
-               "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'");
+  response.set("Content-Security-Policy", contentSecurityPolicy(kNoFraming));
   // the first address holds the token: no page it links to may see it
   response.set("Referrer-Policy", "no-referrer");
 }
@@ -89,10 +90,12 @@ void errorAnswer(http::status status, WEB_RESPONSE& response) {
   textAnswer(status, std::string(http::obsolete_reason(status)) + "\n", 11, false, response);
 }
 
-bool answerRequest(const WEB_SITE& site, const WEB_REQUEST& request, WEB_RESPONSE& response) {
+namespace {
+
+bool answerFor(const WEB_SITE& site, const WEB_REQUEST& request, WEB_RESPONSE& response) {
   const std::string target(request.target());
   const size_t question = target.find('?');
-  const std::string path = target.substr(0, question);
+  std::string path = target.substr(0, question);
   const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
   const unsigned version = request.version();
   const bool keepAlive = request.keep_alive();
@@ -101,7 +104,13 @@ bool answerRequest(const WEB_SITE& site, const WEB_REQUEST& request, WEB_RESPONS
   const bool queryHolds = !fromQuery.empty() && tokensEqual(fromQuery, site.token);
   const bool cookieHolds =
       tokensEqual(cookieValue(std::string(request[http::field::cookie]), kTokenCookie), site.token);
-  if (!queryHolds && !cookieHolds) {
+  std::string fromPath, pathAfter;
+  const bool pathHolds = splitTokenPath(path, fromPath, pathAfter) && !fromPath.empty() &&
+                         tokensEqual(fromPath, site.token);
+  if (pathHolds) {
+    path = pathAfter;
+  }
+  if (!queryHolds && !cookieHolds && !pathHolds) {
     textAnswer(http::status::forbidden, "Forbidden: this session needs its token\n", version,
                keepAlive, response);
     return false;
@@ -138,6 +147,9 @@ bool answerRequest(const WEB_SITE& site, const WEB_REQUEST& request, WEB_RESPONS
   if (queryHolds) {
     response.set(http::field::set_cookie, std::string(kTokenCookie) + "=" + site.token +
                                               "; HttpOnly; SameSite=Strict; Path=/");
+    if (contentTypeOf(file) == contentTypeOf(".html")) {
+      bytes = withTokenBase(bytes, site.token);
+    }
   }
   const size_t size = bytes.size();
   if (request.method() == http::verb::get) {
@@ -146,4 +158,16 @@ bool answerRequest(const WEB_SITE& site, const WEB_REQUEST& request, WEB_RESPONS
   response.keep_alive(keepAlive);
   response.content_length(size);
   return false;
+}
+
+}  // namespace
+
+bool answerRequest(const WEB_SITE& site, const WEB_REQUEST& request, WEB_RESPONSE& response) {
+  const bool upgrade = answerFor(site, request, response);
+  if (!upgrade) {
+    response.set(
+        "Content-Security-Policy",
+        contentSecurityPolicy(site.frameAncestors.empty() ? kNoFraming : site.frameAncestors));
+  }
+  return upgrade;
 }

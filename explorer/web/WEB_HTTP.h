@@ -1,11 +1,13 @@
 // The answer to a page's HTTP request (docs/web_protocol.md): the token,
-// from the query (`?token=`) or the cookie set from it, before anything
-// else (403 without it); then the WebSocket upgrade at /socket, accepted
-// only from the server's own Origin (an upgrade elsewhere is 404); then GET
-// and HEAD of the web folder's files (WEB_STATIC_FILES.h), the page itself
-// setting the cookie. Every answer carries the headers that keep a browser
-// from sniffing types, caching, leaking the address or loading from
-// elsewhere.
+// from the query (`?token=`), the path (/token/TOKEN/..., WEB_PAGE_TOKEN.h)
+// or the cookie set from it, before anything else (403 without it); then
+// the WebSocket upgrade at /socket, accepted only from the server's own
+// Origin (an upgrade elsewhere is 404); then GET and HEAD of the web
+// folder's files (WEB_STATIC_FILES.h), the page itself setting the cookie
+// and, opened with ?token=, getting the <base> that carries the token to
+// its own requests. Every answer carries the headers that keep a browser
+// from sniffing types, caching, leaking the address, loading from elsewhere
+// or showing the page in a frame of a page not allowed to (WEB_FRAMING.h).
 #ifndef WEB_HTTP_H
 #define WEB_HTTP_H
 
@@ -17,8 +19,9 @@ using WEB_REQUEST = boost::beast::http::request<boost::beast::http::empty_body>;
 using WEB_RESPONSE = boost::beast::http::response<boost::beast::http::string_body>;
 
 struct WEB_SITE {
-  std::string root;   // the web folder's real path
-  std::string token;  // the session's
+  std::string root;            // the web folder's real path
+  std::string token;           // the session's
+  std::string frameAncestors;  // who may frame the page (WEB_FRAMING.h)
 };
 
 const char* const kTokenCookie = "fieldexplorer_token";

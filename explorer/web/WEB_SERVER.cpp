@@ -2,67 +2,30 @@
 
 #include <csignal>
 #include <cstdio>
-#include <functional>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include "EXPLORER_SESSION.h"
-#include "SESSION_CLOCK.h"
 #include "SESSION_START.h"
 #include "WEB_FOLDER.h"
+#include "WEB_FRAMING.h"
 #include "WEB_HUB.h"
-#include "WEB_LISTENER.h"
+#include "WEB_RUN.h"
 #include "WEB_TOKEN.h"
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-namespace {
-
-// Binds and listens on the address; false with the reason.
-bool listenOn(tcp::acceptor& acceptor, const std::string& host, int port, std::string& reason) {
-  boost::system::error_code error;
-  tcp::endpoint endpoint;
-  const net::ip::address address = net::ip::make_address(host, error);
-  if (!error) {
-    endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
-  } else {
-    tcp::resolver resolver(acceptor.get_executor());
-    const auto found = resolver.resolve(host, std::to_string(port), error);
-    if (error || found.empty()) {
-      reason = "cannot find " + host + (error ? ": " + error.message() : "");
-      return false;
-    }
-    endpoint = found.begin()->endpoint();
-  }
-  if (acceptor.open(endpoint.protocol(), error) ||
-      acceptor.set_option(tcp::acceptor::reuse_address(true), error) ||
-      acceptor.bind(endpoint, error) ||
-      acceptor.listen(net::socket_base::max_listen_connections, error)) {
-    reason = error.message();
-    return false;
-  }
-  return true;
-}
-
-// Calls `tick` again after the milliseconds it gives, until the hub stops.
-void repeat(net::steady_timer& timer, WEB_HUB& hub, std::function<unsigned()> tick, unsigned wait) {
-  timer.expires_after(std::chrono::milliseconds(wait));
-  timer.async_wait([&timer, &hub, tick](boost::system::error_code error) {
-    if (!error && !hub.stopping()) {
-      repeat(timer, hub, tick, tick());
-    }
-  });
-}
-
-}  // namespace
-
 int runServer(const EXPLORER_OPTIONS& options, const std::string& programPath) {
   std::string token, reason;
   if (!sessionToken(token, reason)) {
+    std::fprintf(stderr, "fieldexplorer: %s\n", reason.c_str());
+    return 2;
+  }
+  std::string frameAncestors;
+  if (!framingFromEnvironment(frameAncestors, reason)) {
     std::fprintf(stderr, "fieldexplorer: %s\n", reason.c_str());
     return 2;
   }
@@ -102,39 +65,14 @@ int runServer(const EXPLORER_OPTIONS& options, const std::string& programPath) {
   }
   std::fflush(stdout);
 
-  WEB_HUB hub(io, session);
-  const WEB_SITE site{root, token};
-  WEB_LISTENER listener(acceptor, hub, site);
-  listener.start();
-  signals.async_wait([&hub](boost::system::error_code error, int) {
-    if (!error) {
-      hub.stop();
-    }
+  const WEB_SITE site{root, token, frameAncestors};
+  runSession(io, acceptor, session, site, [&signals](WEB_HUB& hub) {
+    signals.async_wait([&hub](boost::system::error_code error, int) {
+      if (!error) {
+        hub.stop();
+      }
+    });
   });
-  net::steady_timer live(io), playback(io);
-  if (session.live.active()) {
-    repeat(
-        live, hub,
-        [&hub] {
-          if (pollLive(session)) {
-            hub.changed();
-          }
-          return kLivePollMilliseconds;
-        },
-        kLivePollMilliseconds);
-  }
-  PLAYBACK_CLOCK clock;
-  repeat(
-      playback, hub,
-      [&hub, &clock] {
-        const PLAYBACK_TICK tick = clock.tick(session);
-        if (tick.frameShown || (tick.profileFilled && session.spectrumView == VIEW::SPECTROGRAM)) {
-          hub.changed();
-        }
-        return tick.waitMilliseconds;
-      },
-      0);
-  io.run();
 
   session.stack.reset();
   std::printf(" Stopped serving\n");

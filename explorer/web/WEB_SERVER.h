@@ -14,7 +14,8 @@
 #include "EXPLORER_OPTIONS.h"
 
 // The program's exit status: 0 once stopped, 1 when the picture, the web
-// folder or the address fails, 2 for a FIELDEXPLORER_TOKEN refused.
+// folder or the address fails, 2 for a FIELDEXPLORER_TOKEN or
+// FIELDEXPLORER_FRAME_ANCESTORS refused (WEB_FRAMING.h: who may frame it).
 int runServer(const EXPLORER_OPTIONS& options, const std::string& programPath);
 
 #endif

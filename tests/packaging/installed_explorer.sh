@@ -65,7 +65,11 @@ while time.time() < deadline:
 else:
     sys.exit("no Serving line: " + open(sys.argv[1]).read())
 page = urllib.request.urlopen(found.group(1), timeout=30).read()
-if page != open(sys.argv[2], "rb").read():
+# opened with ?token=, the page comes with the <base> that carries the token
+token = found.group(1).split("token=")[1].encode()
+installed = open(sys.argv[2], "rb").read().replace(
+    b"<head>", b'<head>\n<base href="/token/' + token + b'/">', 1)
+if page != installed:
     sys.exit("the page served is not the installed index.html")
 PY
 kill -TERM "$served"

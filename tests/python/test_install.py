@@ -6,7 +6,7 @@ import os
 import subprocess
 import sys
 
-COMPONENTS = ["python", "field", "spectral", "formats"]
+COMPONENTS = ["python", "field", "spectral", "formats", "movie", "programs"]
 
 
 def test_installed_module_imports_and_uses_the_installed_libraries(tmp_path, build_dir):
@@ -39,3 +39,27 @@ def test_installed_module_imports_and_uses_the_installed_libraries(tmp_path, bui
         "libfieldviewer-field", "libfieldviewer-spectral", "libfieldviewer-formats"}
     for library in libraries:
         assert library.startswith(str(prefix)), library
+
+
+def test_installed_module_serves_the_installed_page(tmp_path, build_dir):
+    prefix = tmp_path / "prefix"
+    for component in COMPONENTS:
+        subprocess.run(["cmake", "--install", build_dir, "--prefix", str(prefix),
+                        "--component", component], check=True, stdout=subprocess.DEVNULL)
+    packages = prefix / "lib" / ("python%d.%d" % sys.version_info[:2]) / "dist-packages"
+    page = prefix / "share" / "fieldviewer" / "web" / "index.html"
+    with open(page, "a") as f:
+        f.write("<!-- the installed page -->\n")  # a mark the build tree's page lacks
+    script = "\n".join([
+        "import urllib.request, numpy as np, fieldviewer as fv",
+        "with fv.serve(np.eye(6, 9)) as served:",
+        "    print(urllib.request.urlopen(served, timeout=60).read().decode())",
+    ])
+    env = dict(os.environ, PYTHONPATH=str(packages))
+    env.pop("LD_LIBRARY_PATH", None)
+    env.pop("FIELDEXPLORER_WEB", None)
+    run = subprocess.run(["/usr/bin/python3", "-c", script], env=env, cwd=str(tmp_path),
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert "<!-- the installed page -->" in run.stdout
+

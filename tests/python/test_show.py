@@ -32,6 +32,35 @@ def test_show_starts_the_explorer_on_the_array(tmp_path):
     assert grey[:3].mean() > grey[5:].mean() + 20
 
 
+@pytest.mark.parametrize("origin, top_row", [("upper", 0), ("lower", -1), (None, 0)])
+def test_origin_says_which_row_of_the_array_is_at_the_top(tmp_path, origin, top_row):
+    if fv.explorer_program() is None:
+        pytest.skip("no fieldexplorer in this build")
+    a = lopsided(23, 36, seed=3)
+    a[0, :] = 2.0  # row 0 of the array: the brightest
+    saved = tmp_path / "picture.png"
+    options = {} if origin is None else {"origin": origin}
+    process = fv.show(a, ["--save", "picture=%s" % saved], stdout=subprocess.PIPE,
+                      stderr=subprocess.PIPE, **options)
+    _, err = process.communicate(timeout=120)
+    assert process.returncode == 0, err.decode()
+    with Image.open(saved) as picture:
+        assert picture.size == (36, 23)
+        grey = np.asarray(picture.convert("L"), dtype=np.float64)
+    # the picture's rows against the array's, as imshow would put them
+    shown = a if top_row == 0 else a[::-1]
+    other = a[::-1] if top_row == 0 else a
+    right = np.corrcoef(grey.ravel(), shown.ravel())[0, 1]
+    wrong = np.corrcoef(grey.ravel(), other.ravel())[0, 1]
+    assert right > 0.99 and wrong < 0.9, (right, wrong)
+
+
+def test_show_refuses_a_wrong_origin_before_starting_anything():
+    for origin in ["top", "Upper", None, 0]:
+        with pytest.raises(ValueError):
+            fv.show(np.ones((4, 4)), origin=origin)
+
+
 def test_show_removes_its_temporary_file_when_the_explorer_ends(tmp_path):
     if fv.explorer_program() is None:
         pytest.skip("no fieldexplorer in this build")

@@ -151,7 +151,8 @@ describe("the token", () => {
     assert.equal(header(answer, "x-content-type-options"), "nosniff");
     assert.equal(header(answer, "referrer-policy"), "no-referrer");
     assert.equal(header(answer, "content-security-policy"),
-                 "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'");
+                 "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'; " +
+                 "base-uri 'self'; frame-ancestors 'none'");
   });
 
   test("the token among other query fields, the cookie among other cookies", async () => {
@@ -199,7 +200,8 @@ describe("the token", () => {
       assert.equal(header(answer, "cache-control"), "no-store", target);
       assert.equal(header(answer, "referrer-policy"), "no-referrer", target);
       assert.equal(header(answer, "content-security-policy"),
-                   "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'", target);
+                   "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'; " +
+                   "base-uri 'self'; frame-ancestors 'none'", target);
       const onDisk = fs.readFileSync(path.join(web, target.slice(1)));
       assert.ok(answer.body.equals(onDisk), `${target}: the file's bytes`);
     }

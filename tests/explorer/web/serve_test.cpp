@@ -257,7 +257,8 @@ TEST(ServeProgram, HttpNeedsTheTokenAndServesOnlyThePagesFiles) {
   EXPECT_EQ(header(answer, http::field::cache_control), "no-store");
   EXPECT_EQ(std::string(answer["X-Content-Type-Options"]), "nosniff");
   EXPECT_EQ(std::string(answer["Content-Security-Policy"]),
-            "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'");
+            "default-src 'self'; img-src 'self' blob: data:; connect-src 'self'; "
+            "base-uri 'self'; frame-ancestors 'none'");
 
   // the other files with the cookie alone
   ASSERT_TRUE(httpRequest(server.port, http::verb::get, "/js/main.js", server.cookie(), answer));
@@ -732,6 +733,11 @@ TEST(ServeProgram, WrongSetupsAreRefused) {
        2,
        "FIELDEXPLORER_TOKEN"},
       {{"--serve", "0", "lopsided.png"},
+       {{"FIELDEXPLORER_FRAME_ANCESTORS", "'self'; script-src *"}},
+       2,
+       "FIELDEXPLORER_FRAME_ANCESTORS"},
+      {{"--serve", "0", "lopsided.png"}, {{"FIELDEXPLORER_FRAME_ANCESTORS", " "}}, 2, "no source"},
+      {{"--serve", "0", "lopsided.png"},
        {{"FIELDEXPLORER_WEB", setup.folder.file("none")}},
        1,
        "no web folder"},
@@ -755,6 +761,18 @@ TEST(ServeProgram, WrongSetupsAreRefused) {
   SERVER given;
   start(setup, {"lopsided.png"}, given, {{"FIELDEXPLORER_TOKEN", "given_Token-0123456789"}});
   EXPECT_EQ(given.token, "given_Token-0123456789");
+  // given frame ancestors are the ones every answer names
+  SERVER framed;
+  start(setup, {"lopsided.png"}, framed,
+        {{"FIELDEXPLORER_FRAME_ANCESTORS", "http://localhost:8888 'self'"}});
+  for (const std::string& target : {std::string("/"), "/?token=" + framed.token}) {
+    HTTP_ANSWER answer;
+    ASSERT_TRUE(httpRequest(framed.port, http::verb::get, target, {}, answer)) << target;
+    const std::string policy(answer["Content-Security-Policy"]);
+    EXPECT_NE(policy.find("; frame-ancestors http://localhost:8888 'self'"), std::string::npos)
+        << target << ": " << policy;
+  }
+  expectStoppedBy(*framed.process, SIGTERM);
   expectStoppedBy(*holder.process, SIGTERM);
   expectStoppedBy(*given.process, SIGTERM);
 }

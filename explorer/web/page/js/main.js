@@ -69,8 +69,11 @@ class Page {
     });
     listen(this.canvas, this._inputs());
 
-    const url = `${location.protocol === "https:" ? "wss" : "ws"}://${location.host}/socket`;
-    this.connection = new Connection(url, {
+    // beside the page's base: /token/TOKEN/socket when the page was opened
+    // with ?token=, so that it needs no cookie (one in another site's frame gets none)
+    const url = new URL("socket", document.baseURI);
+    url.protocol = location.protocol === "https:" ? "wss:" : "ws:";
+    this.connection = new Connection(url.href, {
       open: () => this.send(protocol.hello(address.session)),
       state: (state) => this.takeState(state),
       tile: (tile) => this.takeTile(tile),
