@@ -14,6 +14,7 @@
 #include "COLORMAP.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
+#include "PROFILE_FIT.h"
 #include "VIEW_TABLE.h"
 
 // Playback's frame rate unless --fps says another, and its limits.
@@ -43,6 +44,8 @@ struct EXPLORER_OPTIONS {
   ANALYSIS analysis;
   std::string profileFile;  // empty: no profile
   std::string liveStream;   // empty: not live; else the stream followed
+  // --fit A:B, --compensate N
+  PROFILE_FIT_SETTINGS profileFit;
   // --serve: the address the session is served on to web browsers
   bool serve = false;
   std::string serveHost = "127.0.0.1";  // an IPv6 literal without its brackets

@@ -1,5 +1,6 @@
 #include "SAVED_VIEWS.h"
 
+#include "COMPENSATED_CSV.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "VIEW_DATA.h"
 #include "VIEW_PNG.h"
@@ -49,7 +50,12 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
     const std::vector<PROFILE_BIN>& bins = model.profile();
     if (!batch.add(
             options.profileFile,
-            [&](FILE* file, std::string& reason) { return writeProfileCsv(file, bins, reason); },
+            [&](FILE* file, std::string& reason) {
+              return options.profileFit.compensated
+                         ? writeCompensatedProfileCsv(file, bins, options.profileFit.exponent,
+                                                      reason)
+                         : writeProfileCsv(file, bins, reason);
+            },
             error)) {
       return false;
     }

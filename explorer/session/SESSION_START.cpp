@@ -116,5 +116,6 @@ bool finishSessionStart(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& optio
   }
   std::fflush(stdout);
   setFramesPerSecond(session, options.fps);
+  session.profileFit = options.profileFit;
   return true;
 }
