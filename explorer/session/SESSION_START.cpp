@@ -32,6 +32,7 @@ bool startSession(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
   session.spectrumView = options.spectrumView;
   session.mapGiven = options.colormapGiven;
   session.map = options.colormap;
+  session.profileFit = options.profileFit;
   std::string error;
   if (!options.liveStream.empty()) {
     // a live stream: its first frame is taken here, then it follows
@@ -116,6 +117,5 @@ bool finishSessionStart(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& optio
   }
   std::fflush(stdout);
   setFramesPerSecond(session, options.fps);
-  session.profileFit = options.profileFit;
   return true;
 }
