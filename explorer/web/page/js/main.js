@@ -56,9 +56,15 @@ class Page {
       quit: () => this.quit(),
     });
     this.panel.shown = !address.page.panelHidden;
-    this.profile = new ProfilePlot(document.getElementById("profile"),
-                                   document.getElementById("profile-caption"),
-                                   document.getElementById("profile-mark"));
+    this.profile = new ProfilePlot({
+      plot: document.getElementById("profile"),
+      caption: document.getElementById("profile-caption"),
+      mark: document.getElementById("profile-mark"),
+      fit: document.getElementById("profile-fit"),
+      compensated: document.getElementById("compensate"),
+      exponent: document.getElementById("compensate-n"),
+      noFit: document.getElementById("no-fit"),
+    }, (state) => this.send(protocol.setState(state)));
     this._layoutPanel();
     window.addEventListener("resize", () => {
       this._layoutPanel();
@@ -158,7 +164,7 @@ class Page {
     if (this.log.takeState(state) || first) {
       this.panel.showMessages(this.log.lines);
     }
-    this.profile.show(state.profile);
+    this.profile.show(state.profile, state.fit);
     this._markProfile();
     this.askReadout();
     this.writeFragmentSoon();
