@@ -48,7 +48,7 @@ std::vector<double> linearTicks(double low, double high, int room) {
     }
   }
   for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k++) {
-    ticks.push_back(k * step);
+    ticks.push_back(k * step + 0.0);  // + 0.0: no -0 from a k of -0
   }
   return ticks;
 }
