@@ -8,6 +8,7 @@
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
 #include "WEB_FIT.h"
+#include "WEB_SPECTROGRAM_AXES.h"
 #include "WEB_SETTINGS.h"
 #include "WEB_TILES.h"
 
@@ -122,6 +123,7 @@ std::string stateBody(const EXPLORER_SESSION& session) {
       {"maskBrush", {{"radius", session.maskBrush.radius}, {"soft", session.maskBrush.soft}}},
       {"profile", profile},
       {"fit", fitState(session)},
+      {"spectrogramAxes", spectrogramAxesState(session)},
       {"messages",
        JSON(std::vector<std::string>(session.messages.begin(), session.messages.end()))},
       {"said", session.messagesSaid},

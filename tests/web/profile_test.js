@@ -3,7 +3,8 @@
 // across the plot fits a power law over the periods it spans (the server
 // says the slope, the panel shows it, the fitted line is drawn over the
 // range); compensated by n = 3 the line reads flat; "no fit" takes the fit
-// away. The field is made by numpy (tests/explorer/fit/power_law_fields.py),
+// away. And the spectrogram of a stack has ticks of its frames and radii
+// where their columns and bins are, and the magnitude has none. The field is made by numpy (tests/explorer/fit/power_law_fields.py),
 // 192 x 128 so that a swapped axis would move the bins.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -14,6 +15,8 @@ import { after, before, test } from "node:test";
 
 import { consoleText, launchBrowser, openPage } from "./support/browser.js";
 import { waitFor } from "./support/deadline.js";
+import { writeLopsided } from "./support/fields.js";
+import { cameraOf, pageLayout, paneRect, pixelOfCell, screenshot } from "./support/panes.js";
 import { decodePng, pixelAt } from "./support/png.js";
 import { runExplorer, startServer } from "./support/server.js";
 import { scratchPath } from "./support/settings.js";
@@ -162,6 +165,77 @@ test("log-log plot, a dragged fit, compensation and no fit", async () => {
       await server.stdout.waitFor(/ Fit: none$/, "the server to take the fit away", clearing);
       await waitFor(async () => (await page.locator("#profile-fit").textContent()).startsWith(
                                     "drag across the plot"), "the panel to show no fit");
+    } catch (error) {
+      throw new Error(`${error.message}\nthe page's console:\n${consoleText(page)}`);
+    } finally {
+      await page.context().close();
+    }
+  } finally {
+    await server.stop();
+  }
+});
+
+// True when a pixel of [x0, x1] x [y0, y1] is white-ish (the axes' ticks:
+// no colour map reaches it and the page's background is dark grey).
+function whiteWithin(shot, x0, x1, y0, y1) {
+  for (let y = Math.max(0, y0); y <= y1 && y < shot.height; y++) {
+    for (let x = Math.max(0, x0); x <= x1 && x < shot.width; x++) {
+      const [r, g, b] = pixelAt(shot, x, y);
+      if (r >= 200 && g >= 200 && b >= 200) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+test("the spectrogram's ticks of frames and radii", async () => {
+  // 3 frames of 40 x 24 in a wide pane: room below the image, none beside it
+  const width = 40;
+  const height = 24;
+  const frames = [0, 1, 2].map((k) => writeLopsided(scratchPath(`frame${k}.npy`), width, height, k));
+  const server = await startServer({ files: frames });
+  try {
+    const page = await openPage(browser, server, "spectrum=spectrogram&panel=hidden",
+                                { width: 1000, height: 700 });
+    try {
+      const rect = paneRect(await pageLayout(page), 1);
+      const camera = cameraOf("", width, height);
+      const at = (cx, cy) => {
+        const p = pixelOfCell(rect, width, height, camera, cx, cy);
+        return [Math.floor(p.x), Math.floor(p.y)];
+      };
+      const [left, bottom] = at(0, 0);
+      // 24 rows of cells, N = 40: bins up to 28 (29 rows) and a marker row
+      // over 24 cells; radii 0, 0.1, ... at rows 0, 4, 8, ...
+      const why = await waitFor(async () => {
+        const shot = await screenshot(page);
+        for (let k = 0; k < 3; k++) {
+          const [x] = at(((k + 0.5) * width) / 3, 0);
+          if (!whiteWithin(shot, x - 1, x + 1, bottom + 1, bottom + 4)) {
+            return null;
+          }
+          const [between] = at(((k + 1) * width) / 3, 0);
+          if (whiteWithin(shot, between - 1, between + 1, bottom + 1, bottom + 4)) {
+            throw new Error(`a tick between frames ${k} and ${k + 1}`);
+          }
+        }
+        for (const radius of [0, 0.2, 0.4, 0.6]) {
+          const [, y] = at(0, ((radius * 40 + 0.5) * height) / 30);
+          if (!whiteWithin(shot, left + 1, left + 4, y - 1, y + 1)) {
+            return null;
+          }
+        }
+        return "shown";
+      }, "the spectrogram's ticks");
+      assert.equal(why, "shown");
+      await page.keyboard.press("f");
+      await server.stdout.waitFor(/ Spectrum pane: magnitude$/, "the magnitude");
+      await waitFor(async () => {
+        const shot = await screenshot(page);
+        const [x] = at((0.5 * width) / 3, 0);
+        return !whiteWithin(shot, x - 1, x + 1, bottom + 1, bottom + 4);
+      }, "the ticks to go with the spectrogram");
     } catch (error) {
       throw new Error(`${error.message}\nthe page's console:\n${consoleText(page)}`);
     } finally {

@@ -23,6 +23,7 @@ import * as protocol from "./protocol.js";
 import { pageReady, paneDrawnCurrent } from "./ready.js";
 import { Readouts } from "./readouts.js";
 import { Renderer } from "./renderer.js";
+import { SpectrogramAxes } from "./spectrogram_axes.js";
 import { kTilesKept, TileCache } from "./tile_cache.js";
 
 class Page {
@@ -30,6 +31,7 @@ class Page {
     this.canvas = document.getElementById("panes");
     this.status = document.getElementById("status");
     this.renderer = new Renderer(this.canvas);
+    this.axes = new SpectrogramAxes(document.getElementById("axes"));
     this.cache = new TileCache((texture) => this.renderer.releaseTexture(texture));
     this.log = new MessageLog();
     this.tables = new Map();
@@ -371,6 +373,8 @@ class Page {
       this.panes[i].ask(need, pane.revision, (message) => this.send(message));
       current = current && paneDrawnCurrent(this.cache, i, need, pane.revision);
     }
+    this.axes.draw(width, height, window.devicePixelRatio || 1, this.state.spectrogramAxes,
+                   this.rect(1), this.camera, this.state.width, this.state.height);
     this.cache.trim(drawnTiles + kTilesKept);
     this.drawnSinceChange = true;
     this._mark(current);
