@@ -73,7 +73,8 @@ void drawAxes(ImDrawList* draw, const PLOT_FRAME& frame, float labelHeight) {
   }
   // the period along the top, every label that has room, from the left
   // (the longest period) on
-  float lastRight = -1e9f;
+  // clear of the unit's "px" at the left
+  float lastRight = frame.p0.x - 34 + ImGui::CalcTextSize("px").x + 2;
   std::vector<double> periods =
       logTicks(1 / frame.x.high, 1 / frame.x.low, static_cast<int>(width / 12));
   std::reverse(periods.begin(), periods.end());
@@ -230,7 +231,7 @@ void profilePlot(EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
   }
   draw->PopClipRect();
   ImGui::SetCursorScreenPos(ImVec2(origin.x, frame.p1.y + labelHeight + 2));
-  ImGui::Text("radius %.3g .. %.3g cycles/pixel, log10 %s", frame.x.low, frame.x.high,
+  ImGui::Text("radius %.3g .. %.3g cycles/px, log10 %s", frame.x.low, frame.x.high,
               session.profileFit.compensated ? "power * radius^n" : "power");
   if (session.profileFit.fitting) {
     ImGui::TextWrapped("fit: %s", fitted ? describeFit(fit, session.profileFit.shortPeriod,
