@@ -102,69 +102,14 @@ function extent(rows, skip) {
   return Math.max(...ys) - Math.min(...ys);
 }
 
-const periodAt = (box, x) => 1 / (radii[0] * (radii[1] / radii[0]) ** ((x - box.x) / box.width));
-
-test("log-log plot, a dragged fit, compensation and no fit", async () => {
-  const server = await startServer({ files: [field] });
+// Runs `body(server, page)` on a fresh server of `files` and a page of it,
+// closing both however it ends; a failure carries the page's console.
+async function withPage(files, fragment, size, body) {
+  const server = await startServer({ files });
   try {
-    const page = await openPage(browser, server, "", { width: 1000, height: 1600 });
+    const page = await openPage(browser, server, fragment, size);
     try {
-      const box = await plotBox(page);
-      const plain = await waitFor(async () => {
-        const got = await plotPixels(page, box);
-        return got.rows.filter((y) => y >= 0).length > 0.5 * got.rows.length ? got : null;
-      }, "the profile's line in the plot");
-      const residual = largestResidual(plain.rows, 0.1);
-      assert.ok(residual < 3, `the line of k^-3 is ${residual} pixels off straight`);
-      assert.ok(extent(plain.rows, 0) > 0.8 * plain.height, "the line does not span the height");
-
-      // a drag across the middle half of the plot, right to left
-      const x0 = box.x + box.width / 4;
-      const x1 = box.x + (3 * box.width) / 4;
-      const y = box.y + box.height / 2;
-      const from = server.stdout.lines.length;
-      await page.mouse.move(x1, y);
-      await page.mouse.down();
-      for (let step = 1; step <= 6; step++) {
-        await page.mouse.move(x1 + ((x0 - x1) * step) / 6, y);
-      }
-      await page.mouse.up();
-      const said = await server.stdout.waitFor(/ Fit: slope /, "the server to say the fit", from);
-      const match = / Fit: slope (\S+) \+- (\S+) over periods (\S+) to (\S+)$/.exec(said.line);
-      assert.ok(match, said.line);
-      const [slope, error, shortest, longest] = match.slice(1).map(Number);
-      assert.ok(Math.abs(slope + 3) < 0.1, said.line);
-      assert.ok(error < 0.05, said.line);
-      assert.ok(Math.abs(shortest / periodAt(box, x1) - 1) < 0.04,
-                `${said.line}: the drag ended at period ${periodAt(box, x1)}`);
-      assert.ok(Math.abs(longest / periodAt(box, x0) - 1) < 0.04,
-                `${said.line}: the drag began at period ${periodAt(box, x0)}`);
-      await waitFor(async () => (await page.locator("#profile-fit").textContent()).startsWith(
-                                    `fit: slope ${match[1]} +- ${match[2]}`),
-                    "the panel to show the slope");
-      const fitted = await waitFor(async () => {
-        const got = await plotPixels(page, box, x0 - box.x, x1 - box.x);
-        return got.inside > (x1 - x0) / 2 ? got : null;
-      }, "the fitted line over the range");
-      assert.equal(fitted.outside, 0, "fit pixels outside the range");
-
-      // compensated by its own slope: flat
-      const compensating = server.stdout.lines.length;
-      await page.locator("#compensate-n").fill("3");
-      await page.locator("#compensate").check();
-      await server.stdout.waitFor(/ Compensated: power \* radius\^3$/,
-                                  "the server to compensate", compensating);
-      const flat = await waitFor(async () => {
-        const got = await plotPixels(page, box);
-        return extent(got.rows, 0.15) < 0.25 * got.height ? got : null;
-      }, "the compensated line to read flat");
-      assert.ok(flat.rows.filter((v) => v >= 0).length > 0.5 * flat.rows.length);
-
-      const clearing = server.stdout.lines.length;
-      await page.locator("#no-fit").click();
-      await server.stdout.waitFor(/ Fit: none$/, "the server to take the fit away", clearing);
-      await waitFor(async () => (await page.locator("#profile-fit").textContent()).startsWith(
-                                    "drag across the plot"), "the panel to show no fit");
+      await body(server, page);
     } catch (error) {
       throw new Error(`${error.message}\nthe page's console:\n${consoleText(page)}`);
     } finally {
@@ -173,6 +118,69 @@ test("log-log plot, a dragged fit, compensation and no fit", async () => {
   } finally {
     await server.stop();
   }
+}
+
+const periodAt = (box, x) => 1 / (radii[0] * (radii[1] / radii[0]) ** ((x - box.x) / box.width));
+
+test("log-log plot, a dragged fit, compensation and no fit", async () => {
+  await withPage([field], "", { width: 1000, height: 1600 }, async (server, page) => {
+    const box = await plotBox(page);
+    const plain = await waitFor(async () => {
+      const got = await plotPixels(page, box);
+      return got.rows.filter((y) => y >= 0).length > 0.5 * got.rows.length ? got : null;
+    }, "the profile's line in the plot");
+    const residual = largestResidual(plain.rows, 0.1);
+    assert.ok(residual < 3, `the line of k^-3 is ${residual} pixels off straight`);
+    assert.ok(extent(plain.rows, 0) > 0.8 * plain.height, "the line does not span the height");
+
+    // a drag across the middle half of the plot, right to left
+    const x0 = box.x + box.width / 4;
+    const x1 = box.x + (3 * box.width) / 4;
+    const y = box.y + box.height / 2;
+    const from = server.stdout.lines.length;
+    await page.mouse.move(x1, y);
+    await page.mouse.down();
+    for (let step = 1; step <= 6; step++) {
+      await page.mouse.move(x1 + ((x0 - x1) * step) / 6, y);
+    }
+    await page.mouse.up();
+    const said = await server.stdout.waitFor(/ Fit: slope /, "the server to say the fit", from);
+    const match = / Fit: slope (\S+) \+- (\S+) over periods (\S+) to (\S+)$/.exec(said.line);
+    assert.ok(match, said.line);
+    const [slope, error, shortest, longest] = match.slice(1).map(Number);
+    assert.ok(Math.abs(slope + 3) < 0.1, said.line);
+    assert.ok(error < 0.05, said.line);
+    assert.ok(Math.abs(shortest / periodAt(box, x1) - 1) < 0.04,
+              `${said.line}: the drag ended at period ${periodAt(box, x1)}`);
+    assert.ok(Math.abs(longest / periodAt(box, x0) - 1) < 0.04,
+              `${said.line}: the drag began at period ${periodAt(box, x0)}`);
+    await waitFor(async () => (await page.locator("#profile-fit").textContent()).startsWith(
+                                  `fit: slope ${match[1]} +- ${match[2]}`),
+                  "the panel to show the slope");
+    const fitted = await waitFor(async () => {
+      const got = await plotPixels(page, box, x0 - box.x, x1 - box.x);
+      return got.inside > (x1 - x0) / 2 ? got : null;
+    }, "the fitted line over the range");
+    assert.equal(fitted.outside, 0, "fit pixels outside the range");
+
+    // compensated by its own slope: flat
+    const compensating = server.stdout.lines.length;
+    await page.locator("#compensate-n").fill("3");
+    await page.locator("#compensate").check();
+    await server.stdout.waitFor(/ Compensated: power \* radius\^3$/,
+                                "the server to compensate", compensating);
+    const flat = await waitFor(async () => {
+      const got = await plotPixels(page, box);
+      return extent(got.rows, 0.15) < 0.25 * got.height ? got : null;
+    }, "the compensated line to read flat");
+    assert.ok(flat.rows.filter((v) => v >= 0).length > 0.5 * flat.rows.length);
+
+    const clearing = server.stdout.lines.length;
+    await page.locator("#no-fit").click();
+    await server.stdout.waitFor(/ Fit: none$/, "the server to take the fit away", clearing);
+    await waitFor(async () => (await page.locator("#profile-fit").textContent()).startsWith(
+                                  "drag across the plot"), "the panel to show no fit");
+  });
 });
 
 // True when a pixel of [x0, x1] x [y0, y1] is white-ish (the axes' ticks:
@@ -194,54 +202,44 @@ test("the spectrogram's ticks of frames and radii", async () => {
   const width = 40;
   const height = 24;
   const frames = [0, 1, 2].map((k) => writeLopsided(scratchPath(`frame${k}.npy`), width, height, k));
-  const server = await startServer({ files: frames });
-  try {
-    const page = await openPage(browser, server, "spectrum=spectrogram&panel=hidden",
-                                { width: 1000, height: 700 });
-    try {
-      const rect = paneRect(await pageLayout(page), 1);
-      const camera = cameraOf("", width, height);
-      const at = (cx, cy) => {
-        const p = pixelOfCell(rect, width, height, camera, cx, cy);
-        return [Math.floor(p.x), Math.floor(p.y)];
-      };
-      const [left, bottom] = at(0, 0);
-      // 24 rows of cells, N = 40: bins up to 28 (29 rows) and a marker row
-      // over 24 cells; radii 0, 0.1, ... at rows 0, 4, 8, ...
-      const why = await waitFor(async () => {
-        const shot = await screenshot(page);
-        for (let k = 0; k < 3; k++) {
-          const [x] = at(((k + 0.5) * width) / 3, 0);
-          if (!whiteWithin(shot, x - 1, x + 1, bottom + 1, bottom + 4)) {
-            return null;
-          }
-          const [between] = at(((k + 1) * width) / 3, 0);
-          if (whiteWithin(shot, between - 1, between + 1, bottom + 1, bottom + 4)) {
-            throw new Error(`a tick between frames ${k} and ${k + 1}`);
-          }
+  await withPage(frames, "spectrum=spectrogram&panel=hidden", { width: 1000, height: 700 },
+                 async (server, page) => {
+    const rect = paneRect(await pageLayout(page), 1);
+    const camera = cameraOf("", width, height);
+    const at = (cx, cy) => {
+      const p = pixelOfCell(rect, width, height, camera, cx, cy);
+      return [Math.floor(p.x), Math.floor(p.y)];
+    };
+    const [left, bottom] = at(0, 0);
+    // 24 rows of cells, N = 40: bins up to 28 (29 rows) and a marker row
+    // over 24 cells; radii 0, 0.1, ... at rows 0, 4, 8, ...
+    const why = await waitFor(async () => {
+      const shot = await screenshot(page);
+      for (let k = 0; k < 3; k++) {
+        const [x] = at(((k + 0.5) * width) / 3, 0);
+        if (!whiteWithin(shot, x - 1, x + 1, bottom + 1, bottom + 4)) {
+          return null;
         }
-        for (const radius of [0, 0.2, 0.4, 0.6]) {
-          const [, y] = at(0, ((radius * 40 + 0.5) * height) / 30);
-          if (!whiteWithin(shot, left + 1, left + 4, y - 1, y + 1)) {
-            return null;
-          }
+        const [between] = at(((k + 1) * width) / 3, 0);
+        if (whiteWithin(shot, between - 1, between + 1, bottom + 1, bottom + 4)) {
+          throw new Error(`a tick between frames ${k} and ${k + 1}`);
         }
-        return "shown";
-      }, "the spectrogram's ticks");
-      assert.equal(why, "shown");
-      await page.keyboard.press("f");
-      await server.stdout.waitFor(/ Spectrum pane: magnitude$/, "the magnitude");
-      await waitFor(async () => {
-        const shot = await screenshot(page);
-        const [x] = at((0.5 * width) / 3, 0);
-        return !whiteWithin(shot, x - 1, x + 1, bottom + 1, bottom + 4);
-      }, "the ticks to go with the spectrogram");
-    } catch (error) {
-      throw new Error(`${error.message}\nthe page's console:\n${consoleText(page)}`);
-    } finally {
-      await page.context().close();
-    }
-  } finally {
-    await server.stop();
-  }
+      }
+      for (const radius of [0, 0.2, 0.4, 0.6]) {
+        const [, y] = at(0, ((radius * 40 + 0.5) * height) / 30);
+        if (!whiteWithin(shot, left + 1, left + 4, y - 1, y + 1)) {
+          return null;
+        }
+      }
+      return "shown";
+    }, "the spectrogram's ticks");
+    assert.equal(why, "shown");
+    await page.keyboard.press("f");
+    await server.stdout.waitFor(/ Spectrum pane: magnitude$/, "the magnitude");
+    await waitFor(async () => {
+      const shot = await screenshot(page);
+      const [x] = at((0.5 * width) / 3, 0);
+      return !whiteWithin(shot, x - 1, x + 1, bottom + 1, bottom + 4);
+    }, "the ticks to go with the spectrogram");
+  });
 });

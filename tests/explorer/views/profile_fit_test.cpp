@@ -141,51 +141,41 @@ TEST(ProfilePlotPoints, LeaveOutBinZeroAndNoPowerAndCompensate) {
   EXPECT_NEAR(fittedValue(law, 0.3, settings), 7 * std::pow(0.3, -2.5), 1e-9);
 }
 
-TEST(PlotTicks, LogTicksSubdivideFewDecadesAndThinMany) {
+// One table of both kinds of axis: which, its ends, its room, the ticks.
+TEST(PlotTicks, LogTicksSubdivideFewDecadesAndThinManyLinearStepOneTwoOrFive) {
   struct CASE {
+    bool log;
     double low, high;
     int room;
     std::vector<double> ticks;
   } cases[] = {
-      {0.004, 0.7, 30, {0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5}},
-      {1.4, 256, 30, {2, 5, 10, 20, 50, 100, 200}},
-      {1.4, 256, 4, {10, 100}},
-      {1e-9, 1e3, 4, {1e-8, 1e-4, 1}},
-      {3, 4, 10, {}},
-      {0.01, 0.01, 10, {0.01}},
+      {true, 0.004, 0.7, 30, {0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5}},
+      {true, 1.4, 256, 30, {2, 5, 10, 20, 50, 100, 200}},
+      {true, 1.4, 256, 4, {10, 100}},
+      {true, 1e-9, 1e3, 4, {1e-8, 1e-4, 1}},
+      {true, 3, 4, 10, {}},
+      {true, 0.01, 0.01, 10, {0.01}},
+      {true, 0, 10, 5, {}},
+      {true, 10, 1, 5, {}},
+      {false, 0, 9, 5, {0, 2, 4, 6, 8}},
+      {false, 0, 99, 4, {0, 50}},
+      {false, 1, 7, 10, {1, 2, 3, 4, 5, 6, 7}},
+      {false, 0.15, 0.62, 5, {0.2, 0.3, 0.4, 0.5, 0.6}},
+      {false, -3, 3, 3, {-2, 0, 2}},
+      {false, 5, 1, 3, {}},
   };
   for (const CASE& c : cases) {
-    const std::vector<double> got = logTicks(c.low, c.high, c.room);
+    const std::vector<double> got =
+        c.log ? logTicks(c.low, c.high, c.room) : linearTicks(c.low, c.high, c.room);
     ASSERT_EQ(got.size(), c.ticks.size()) << c.low << " .. " << c.high;
     for (size_t i = 0; i < got.size(); i++) {
-      EXPECT_NEAR(got[i], c.ticks[i], 1e-12 * c.ticks[i]) << c.low << " .. " << c.high;
+      EXPECT_NEAR(got[i], c.ticks[i], 1e-12 * (1 + std::fabs(c.ticks[i])))
+          << c.low << " .. " << c.high;
+      EXPECT_FALSE(std::signbit(got[i]) && got[i] == 0) << "-0 among the ticks";
     }
   }
-  EXPECT_TRUE(logTicks(0, 10, 5).empty());
-  EXPECT_TRUE(logTicks(10, 1, 5).empty());
   EXPECT_EQ(tickLabel(0.1 + 0.2), "0.3");
   EXPECT_EQ(tickLabel(200), "200");
-}
-
-TEST(PlotTicks, LinearTicksStepOneTwoOrFive) {
-  struct CASE {
-    double low, high;
-    int room;
-    std::vector<double> ticks;
-  } cases[] = {
-      {0, 9, 5, {0, 2, 4, 6, 8}},
-      {0, 99, 4, {0, 50}},
-      {1, 7, 10, {1, 2, 3, 4, 5, 6, 7}},
-      {0.15, 0.62, 5, {0.2, 0.3, 0.4, 0.5, 0.6}},
-      {-3, 3, 3, {-2, 0, 2}},
-  };
-  for (const CASE& c : cases) {
-    const std::vector<double> got = linearTicks(c.low, c.high, c.room);
-    ASSERT_EQ(got.size(), c.ticks.size()) << c.low << " .. " << c.high;
-    for (size_t i = 0; i < got.size(); i++) {
-      EXPECT_NEAR(got[i], c.ticks[i], 1e-12) << c.low << " .. " << c.high;
-    }
-  }
 }
 
 TEST(PlotTicks, LogAxisPlacesDecadesEvenly) {
