@@ -4,7 +4,8 @@
 // edge cross out of the magnitude of a smooth picture whose edges differ.
 // The plot is on log-log axes (a power law is a straight line), a drag
 // across it fits a power law over the periods it spans, and a compensated
-// plot of a power law by its own slope reads flat.
+// plot of a power law by its own slope reads flat; a range of too few bins
+// is refused with a message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,6 +347,18 @@ TEST_F(ExplorerProfileFitWindow, PowerLawIsAStraightLineAndADragFitsItsSlope) {
   ASSERT_TRUE(frames->waitForSwaps(before, 1, kWait));
   x->buttonUp(3);
   EXPECT_TRUE(explorer->waitForLineContaining(" Fit: none", kWait));
+
+  // a short drag between the first bins holds none: the window says so
+  // (bin 2 lies a seventh of the way across, log 2 / log(0.707 * 192))
+  slowDrag(plot.left + 8, y, plot.left + 14, y, 3, {});
+  EXPECT_TRUE(explorer->waitForLineContaining(" Fit: no fit over periods ", kWait));
+  std::string refused;
+  for (const std::string& line : explorer->lines())
+    if (line.find(" Fit: no fit over periods ") != std::string::npos)
+      refused = line;
+  EXPECT_NE(refused.find("it needs at least 2 bins of power above 0 there, and there are 0"),
+            std::string::npos)
+      << refused;
   quit();
 }
 
