@@ -37,10 +37,5 @@ std::string profileCsvInUnits(const std::vector<PROFILE_BIN>& bins, const CELL_G
 
 bool writeProfileCsvInUnits(FILE* file, const std::vector<PROFILE_BIN>& bins,
                             const CELL_GEOMETRY& geometry, std::string& reason) {
-  const std::string text = profileCsvInUnits(bins, geometry);
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  return true;
+  return writeCsvText(file, profileCsvInUnits(bins, geometry), reason);
 }

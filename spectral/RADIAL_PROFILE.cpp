@@ -304,7 +304,10 @@ std::string profileCsv(const std::vector<PROFILE_BIN>& bins) {
 }
 
 bool writeProfileCsv(FILE* file, const std::vector<PROFILE_BIN>& bins, std::string& reason) {
-  const std::string text = profileCsv(bins);
+  return writeCsvText(file, profileCsv(bins), reason);
+}
+
+bool writeCsvText(FILE* file, const std::string& text, std::string& reason) {
   if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
     reason = std::strerror(errno);
     return false;

@@ -79,4 +79,8 @@ std::string profileCsv(const std::vector<PROFILE_BIN>& bins);
 // writers); false with a reason when the write fails.
 bool writeProfileCsv(FILE* file, const std::vector<PROFILE_BIN>& bins, std::string& reason);
 
+// Writes a CSV's text into an open file; false with a reason when the write
+// fails.
+bool writeCsvText(FILE* file, const std::string& text, std::string& reason);
+
 #endif

@@ -42,6 +42,8 @@ const KEY_HELP kKeys[] = {
     {"shift + ctrl + left drag",
      "pass frequencies again (weight 1) under the mask brush "
      "(right pane)"},
+    {"left drag across the profile plot",
+     "fit a power law over the periods dragged; right click: no fit"},
 };
 const int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 }  // namespace

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 #include "EXPLORER_KEYS.h"
@@ -129,7 +130,11 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
   }
   static const char* const kWithValue[] = {"--lowpass", "--highpass", "--bandpass", "--shape",
                                            "--mask",    "--window",   "--profile"};
-  for (const char* name : kWithValue) {
+  // the profile plot's fit and compensation (PROFILE_FIT.h)
+  static const char* const kProfileFit[] = {"--fit", "--compensate"};
+  std::vector<const char*> names(std::begin(kWithValue), std::end(kWithValue));
+  names.insert(names.end(), std::begin(kProfileFit), std::end(kProfileFit));
+  for (const char* name : names) {
     std::string value;
     if (!takeValue(arguments, i, name, value, matched, culprit)) {
       return false;
@@ -176,6 +181,14 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
       options.analysis = ANALYSIS::windowed(window);
     } else if (option == "--profile") {
       options.profileFile = value;
+    } else if (option == "--fit") {
+      options.profileFit.fitting = parseFitRange(value, options.profileFit.shortPeriod,
+                                                 options.profileFit.longPeriod, culprit);
+      return options.profileFit.fitting;
+    } else if (option == "--compensate") {
+      options.profileFit.compensated =
+          parseCompensateExponent(value, options.profileFit.exponent, culprit);
+      return options.profileFit.compensated;
     }
     return true;
   }
@@ -432,6 +445,13 @@ std::string helpText() {
          "                     anisotropy_db) and exit; with --save too. Of a stack:\n"
          "                     a line per bin of every frame (or of --frame K), with\n"
          "                     the frame first (frame,bin,radius,...)\n"
+         "  --fit A:B          fit a power law to the profile over the bins of periods\n"
+         "                     A to B pixels (either order); the window draws it and\n"
+         "                     shows the slope, --profile prints 'slope S +- E over\n"
+         "                     periods A to B'\n"
+         "  --compensate N     the profile plot shows power * radius^N (flat where the\n"
+         "                     power goes as radius^-N); --profile adds the column\n"
+         "                     compensated_power\n"
          "  --frame K          the frame of a stack shown first (from 0); with --save or\n"
          "                     --profile the one frame written\n"
          "  --fps N            playback's frames a second (0.1 to 1000, default 10)\n"

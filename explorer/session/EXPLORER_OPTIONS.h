@@ -15,6 +15,7 @@
 #include "COLORMAP.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
+#include "PROFILE_FIT.h"
 #include "VIEW_TABLE.h"
 
 // Playback's frame rate unless --fps says another, and its limits.
@@ -45,6 +46,8 @@ struct EXPLORER_OPTIONS {
   std::string profileFile;  // empty: no profile
   CELL_GEOMETRY cellSize;   // --cell-size; not sized: the file's, if any
   std::string liveStream;   // empty: not live; else the stream followed
+  // --fit A:B, --compensate N
+  PROFILE_FIT_SETTINGS profileFit;
   // --serve: the address the session is served on to web browsers
   bool serve = false;
   std::string serveHost = "127.0.0.1";  // an IPv6 literal without its brackets

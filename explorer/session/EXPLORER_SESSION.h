@@ -21,6 +21,7 @@
 #include "LIVE_FEED.h"
 #include "PANE_VIEW.h"
 #include "PASS_MASK.h"
+#include "PROFILE_FIT.h"
 #include "REALTIME_RECORDER.h"
 #include "VIEW.h"
 
@@ -57,6 +58,9 @@ struct EXPLORER_SESSION {
   // `m`: the window recorded as a movie in real time
   REALTIME_RECORDER recorder;
   std::string lastRecording;
+
+  // the profile's power law fit and compensation (FIT_COMMANDS.h)
+  PROFILE_FIT_SETTINGS profileFit;
 
   bool quit = false;
 };

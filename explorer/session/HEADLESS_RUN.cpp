@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EXPLORER_SESSION.h"
+#include "HEADLESS_FIT.h"
 #include "SAVED_VIEWS.h"
 #include "SESSION_START.h"
 #include "STACK_SAVES.h"
@@ -16,6 +17,11 @@ int runHeadless(const EXPLORER_OPTIONS& options, const std::string& programPath)
   std::string fileToLoad, error;
   if (!startSession(session, options, programPath, false, fileToLoad) ||
       !finishSessionStart(session, options)) {
+    return 1;
+  }
+  std::string fitLine;
+  if (!headlessFit(session, options, fitLine, error)) {
+    std::printf("%s\n", error.c_str());
     return 1;
   }
   if (isatty(fileno(stderr)) != 0) {
@@ -41,6 +47,9 @@ int runHeadless(const EXPLORER_OPTIONS& options, const std::string& programPath)
   }
   if (!options.profileFile.empty()) {
     std::printf(" Wrote %s\n", options.profileFile.c_str());
+  }
+  if (!fitLine.empty()) {
+    std::printf("%s\n", fitLine.c_str());
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "SAVED_VIEWS.h"
 
+#include "COMPENSATED_CSV.h"
 #include "GEOMETRY_SIDECAR.h"
 #include "PROFILE_UNITS.h"
 #include "SCIENTIFIC_FORMATS.h"
@@ -56,7 +57,11 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
     if (!batch.add(
             options.profileFile,
             [&](FILE* file, std::string& reason) {
-              return writeProfileCsvInUnits(file, bins, model.cellGeometry(), reason);
+              std::string text = profileCsvInUnits(bins, model.cellGeometry());
+              if (options.profileFit.compensated) {
+                text = withCompensatedPower(text, bins, options.profileFit.exponent);
+              }
+              return writeCsvText(file, text, reason);
             },
             error)) {
       return false;

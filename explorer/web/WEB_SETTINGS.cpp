@@ -9,6 +9,7 @@
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
+#include "WEB_FIT.h"
 #include "WEB_PERCENT.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct PLAN {
   double fps;
   bool playing;
   int frame;
+  PROFILE_FIT_SETTINGS fit;
 
   explicit PLAN(const EXPLORER_SESSION& s)
       : space(s.spaceView),
@@ -37,7 +39,8 @@ struct PLAN {
         paint(s.paintValue),
         fps(s.framesPerSecond),
         playing(s.playing),
-        frame(s.model.frame()) {}
+        frame(s.model.frame()),
+        fit(s.profileFit) {}
 };
 
 bool number(const std::string& text, double& value) {
@@ -81,6 +84,11 @@ bool planSetting(const std::string& name, const std::string& value, const EXPLOR
                  PLAN& plan, int& filterKinds, int& periodicSmooth, bool& windowGiven,
                  std::string& message) {
   double v = 0;
+  bool fitName = false;
+  const bool fitPlanned = planFitSetting(name, value, plan.fit, fitName, message);
+  if (fitName) {
+    return fitPlanned;
+  }
   if (name == "space" || name == "spectrum") {
     return planView(name, value, session, plan, message);
   }
@@ -249,6 +257,7 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
   if (plan.playing != session.playing) {
     togglePlayback(session);
   }
+  applyFitSettings(session, plan.fit);
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include "SESSION_VIEWS.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
+#include "WEB_FIT.h"
+#include "WEB_SPECTROGRAM_AXES.h"
 #include "WEB_SETTINGS.h"
 #include "WEB_TILES.h"
 
@@ -120,6 +122,8 @@ std::string stateBody(const EXPLORER_SESSION& session) {
       {"paint", session.paintValue},
       {"maskBrush", {{"radius", session.maskBrush.radius}, {"soft", session.maskBrush.soft}}},
       {"profile", profile},
+      {"fit", fitState(session)},
+      {"spectrogramAxes", spectrogramAxesState(session)},
       {"messages",
        JSON(std::vector<std::string>(session.messages.begin(), session.messages.end()))},
       {"said", session.messagesSaid},

@@ -26,6 +26,7 @@
 #include "STACK_COMMANDS.h"
 #include "explorer_display.h"
 #include "explorer_panel.h"
+#include "spectrogram_overlay.h"
 
 namespace {
 
@@ -255,6 +256,7 @@ void glutDisplay() {
   if (viewer.panelShown) {
     buildPanel(*session, viewer);
   }
+  drawSpectrogramAxes(*session, viewer);
   ImGui::Render();
   // a change made in the panel shows in this frame's panes; the panel, built
   // before it, shows the new ranges in the next

@@ -2,12 +2,17 @@
 // option would, a must-fail table of names and values that change nothing
 // (the whole `set` refused when one is bad), the fragment read with the
 // page's own names passed over, and the session's fragment bringing another
-// session to the same state.
+// session to the same state. And the profile's fit and compensation: fit and
+// compensate set what --fit and --compensate would, the state's "fit"
+// object against a least squares line worked out here on the session's own
+// bins, and their bad values in the must-fail table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "EXPLORER_SESSION.h"
+#include "WEB_FIT.h"
 #include "WEB_SETTINGS.h"
 #include "fft_reference.h"
 
@@ -112,8 +117,19 @@ TEST(WebSettings, MustFailAndChangeNothing) {
       {{{"frame", "1"}}, "frame"},
       {{{"frame", "0.5"}}, "frame"},
       {{{"frame", "-1"}}, "frame"},
+      {{{"fit", "4"}}, "fit takes A:B"},
+      {{{"fit", "a:b"}}, "not 'a:b'"},
+      {{{"fit", "0:3"}}, "fit takes A:B"},
+      {{{"fit", "-2:3"}}, "fit takes A:B"},
+      {{{"fit", ""}}, "fit takes A:B"},
+      {{{"compensate", "x"}}, "compensate takes a number N or off"},
+      {{{"compensate", "inf"}}, "compensate takes"},
+      {{{"compensate", "on"}}, "compensate takes"},
+      {{{"fit", "2:8"}, {"fit", "3:9"}}, "fit given twice"},
       // one bad name among good ones: none applied
       {{{"space", "difference"}, {"colormap", "viridis"}, {"lowpass", "x"}}, "lowpass"},
+      {{{"space", "filtered"}, {"fit", "3:x"}}, "fit takes"},
+      {{{"fit", "2:8"}, {"compensate", "1"}, {"colormap", "nonesuch"}}, "unknown colour map"},
   };
   for (const CASE& c : cases) {
     EXPLORER_SESSION session;
@@ -127,6 +143,8 @@ TEST(WebSettings, MustFailAndChangeNothing) {
     EXPECT_EQ(sessionFragment(session), before) << c.settings[0].first;
     EXPECT_EQ(session.messagesSaid, said);
     EXPECT_EQ(session.brushRadius, 2);
+    EXPECT_FALSE(session.profileFit.fitting) << c.settings[0].first;
+    EXPECT_FALSE(session.profileFit.compensated) << c.settings[0].first;
   }
 }
 
@@ -194,6 +212,69 @@ TEST(WebSettings, TheSessionsFragmentBringsAnotherSessionToItsState) {
   EXPECT_EQ(sessionFragment(session),
             "space=picture&spectrum=magnitude&colormap=own&nofilter=on&"
             "window=none&periodic-smooth=off");
+}
+
+// Slope of log10 power on log10 radius over the bins of periods [a, b].
+double leastSquaresSlope(const EXPLORER_SESSION& session, double a, double b, int& n) {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  n = 0;
+  for (const PROFILE_BIN& bin : session.model.profile()) {
+    if (bin.bin > 0 && bin.period >= a && bin.period <= b && bin.meanPower > 0) {
+      const double x = std::log10(bin.radius), y = std::log10(bin.meanPower);
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+      n++;
+    }
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+TEST(WebFit, FitAndCompensateSetWhatTheirOptionsWould) {
+  EXPLORER_SESSION session;
+  adoptLopsided(session);
+  std::string message;
+  ASSERT_TRUE(applySettings(session, {{"fit", "12:2.5"}, {"compensate", "1.5"}}, message))
+      << message;
+  EXPECT_TRUE(session.profileFit.fitting);
+  EXPECT_EQ(session.profileFit.shortPeriod, 2.5);
+  EXPECT_EQ(session.profileFit.longPeriod, 12);
+  EXPECT_TRUE(session.profileFit.compensated);
+  EXPECT_EQ(session.profileFit.exponent, 1.5);
+  ASSERT_GE(session.messages.size(), 2u);
+  EXPECT_EQ(session.messages[session.messages.size() - 2].rfind(" Fit: slope ", 0), 0u)
+      << session.messages[session.messages.size() - 2];
+  EXPECT_EQ(session.messages.back(), " Compensated: power * radius^1.5");
+
+  const nlohmann::json state = fitState(session);
+  int n = 0;
+  const double slope = leastSquaresSlope(session, 2.5, 12, n);
+  ASSERT_GE(n, 3);
+  EXPECT_NEAR(state.at("slope").get<double>(), slope, 1e-9);
+  EXPECT_EQ(state.at("short").get<double>(), 2.5);
+  EXPECT_EQ(state.at("long").get<double>(), 12);
+  EXPECT_TRUE(state.at("compensated").get<bool>());
+  EXPECT_EQ(state.at("exponent").get<double>(), 1.5);
+  EXPECT_NE(state.at("text").get<std::string>().find("over periods 2.5 to 12"), std::string::npos);
+
+  // the same again says nothing; none and off take them away
+  const long said = session.messagesSaid;
+  ASSERT_TRUE(applySettings(session, {{"fit", "2.5:12"}, {"compensate", "1.5"}}, message));
+  EXPECT_EQ(session.messagesSaid, said);
+  ASSERT_TRUE(applySettings(session, {{"fit", "none"}, {"compensate", "off"}}, message));
+  EXPECT_FALSE(session.profileFit.fitting);
+  EXPECT_FALSE(session.profileFit.compensated);
+  EXPECT_EQ(session.messagesSaid, said + 2);
+  EXPECT_FALSE(fitState(session).contains("slope"));
+
+  // a range of too few bins is taken, and the state says why there is no fit
+  ASSERT_TRUE(applySettings(session, {{"fit", "7:7.1"}}, message)) << message;
+  const nlohmann::json none = fitState(session);
+  EXPECT_FALSE(none.contains("slope"));
+  EXPECT_NE(none.at("text").get<std::string>().find("no fit over periods 7 to 7.1"),
+            std::string::npos)
+      << none.dump();
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // `<` step one frame, and the spectrogram draws a column a frame that
 // differs between frames of different spectra, with the readout over it
 // naming the frame; cells painted on a frame are there when it comes back,
-// and a recording made while playing holds the frames played. Every wait is for a sign (a console
-// line, a pixel) with a deadline.
+// and a recording made while playing holds the frames played; the
+// spectrogram has ticks of its frames and radii where their columns and
+// bins are. Every wait is for a sign (a console line, a pixel) with a
+// deadline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -284,6 +286,72 @@ TEST_F(StackWindow, SpectrogramFillsInWhilePausedWithoutAFrameShown) {
                                  kWait, Milliseconds(30)))
       << why;
   EXPECT_EQ(shownFrame(x->grab(window)), 1);  // filled in, not stepped through
+  quit();
+}
+
+// True when a pixel of [x0, x1] x [y0, y1] is white-ish (the axes' ticks;
+// no colour map reaches it and the pane's background is dark grey).
+bool whiteWithin(const harness::Image& image, int x0, int x1, int y0, int y1) {
+  for (int y = std::max(0, y0); y <= y1 && y < image.height; y++)
+    for (int x = std::max(0, x0); x <= x1 && x < image.width; x++) {
+      const uint8_t* p = image.pixel(x, y);
+      if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200)
+        return true;
+    }
+  return false;
+}
+
+TEST_F(StackWindow, SpectrogramHasFrameAndRadiusTicksWhereTheirColumnsAndBinsAre) {
+  launch({"--spectrum", "spectrogram"});
+  ASSERT_TRUE(waitForFrameShown(0)) << printed();
+  // 16 x 9 cells in a 285 x 400 pane: a margin below the image, none beside
+  // it. Frames 0 .. 3 below the bottom edge at their columns' centres; radii
+  // 0, 0.2, 0.4, 0.6 of 1 / 16 a bin (12 rows of bins and a marker row over
+  // 9 cells) just inside the left edge.
+  int left, bottom;
+  cellCentre(1, 0, 0, left, bottom);
+  const auto ticksShown = [&](const harness::Image& image, std::string& why) {
+    for (int k = 0; k < kFrames; k++) {
+      int px, py;
+      cellCentre(1, (k + 0.5) * kWidth / kFrames, 0, px, py);
+      if (!whiteWithin(image, px - 1, px + 1, bottom + 1, bottom + 4)) {
+        why = "no tick of frame " + std::to_string(k);
+        return false;
+      }
+      // halfway to the next: none
+      cellCentre(1, (k + 1.0) * kWidth / kFrames, 0, px, py);
+      if (whiteWithin(image, px - 1, px + 1, bottom + 1, bottom + 4)) {
+        why = "a tick between frames " + std::to_string(k) + " and " + std::to_string(k + 1);
+        return false;
+      }
+    }
+    for (double radius : {0.0, 0.2, 0.4, 0.6}) {
+      int px, py;
+      cellCentre(1, 0, (radius * 16 + 0.5) * kHeight / 13, px, py);
+      if (!whiteWithin(image, left + 1, left + 4, py - 1, py + 1)) {
+        why = "no tick of radius " + std::to_string(radius);
+        return false;
+      }
+    }
+    return true;
+  };
+  std::string why;
+  EXPECT_TRUE(
+      harness::waitUntil([&] { return ticksShown(x->grab(window), why); }, kWait, Milliseconds(30)))
+      << why;
+  // the magnitude has no such axes
+  press('f');
+  ASSERT_TRUE(app->waitForLine(" Spectrum pane: magnitude", kWait)) << printed();
+  EXPECT_TRUE(harness::waitUntil(
+      [&] {
+        const harness::Image image = x->grab(window);
+        int px, py;
+        cellCentre(1, 0.5 * kWidth / kFrames, 0, px, py);
+        return image.width == windowWidth &&
+               !whiteWithin(image, px - 1, px + 1, bottom + 1, bottom + 4);
+      },
+      kWait, Milliseconds(30)))
+      << "the frames' ticks stay under the magnitude";
   quit();
 }
 

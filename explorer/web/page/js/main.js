@@ -24,6 +24,7 @@ import * as protocol from "./protocol.js";
 import { pageReady, paneDrawnCurrent, paneDrawnRevision } from "./ready.js";
 import { Readouts } from "./readouts.js";
 import { Renderer } from "./renderer.js";
+import { SpectrogramAxes } from "./spectrogram_axes.js";
 import { kTilesKept, TileCache } from "./tile_cache.js";
 
 class Page {
@@ -31,6 +32,7 @@ class Page {
     this.canvas = document.getElementById("panes");
     this.status = document.getElementById("status");
     this.renderer = new Renderer(this.canvas);
+    this.axes = new SpectrogramAxes(document.getElementById("axes"));
     this.cache = new TileCache((texture) => this.renderer.releaseTexture(texture));
     this.log = new MessageLog();
     this.tables = new Map();
@@ -58,9 +60,15 @@ class Page {
       quit: () => this.quit(),
     });
     this.panel.shown = !address.page.panelHidden;
-    this.profile = new ProfilePlot(document.getElementById("profile"),
-                                   document.getElementById("profile-caption"),
-                                   document.getElementById("profile-mark"));
+    this.profile = new ProfilePlot({
+      plot: document.getElementById("profile"),
+      caption: document.getElementById("profile-caption"),
+      mark: document.getElementById("profile-mark"),
+      fit: document.getElementById("profile-fit"),
+      compensated: document.getElementById("compensate"),
+      exponent: document.getElementById("compensate-n"),
+      noFit: document.getElementById("no-fit"),
+    }, (state) => this.send(protocol.setState(state)));
     this._layoutPanel();
     window.addEventListener("resize", () => {
       this._layoutPanel();
@@ -166,7 +174,7 @@ class Page {
     if (this.log.takeState(state) || first) {
       this.panel.showMessages(this.log.lines);
     }
-    this.profile.show(state.profile, state.cells);
+    this.profile.show(state.profile, state.fit, state.cells);
     this._markProfile();
     this.askReadout();
     this.writeFragmentSoon();
@@ -383,6 +391,8 @@ class Page {
       current = current && paneDrawnCurrent(this.cache, i, need, pane.revision);
     }
     this.stats.drawn(revisions);
+    this.axes.draw(width, height, window.devicePixelRatio || 1, this.state.spectrogramAxes,
+                   this.rect(1), this.camera, this.state.width, this.state.height);
     this.cache.trim(drawnTiles + kTilesKept);
     this.drawnSinceChange = true;
     this._mark(current);
