@@ -7,6 +7,7 @@
 
 #include "EXPLORER_KEYS.h"
 #include "FIELD_STREAM.h"
+#include "SCALE_OPTIONS.h"
 
 namespace {
 
@@ -324,6 +325,12 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       options.serve = true;
       continue;
     }
+    if (!parseScaleOption(arguments, i, options.scale, seen, matched, culprit)) {
+      return false;
+    }
+    if (matched) {
+      continue;
+    }
     if (!parseFilterOrAnalysis(arguments, i, options, seen, culprit, matched)) {
       return false;
     }
@@ -391,8 +398,8 @@ std::string helpText() {
          "                     frame, numbered from 0; without it a data FILE holds\n"
          "                     every frame ((T, H, W) .npy, a TIFF page a frame, a\n"
          "                     FITS cube) and a PNG needs %d or --frame K\n"
-         "  --colormap NAME    colour map of every pane and saved view\n"
-         "  --space VIEW       the left pane's first view in the window (" +
+         "  --colormap NAME    colour map of every pane and saved view\n" +
+         scaleOptionsHelp() + "  --space VIEW       the left pane's first view in the window (" +
          viewNamesOfSide(false) +
          ")\n"
          "  --spectrum VIEW    the right pane's first view (" +

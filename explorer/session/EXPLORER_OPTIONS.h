@@ -14,6 +14,7 @@
 #include "COLORMAP.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
+#include "SPACE_SCALE.h"
 #include "VIEW_TABLE.h"
 
 // Playback's frame rate unless --fps says another, and its limits.
@@ -38,6 +39,7 @@ struct EXPLORER_OPTIONS {
   VIEW spectrumView = VIEW::MAGNITUDE;
   bool colormapGiven = false;
   COLORMAP colormap = COLORMAP::GREY;
+  SPACE_SCALE scale;  // --scale, --limits: the space views'
   FREQUENCY_FILTER filter;
   std::string maskFile;  // empty: no mask
   ANALYSIS analysis;

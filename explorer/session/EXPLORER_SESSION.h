@@ -21,6 +21,7 @@
 #include "LIVE_FEED.h"
 #include "PANE_VIEW.h"
 #include "PASS_MASK.h"
+#include "SPACE_SCALE.h"
 #include "REALTIME_RECORDER.h"
 #include "VIEW.h"
 
@@ -40,6 +41,8 @@ struct EXPLORER_SESSION {
   // false: each view its own map; true: `map` for every pane
   bool mapGiven = false;
   COLORMAP map = COLORMAP::GREY;
+  // the space views' display scale (SPACE_SCALE.h)
+  SPACE_SCALE scale;
   // what the panes show (0 space, 1 spectrum), as last brought up to date
   PANE_VIEW panes[2];
 

@@ -32,6 +32,7 @@ bool startSession(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
   session.spectrumView = options.spectrumView;
   session.mapGiven = options.colormapGiven;
   session.map = options.colormap;
+  session.scale = options.scale;
   std::string error;
   if (!options.liveStream.empty()) {
     // a live stream: its first frame is taken here, then it follows

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "EXPLORER_COMMANDS.h"
+#include "SCALE_COMMANDS.h"
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
@@ -18,6 +19,7 @@ struct PLAN {
   VIEW space, spectrum;
   bool mapGiven;
   COLORMAP map;
+  SPACE_SCALE scale;
   FREQUENCY_FILTER filter;
   ANALYSIS analysis;
   double brush;
@@ -31,6 +33,7 @@ struct PLAN {
         spectrum(s.spectrumView),
         mapGiven(s.mapGiven),
         map(s.map),
+        scale(s.scale),
         filter(s.model.filter()),
         analysis(s.model.analysis()),
         brush(s.brushRadius),
@@ -95,6 +98,12 @@ bool planSetting(const std::string& name, const std::string& value, const EXPLOR
     }
     plan.mapGiven = true;
     return true;
+  }
+  if (name == "scale") {
+    return parseSpaceStretch(value, plan.scale.stretch, message);
+  }
+  if (name == "limits") {
+    return parseSpaceLimits(value, plan.scale, message);
   }
   if (name == "lowpass" || name == "highpass" || name == "bandpass" || name == "nofilter") {
     filterKinds++;
@@ -230,6 +239,9 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
   if (plan.mapGiven != session.mapGiven || (plan.mapGiven && plan.map != session.map)) {
     setColormap(session, plan.mapGiven, plan.map);
   }
+  if (plan.scale != session.scale) {
+    setSpaceScale(session, plan.scale);
+  }
   if (plan.filter != session.model.filter()) {
     setFilter(session, plan.filter);
   }
@@ -254,9 +266,33 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
 
 namespace {
 
-const char* const kFragmentNames[] = {"space",    "spectrum",        "colormap", "lowpass",
-                                      "highpass", "bandpass",        "nofilter", "shape",
-                                      "window",   "periodic-smooth", "frame"};
+const char* const kFragmentNames[] = {
+    "space", "spectrum", "colormap",        "lowpass", "highpass", "bandpass", "nofilter",
+    "shape", "window",   "periodic-smooth", "frame",   "scale",    "limits"};
+
+// The limits' text in a fragment: its '%' escaped (the only character of
+// it a fragment does not hold as it is).
+std::string limitsInFragment(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    escaped += c == '%' ? std::string("%25") : std::string(1, c);
+  }
+  return escaped;
+}
+
+// A value decoded, a '%' that ends it taken as itself (limits=99.5% as a
+// person types it).
+bool fragmentValue(const std::string& text, std::string& value) {
+  if (percentDecoded(text, value)) {
+    return true;
+  }
+  if (!text.empty() && text.back() == '%' &&
+      percentDecoded(text.substr(0, text.size() - 1), value)) {
+    value += '%';
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -278,7 +314,7 @@ bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::stri
     const size_t equals = part.find('=');
     std::string name, value;
     if (!percentDecoded(part.substr(0, equals), name) ||
-        (equals != std::string::npos && !percentDecoded(part.substr(equals + 1), value))) {
+        (equals != std::string::npos && !fragmentValue(part.substr(equals + 1), value))) {
       message = "the address's fragment has a bad %-encoding";
       return false;
     }
@@ -331,6 +367,12 @@ std::string sessionFragment(const EXPLORER_SESSION& session) {
               (analysis.kind == ANALYSIS_KIND::PERIODIC_SMOOTH ? "on" : "off");
   if (session.stack) {
     fragment += "&frame=" + std::to_string(session.model.frame());
+  }
+  // the space scale only when it is not the default: the views as they
+  // always were
+  if (!session.scale.isDefault()) {
+    fragment += "&scale=" + spaceStretchText(session.scale) +
+                "&limits=" + limitsInFragment(spaceLimitsText(session.scale));
   }
   return fragment;
 }

@@ -1,0 +1,242 @@
+#include "SPACE_SCALE.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "VALUE_ORDER.h"
+#include "VIEW_TABLE.h"
+
+namespace {
+
+const STRETCH_KIND kStretches[] = {STRETCH_KIND::LINEAR, STRETCH_KIND::LOG, STRETCH_KIND::SQRT,
+                                   STRETCH_KIND::ASINH, STRETCH_KIND::HISTEQ};
+
+// The limits the limits key steps through, after own.
+const double kCycledPercentiles[] = {99.5, 99};
+
+// Marks on a colour bar of the panel's width.
+const int kTicks = 6;
+
+// A finite number that is the whole text.
+bool number(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 40 || std::isspace(static_cast<unsigned char>(text[0]))) {
+    return false;
+  }
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(value);
+}
+
+// The shortest text that reads back as the value.
+std::string shortest(double value) {
+  char text[40];
+  for (int digits = 1; digits <= 17; digits++) {
+    std::snprintf(text, sizeof(text), "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) {
+      break;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+bool SPACE_SCALE::operator==(const SPACE_SCALE& other) const {
+  if (stretch != other.stretch || ownLimits != other.ownLimits) {
+    return false;
+  }
+  if (ownLimits) {
+    return true;
+  }
+  const DISPLAY_INTERVAL& a = interval;
+  const DISPLAY_INTERVAL& b = other.interval;
+  return a.kind == b.kind &&
+         (a.kind != INTERVAL_KIND::PERCENTILE || a.percentile == b.percentile) &&
+         (a.kind != INTERVAL_KIND::LIMITS || (a.low == b.low && a.high == b.high));
+}
+
+std::string spaceStretchNames() {
+  std::string names;
+  for (STRETCH_KIND kind : kStretches) {
+    names += names.empty() ? "" : ", ";
+    names += stretchName(kind);
+  }
+  return names;
+}
+
+std::string spaceLimitsNames() {
+  return "own, minmax, P% (the middle P % of the finite cells, as 99.5%), zscale, LOW:HIGH";
+}
+
+bool parseSpaceStretch(const std::string& name, STRETCH_KIND& stretch, std::string& message) {
+  for (STRETCH_KIND kind : kStretches) {
+    if (name == stretchName(kind)) {
+      stretch = kind;
+      return true;
+    }
+  }
+  message = "unknown scale '" + name + "' (scales: " + spaceStretchNames() + ")";
+  return false;
+}
+
+bool parseSpaceLimits(const std::string& text, SPACE_SCALE& scale, std::string& message) {
+  SPACE_SCALE parsed = scale;
+  parsed.ownLimits = false;
+  if (text == "own") {
+    parsed.ownLimits = true;
+    parsed.interval = DISPLAY_INTERVAL();
+  } else if (text == "minmax") {
+    parsed.interval = DISPLAY_INTERVAL::minMax();
+  } else if (text == "zscale") {
+    parsed.interval = DISPLAY_INTERVAL::zscaleOf();
+  } else if (!text.empty() && text.back() == '%') {
+    double percent = 0;
+    if (!number(text.substr(0, text.size() - 1), percent) || !(percent > 0) || percent > 100) {
+      message = "limits '" + text +
+                "': a percentage keeps the middle P % of the finite cells, P above 0 and at "
+                "most 100";
+      return false;
+    }
+    parsed.interval = DISPLAY_INTERVAL::percentileOf(percent);
+  } else if (text.find(':') != std::string::npos) {
+    const size_t colon = text.find(':');
+    double low = 0, high = 0;
+    if (!number(text.substr(0, colon), low) || !number(text.substr(colon + 1), high)) {
+      message = "limits '" + text + "': LOW:HIGH takes two finite numbers";
+      return false;
+    }
+    if (!(low < high)) {
+      message = "limits '" + text + "': LOW must be below HIGH";
+      return false;
+    }
+    parsed.interval = DISPLAY_INTERVAL::limits(low, high);
+  } else {
+    message = "unknown limits '" + text + "' (limits: " + spaceLimitsNames() + ")";
+    return false;
+  }
+  scale = parsed;
+  return true;
+}
+
+std::string spaceStretchText(const SPACE_SCALE& scale) {
+  return stretchName(scale.stretch);
+}
+
+std::string spaceLimitsText(const SPACE_SCALE& scale) {
+  if (scale.ownLimits) {
+    return "own";
+  }
+  switch (scale.interval.kind) {
+    case INTERVAL_KIND::MINMAX:
+      return "minmax";
+    case INTERVAL_KIND::ZSCALE:
+      return "zscale";
+    case INTERVAL_KIND::PERCENTILE:
+      return shortest(scale.interval.percentile) + "%";
+    case INTERVAL_KIND::LIMITS:
+      return shortest(scale.interval.low) + ":" + shortest(scale.interval.high);
+  }
+  return "own";
+}
+
+SPACE_SCALE nextSpaceStretch(SPACE_SCALE scale) {
+  const int count = sizeof(kStretches) / sizeof(kStretches[0]);
+  int at = 0;
+  while (at < count && kStretches[at] != scale.stretch) {
+    at++;
+  }
+  scale.stretch = kStretches[(at + 1) % count];
+  return scale;
+}
+
+SPACE_SCALE nextSpaceLimits(SPACE_SCALE scale) {
+  // own, minmax, the percentiles, zscale, own
+  std::vector<DISPLAY_INTERVAL> cycle = {DISPLAY_INTERVAL::minMax()};
+  for (double percent : kCycledPercentiles) {
+    cycle.push_back(DISPLAY_INTERVAL::percentileOf(percent));
+  }
+  cycle.push_back(DISPLAY_INTERVAL::zscaleOf());
+  if (scale.ownLimits) {
+    scale.ownLimits = false;
+    scale.interval = cycle.front();
+    return scale;
+  }
+  for (size_t i = 0; i + 1 < cycle.size(); i++) {
+    SPACE_SCALE at = scale;
+    at.interval = cycle[i];
+    if (at == scale) {
+      scale.interval = cycle[i + 1];
+      return scale;
+    }
+  }
+  scale.ownLimits = true;
+  scale.interval = DISPLAY_INTERVAL();
+  return scale;
+}
+
+bool viewTakesScale(VIEW view) {
+  return !viewInfo(view).spectrumSide;
+}
+
+bool applySpaceScale(const SPACE_SCALE& scale, FIELD_2D& values, VIEW_RANGE& range,
+                     std::vector<SCALE_TICK>& ticks, std::string& message) {
+  const double span = range.high - range.low;
+  // the field's value of a view value, and back
+  const auto fieldValue = [&](double v) { return range.low + v * span; };
+  DISPLAY_INTERVAL interval = scale.interval;
+  if (scale.ownLimits) {
+    interval = DISPLAY_INTERVAL::limits(0, 1);  // the view's own values are in [0, 1]
+  } else if (interval.kind == INTERVAL_KIND::LIMITS) {
+    if (!(span > 0)) {
+      message = "the view is of one value: it has no room for limits of its values";
+      return false;
+    }
+    interval.low = (scale.interval.low - range.low) / span;
+    interval.high = (scale.interval.high - range.low) / span;
+  }
+  DISPLAY_STRETCH stretch;
+  stretch.kind = scale.stretch;
+  FIELD_2D scaled;
+  DISPLAY_LIMITS limits;
+  if (!displayScale(values, interval, stretch, scaled, limits, message)) {
+    return false;
+  }
+  const double low = scale.ownLimits                          ? range.low
+                     : interval.kind == INTERVAL_KIND::LIMITS ? scale.interval.low
+                                                              : fieldValue(limits.low);
+  const double high = scale.ownLimits                          ? range.high
+                      : interval.kind == INTERVAL_KIND::LIMITS ? scale.interval.high
+                                                               : fieldValue(limits.high);
+  // the place of a field value along the bar: its stretched place between the limits
+  std::function<double(double)> position;
+  const DISPLAY_LIMITS fieldLimits{low, high};
+  if (scale.stretch != STRETCH_KIND::HISTEQ) {
+    position = [stretch, fieldLimits](double value) {
+      return stretchOf(stretch, intervalPosition(value, fieldLimits));
+    };
+  } else {
+    // the share of the finite cells at or below the value, as the
+    // equalisation places a cell of that value (to a cell)
+    const auto sorted = std::make_shared<SORTED_VALUES>(values);
+    const long long n = sorted->size();
+    const double least = n > 0 ? sorted->values().front() : 0;
+    const double greatest = n > 0 ? sorted->values().back() : 0;
+    position = [=](double value) {
+      const double x = intervalPosition(value, fieldLimits);
+      const float at = static_cast<float>(least + x * (greatest - least));
+      const long long count = sorted->atMost(at);
+      return n > 1 ? std::max(0.0, static_cast<double>(count - 1) / static_cast<double>(n - 1))
+                   : 0.0;
+    };
+  }
+  ticks = scaleTicks(low, high, kTicks, position);
+  values = std::move(scaled);
+  range.low = low;
+  range.high = high;
+  return true;
+}
