@@ -280,20 +280,6 @@ std::string limitsInFragment(const std::string& text) {
   return escaped;
 }
 
-// A value decoded, a '%' that ends it taken as itself (limits=99.5% as a
-// person types it).
-bool fragmentValue(const std::string& text, std::string& value) {
-  if (percentDecoded(text, value)) {
-    return true;
-  }
-  if (!text.empty() && text.back() == '%' &&
-      percentDecoded(text.substr(0, text.size() - 1), value)) {
-    value += '%';
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::string& message) {
@@ -314,7 +300,7 @@ bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::stri
     const size_t equals = part.find('=');
     std::string name, value;
     if (!percentDecoded(part.substr(0, equals), name) ||
-        (equals != std::string::npos && !fragmentValue(part.substr(equals + 1), value))) {
+        (equals != std::string::npos && !percentDecoded(part.substr(equals + 1), value))) {
       message = "the address's fragment has a bad %-encoding";
       return false;
     }
