@@ -32,10 +32,11 @@ bool number(const std::string& text, double& value) {
   return *end == '\0' && std::isfinite(value);
 }
 
-// The shortest text that reads back as the value.
+// The shortest text from six digits on that reads back as the value (100,
+// not 1e+02).
 std::string shortest(double value) {
   char text[40];
-  for (int digits = 1; digits <= 17; digits++) {
+  for (int digits = 6; digits <= 17; digits++) {
     std::snprintf(text, sizeof(text), "%.*g", digits, value);
     if (std::strtod(text, nullptr) == value) {
       break;
