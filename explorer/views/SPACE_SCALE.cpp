@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "NUMBER_TEXT.h"
 #include "VALUE_ORDER.h"
 #include "VIEW_TABLE.h"
 
@@ -30,19 +31,6 @@ bool number(const std::string& text, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(value);
-}
-
-// The shortest text from six digits on that reads back as the value (100,
-// not 1e+02).
-std::string shortest(double value) {
-  char text[40];
-  for (int digits = 6; digits <= 17; digits++) {
-    std::snprintf(text, sizeof(text), "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) {
-      break;
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -138,9 +126,9 @@ std::string spaceLimitsText(const SPACE_SCALE& scale) {
     case INTERVAL_KIND::ZSCALE:
       return "zscale";
     case INTERVAL_KIND::PERCENTILE:
-      return shortest(scale.interval.percentile) + "%";
+      return exactNumberText(scale.interval.percentile) + "%";
     case INTERVAL_KIND::LIMITS:
-      return shortest(scale.interval.low) + ":" + shortest(scale.interval.high);
+      return exactNumberText(scale.interval.low) + ":" + exactNumberText(scale.interval.high);
   }
   return "own";
 }

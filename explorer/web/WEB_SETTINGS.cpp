@@ -6,6 +6,7 @@
 #include <set>
 
 #include "EXPLORER_COMMANDS.h"
+#include "NUMBER_TEXT.h"
 #include "SCALE_COMMANDS.h"
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
@@ -187,14 +188,7 @@ bool planSetting(const std::string& name, const std::string& value, const EXPLOR
 // The shortest text that reads back as p, so that a fragment applied again
 // changes nothing.
 std::string period(double p) {
-  char text[32];
-  for (int digits = 6; digits <= 17; digits++) {
-    std::snprintf(text, sizeof(text), "%.*g", digits, p);
-    if (std::strtod(text, nullptr) == p) {
-      break;
-    }
-  }
-  return text;
+  return exactNumberText(p);
 }
 
 }  // namespace

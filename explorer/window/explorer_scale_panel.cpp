@@ -1,6 +1,7 @@
 #include "explorer_scale_panel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "imgui.h"
@@ -69,9 +70,15 @@ void scaleControls(EXPLORER_SESSION& session) {
   if (!apply) {
     return;
   }
-  const std::string text = chosen == 2   ? std::to_string(percent) + "%"
-                           : chosen == 4 ? std::to_string(low) + ":" + std::to_string(high)
-                                         : kLimits[chosen];
+  // the fields' floats as they were typed, not their binary expansions
+  char text[96];
+  if (chosen == 2) {
+    std::snprintf(text, sizeof(text), "%.6g%%", percent);
+  } else if (chosen == 4) {
+    std::snprintf(text, sizeof(text), "%.7g:%.7g", low, high);
+  } else {
+    std::snprintf(text, sizeof(text), "%s", kLimits[chosen]);
+  }
   SPACE_SCALE scale = session.scale;
   std::string message;
   if (parseSpaceLimits(text, scale, message)) {

@@ -82,3 +82,8 @@ RUN_RESULT runPythonCheck(const std::string& folder, const std::string& common,
   writeBytes(folder + "/check.py", bytes);
   return runProgram("/usr/bin/python3", {"check.py"}, folder);
 }
+
+std::string describeRun(const RUN_RESULT& run) {
+  return "status " + std::to_string(run.status) + (run.exited ? "" : " (did not exit)") +
+         "\n--- stdout:\n" + run.out + "--- stderr:\n" + run.err;
+}

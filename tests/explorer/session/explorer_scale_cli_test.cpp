@@ -18,8 +18,7 @@ namespace {
 const std::string kProgram = FIELDEXPLORER_PATH;
 
 std::string describe(const RUN_RESULT& run) {
-  return "status " + std::to_string(run.status) + (run.exited ? "" : " (did not exit)") +
-         "\n--- stdout:\n" + run.out + "--- stderr:\n" + run.err;
+  return describeRun(run);
 }
 
 RUN_RESULT explorer(const std::vector<std::string>& arguments, const std::string& folder) {
