@@ -70,7 +70,8 @@ export function showTicks(bar, ticks) {
   holder.hidden = !ticks || ticks.length === 0;
   for (const [, position, label] of ticks ?? []) {
     const mark = document.createElement("span");
-    mark.className = "tick";
+    // the mark's line at its place, its label after it (before it near the end)
+    mark.className = position > 0.8 ? "tick end" : "tick";
     mark.style.left = `${(100 * position).toFixed(3)}%`;
     mark.textContent = label;
     holder.append(mark);
