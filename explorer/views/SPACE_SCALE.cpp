@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "NUMBER_TEXT.h"
+#include "PARALLEL_ROWS.h"
 #include "VALUE_ORDER.h"
 #include "VIEW_TABLE.h"
 
@@ -31,6 +31,47 @@ bool number(const std::string& text, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return *end == '\0' && std::isfinite(value);
+}
+
+// The marks of a histeq bar: the share of the finite cells at or below the
+// view value the equalisation gives a mark's place (to a cell), counted in
+// one pass for all the marks rather than by a second sort of the cells.
+std::vector<SCALE_TICK> equalisedTicks(const FIELD_2D& values, const DISPLAY_LIMITS& fieldLimits) {
+  const FINITE_RANGE extremes = finiteRange(values);
+  std::vector<SCALE_TICK> ticks =
+      scaleTicks(fieldLimits.low, fieldLimits.high, kTicks, [](double) { return 0.0; });
+  // the view value of each mark: its place between the limits, taken
+  // between the least and the greatest cell as the equalisation takes it
+  std::vector<float> at;
+  for (const SCALE_TICK& tick : ticks) {
+    const double x = intervalPosition(tick.value, fieldLimits);
+    at.push_back(static_cast<float>(extremes.minimum + x * (extremes.maximum - extremes.minimum)));
+  }
+  std::vector<long long> counts(at.size(), 0);
+  std::mutex mutex;
+  PARALLEL_ROWS::shared().run(values.yRes(), [&](int first, int end) {
+    std::vector<long long> band(at.size(), 0);
+    const float* cells = values.data() + static_cast<long long>(first) * values.xRes();
+    const long long count = static_cast<long long>(end - first) * values.xRes();
+    for (long long i = 0; i < count; i++) {
+      if (std::isfinite(cells[i])) {
+        for (size_t k = 0; k < at.size(); k++) {
+          band[k] += cells[i] <= at[k] ? 1 : 0;
+        }
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (size_t k = 0; k < at.size(); k++) {
+      counts[k] += band[k];
+    }
+  });
+  const long long n = extremes.count;
+  for (size_t k = 0; k < ticks.size(); k++) {
+    ticks[k].position =
+        n > 1 ? std::max(0.0, static_cast<double>(counts[k] - 1) / static_cast<double>(n - 1))
+              : 0.0;
+  }
+  return ticks;
 }
 
 }  // namespace
@@ -201,29 +242,15 @@ bool applySpaceScale(const SPACE_SCALE& scale, FIELD_2D& values, VIEW_RANGE& ran
   const double high = scale.ownLimits                          ? range.high
                       : interval.kind == INTERVAL_KIND::LIMITS ? scale.interval.high
                                                                : fieldValue(limits.high);
-  // the place of a field value along the bar: its stretched place between the limits
-  std::function<double(double)> position;
   const DISPLAY_LIMITS fieldLimits{low, high};
   if (scale.stretch != STRETCH_KIND::HISTEQ) {
-    position = [stretch, fieldLimits](double value) {
+    // a value's place along the bar: its stretched place between the limits
+    ticks = scaleTicks(low, high, kTicks, [stretch, fieldLimits](double value) {
       return stretchOf(stretch, intervalPosition(value, fieldLimits));
-    };
+    });
   } else {
-    // the share of the finite cells at or below the value, as the
-    // equalisation places a cell of that value (to a cell)
-    const auto sorted = std::make_shared<SORTED_VALUES>(values);
-    const long long n = sorted->size();
-    const double least = n > 0 ? sorted->values().front() : 0;
-    const double greatest = n > 0 ? sorted->values().back() : 0;
-    position = [=](double value) {
-      const double x = intervalPosition(value, fieldLimits);
-      const float at = static_cast<float>(least + x * (greatest - least));
-      const long long count = sorted->atMost(at);
-      return n > 1 ? std::max(0.0, static_cast<double>(count - 1) / static_cast<double>(n - 1))
-                   : 0.0;
-    };
+    ticks = equalisedTicks(values, fieldLimits);
   }
-  ticks = scaleTicks(low, high, kTicks, position);
   values = std::move(scaled);
   range.low = low;
   range.high = high;
