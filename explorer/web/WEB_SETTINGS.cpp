@@ -314,6 +314,21 @@ bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::stri
   return true;
 }
 
+void defaultScaleUnlessGiven(SETTINGS& settings) {
+  bool space = false, scale = false, limits = false;
+  for (const auto& setting : settings) {
+    space = space || setting.first == "space";
+    scale = scale || setting.first == "scale";
+    limits = limits || setting.first == "limits";
+  }
+  if (space && !scale) {
+    settings.emplace_back("scale", "linear");
+  }
+  if (space && !limits) {
+    settings.emplace_back("limits", "own");
+  }
+}
+
 std::string sessionFragment(const EXPLORER_SESSION& session) {
   std::string fragment = std::string("space=") + viewInfo(session.spaceView).name +
                          "&spectrum=" + viewInfo(session.spectrumView).name +

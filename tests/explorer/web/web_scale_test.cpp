@@ -53,6 +53,30 @@ TEST(WebScale, ScaleAndLimitsSetWhatTheOptionsWouldAndTheFragmentCarriesThem) {
   EXPECT_EQ(other.messagesSaid, before);
 }
 
+TEST(WebScale, AFragmentOfAnUnscaledSessionUnscalesAnother) {
+  EXPLORER_SESSION plain, scaled;
+  adoptRaw(plain);
+  adoptRaw(scaled);
+  std::string message;
+  ASSERT_TRUE(applySettings(scaled, {{"scale", "histeq"}, {"limits", "zscale"}}, message));
+  const std::string fragment = sessionFragment(plain);
+  EXPECT_EQ(fragment.find("scale"), std::string::npos) << fragment;
+  SETTINGS read;
+  ASSERT_TRUE(fragmentSettings(fragment, read, message)) << message;
+  defaultScaleUnlessGiven(read);
+  ASSERT_TRUE(applySettings(scaled, read, message)) << message;
+  EXPECT_TRUE(scaled.scale.isDefault());
+  EXPECT_EQ(sessionFragment(scaled), fragment);
+  // a fragment of a few names, not the session's whole state, leaves the scale
+  ASSERT_TRUE(applySettings(scaled, {{"scale", "sqrt"}}, message));
+  SETTINGS some = {{"lowpass", "8"}};
+  defaultScaleUnlessGiven(some);
+  EXPECT_EQ(some, (SETTINGS{{"lowpass", "8"}}));
+  SETTINGS given = {{"space", "filtered"}, {"limits", "90%"}};
+  defaultScaleUnlessGiven(given);
+  EXPECT_EQ(given, (SETTINGS{{"space", "filtered"}, {"limits", "90%"}, {"scale", "linear"}}));
+}
+
 TEST(WebScale, BadScalesAndLimitsChangeNothing) {
   const SETTINGS cases[] = {
       {{"scale", "cube"}},
