@@ -1,6 +1,7 @@
 #include "SPACE_SCALE.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,9 @@
 
 namespace {
 
-const STRETCH_KIND kStretches[] = {STRETCH_KIND::LINEAR, STRETCH_KIND::LOG, STRETCH_KIND::SQRT,
-                                   STRETCH_KIND::ASINH, STRETCH_KIND::HISTEQ};
+const std::vector<STRETCH_KIND> kStretches = {STRETCH_KIND::LINEAR, STRETCH_KIND::LOG,
+                                              STRETCH_KIND::SQRT, STRETCH_KIND::ASINH,
+                                              STRETCH_KIND::HISTEQ};
 
 // The limits the limits key steps through, after own.
 const double kCycledPercentiles[] = {99.5, 99};
@@ -174,8 +176,12 @@ std::string spaceLimitsText(const SPACE_SCALE& scale) {
   return "own";
 }
 
+const std::vector<STRETCH_KIND>& spaceStretches() {
+  return kStretches;
+}
+
 SPACE_SCALE nextSpaceStretch(SPACE_SCALE scale) {
-  const int count = sizeof(kStretches) / sizeof(kStretches[0]);
+  const int count = static_cast<int>(kStretches.size());
   int at = 0;
   while (at < count && kStretches[at] != scale.stretch) {
     at++;

@@ -49,6 +49,8 @@ bool parseSpaceLimits(const std::string& text, SPACE_SCALE& scale, std::string& 
 // their shortest exact text), "own".
 std::string spaceStretchText(const SPACE_SCALE& scale);
 std::string spaceLimitsText(const SPACE_SCALE& scale);
+// The stretches in the keys' order: linear, log, sqrt, asinh, histeq.
+const std::vector<STRETCH_KIND>& spaceStretches();
 // "linear, log, sqrt, asinh, histeq" and "own, minmax, P% (as 99.5%), ..."
 std::string spaceStretchNames();
 std::string spaceLimitsNames();

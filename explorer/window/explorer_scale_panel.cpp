@@ -34,10 +34,8 @@ int limitsEntry(const SPACE_SCALE& scale) {
 }  // namespace
 
 void scaleControls(EXPLORER_SESSION& session) {
-  const STRETCH_KIND stretches[] = {STRETCH_KIND::LINEAR, STRETCH_KIND::LOG, STRETCH_KIND::SQRT,
-                                    STRETCH_KIND::ASINH, STRETCH_KIND::HISTEQ};
   if (ImGui::BeginCombo("space scale (i)", stretchName(session.scale.stretch))) {
-    for (STRETCH_KIND kind : stretches) {
+    for (STRETCH_KIND kind : spaceStretches()) {
       if (ImGui::Selectable(stretchName(kind), kind == session.scale.stretch)) {
         SPACE_SCALE scale = session.scale;
         scale.stretch = kind;
