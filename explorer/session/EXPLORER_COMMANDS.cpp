@@ -80,10 +80,10 @@ void reloadPicture(EXPLORER_SESSION& session) {
 }
 
 std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_SESSION& session) {
-  return shownViewFiles(session.model, session.spaceView,
-                        mapForView(session.spaceView, session.mapGiven, session.map),
-                        session.spectrumView,
-                        mapForView(session.spectrumView, session.mapGiven, session.map));
+  return shownViewFiles(
+      session.model, session.spaceView,
+      mapForView(session.spaceView, session.mapGiven, session.map), session.spectrumView,
+      mapForView(session.spectrumView, session.mapGiven, session.map), session.scale);
 }
 
 void saveShownViews(EXPLORER_SESSION& session) {

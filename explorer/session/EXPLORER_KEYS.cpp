@@ -10,6 +10,8 @@ const KEY_HELP kKeys[] = {
      "next spectrum view: magnitude, phase, real, imaginary, mask, weighted (and spectrogram "
      "for a stack)"},
     {"c", "next colour map: each view's own, grey, viridis, twilight, diverging"},
+    {"i", "next space scale: linear, log, sqrt, asinh, histeq"},
+    {"I", "next space limits: own, minmax, 99.5%, 99%, zscale"},
     {"v", "print the readout under the pointer on the console"},
     {"[ ]", "picture brush radius smaller / larger"},
     {", .", "paint value down / up by 0.1"},

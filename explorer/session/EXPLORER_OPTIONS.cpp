@@ -8,6 +8,7 @@
 
 #include "EXPLORER_KEYS.h"
 #include "FIELD_STREAM.h"
+#include "SCALE_OPTIONS.h"
 
 namespace {
 
@@ -352,6 +353,12 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
       options.serve = true;
       continue;
     }
+    if (!parseScaleOption(arguments, i, options.scale, seen, matched, culprit)) {
+      return false;
+    }
+    if (matched) {
+      continue;
+    }
     if (!parseFilterOrAnalysis(arguments, i, options, seen, culprit, matched)) {
       return false;
     }
@@ -419,8 +426,8 @@ std::string helpText() {
          "                     frame, numbered from 0; without it a data FILE holds\n"
          "                     every frame ((T, H, W) .npy, a TIFF page a frame, a\n"
          "                     FITS cube) and a PNG needs %d or --frame K\n"
-         "  --colormap NAME    colour map of every pane and saved view\n"
-         "  --space VIEW       the left pane's first view in the window (" +
+         "  --colormap NAME    colour map of every pane and saved view\n" +
+         scaleOptionsHelp() + "  --space VIEW       the left pane's first view in the window (" +
          viewNamesOfSide(false) +
          ")\n"
          "  --spectrum VIEW    the right pane's first view (" +

@@ -16,6 +16,7 @@
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
 #include "PROFILE_FIT.h"
+#include "SPACE_SCALE.h"
 #include "VIEW_TABLE.h"
 
 // Playback's frame rate unless --fps says another, and its limits.
@@ -40,6 +41,7 @@ struct EXPLORER_OPTIONS {
   VIEW spectrumView = VIEW::MAGNITUDE;
   bool colormapGiven = false;
   COLORMAP colormap = COLORMAP::GREY;
+  SPACE_SCALE scale;  // --scale, --limits: the space views'
   FREQUENCY_FILTER filter;
   std::string maskFile;  // empty: no mask
   ANALYSIS analysis;

@@ -22,6 +22,7 @@
 #include "PANE_VIEW.h"
 #include "PASS_MASK.h"
 #include "PROFILE_FIT.h"
+#include "SPACE_SCALE.h"
 #include "REALTIME_RECORDER.h"
 #include "VIEW.h"
 
@@ -41,6 +42,8 @@ struct EXPLORER_SESSION {
   // false: each view its own map; true: `map` for every pane
   bool mapGiven = false;
   COLORMAP map = COLORMAP::GREY;
+  // the space views' display scale (SPACE_SCALE.h)
+  SPACE_SCALE scale;
   // what the panes show (0 space, 1 spectrum), as last brought up to date
   PANE_VIEW panes[2];
 

@@ -9,7 +9,7 @@
 #include "VIEW_TABLE.h"
 
 bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
-                 const std::string& target, std::string& error) {
+                 const std::string& target, std::string& error, const SPACE_SCALE& scale) {
   FIELD_2D values;
   DATA_FILE_KIND kind;
   if (dataFileKindOf(target, kind)) {
@@ -37,6 +37,15 @@ bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, CO
   }
   VIEW_RANGE range;
   computeView(model, view, values, range);
+  if (viewTakesScale(view) && !scale.isDefault()) {
+    std::vector<SCALE_TICK> ticks;
+    std::string problem;
+    if (!applySpaceScale(scale, values, range, ticks, problem)) {
+      error = "cannot draw " + target + " through --scale " + spaceStretchText(scale) +
+              " --limits " + spaceLimitsText(scale) + ": " + problem;
+      return false;
+    }
+  }
   return batch.add(
       target,
       [&](FILE* file, std::string& reason) { return writeViewPng(file, values, map, reason); },
@@ -48,7 +57,7 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
   OUTPUT_BATCH batch;
   for (const SAVE_REQUEST& request : options.saves) {
     const COLORMAP map = mapForView(request.view, options.colormapGiven, options.colormap);
-    if (!addViewFile(batch, model, request.view, map, request.fileName, error)) {
+    if (!addViewFile(batch, model, request.view, map, request.fileName, error, options.scale)) {
       return false;
     }
   }
@@ -72,11 +81,18 @@ bool saveRequestedViews(const EXPLORER_MODEL& model, const EXPLORER_OPTIONS& opt
 
 namespace {
 
-FILE_WRITER viewPngWriter(const EXPLORER_MODEL& model, VIEW view, COLORMAP map) {
-  return [&model, view, map](FILE* file, std::string& reason) {
+FILE_WRITER viewPngWriter(const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
+                          const SPACE_SCALE& scale = SPACE_SCALE()) {
+  return [&model, view, map, scale](FILE* file, std::string& reason) {
     FIELD_2D values;
     VIEW_RANGE range;
     computeView(model, view, values, range);
+    if (viewTakesScale(view) && !scale.isDefault()) {
+      // as the pane shows it: unscaled where the scale cannot be applied
+      std::vector<SCALE_TICK> ticks;
+      std::string problem;
+      applySpaceScale(scale, values, range, ticks, problem);
+    }
     return writeViewPng(file, values, map, reason);
   };
 }
@@ -93,9 +109,9 @@ FILE_WRITER viewNpyWriter(const EXPLORER_MODEL& model, VIEW view) {
 
 std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_MODEL& model, VIEW spaceView,
                                             COLORMAP spaceMap, VIEW spectrumView,
-                                            COLORMAP spectrumMap) {
+                                            COLORMAP spectrumMap, const SPACE_SCALE& scale) {
   return {
-      {"explorer_space_", ".png", viewPngWriter(model, spaceView, spaceMap)},
+      {"explorer_space_", ".png", viewPngWriter(model, spaceView, spaceMap, scale)},
       {"explorer_space_", ".npy", viewNpyWriter(model, spaceView)},
       {"explorer_spectrum_", ".png", viewPngWriter(model, spectrumView, spectrumMap)},
       {"explorer_spectrum_", ".npy", viewNpyWriter(model, spectrumView)},

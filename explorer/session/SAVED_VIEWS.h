@@ -13,11 +13,14 @@
 #include "EXPLORER_MODEL.h"
 #include "EXPLORER_OPTIONS.h"
 #include "OUTPUT_FILES.h"
+#include "SPACE_SCALE.h"
 
 // Writes the view into the batch for `target`: its values for a data file
-// name, else a PNG in the map.
+// name, else a PNG in the map, a space view drawn through `scale` (a scale
+// that cannot be applied is an error).
 bool addViewFile(OUTPUT_BATCH& batch, const EXPLORER_MODEL& model, VIEW view, COLORMAP map,
-                 const std::string& target, std::string& error);
+                 const std::string& target, std::string& error,
+                 const SPACE_SCALE& scale = SPACE_SCALE());
 
 // The whole headless run (--save and --profile): every file written beside
 // its target, then all renamed; false with
@@ -39,8 +42,10 @@ struct SHOWN_VIEW_FILE {
 // no filter, the weights give the same filtered field), and the radial
 // profile (CSV). The window keeps them under new names (keepNewFile), a web
 // page gets their bytes (writeToBytes).
+// The space pane's PNG is drawn through `scale`, as the pane shows it.
 std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_MODEL& model, VIEW spaceView,
                                             COLORMAP spaceMap, VIEW spectrumView,
-                                            COLORMAP spectrumMap);
+                                            COLORMAP spectrumMap,
+                                            const SPACE_SCALE& scale = SPACE_SCALE());
 
 #endif

@@ -5,6 +5,7 @@
 #include "EXPLORER_COMMANDS.h"
 #include "EXPLORER_KEYS.h"
 #include "POINTER_COMMANDS.h"
+#include "SCALE_COMMANDS.h"
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 
@@ -17,6 +18,7 @@ struct SEEN {
   VIEW space, spectrum;
   bool mapGiven;
   COLORMAP map;
+  SPACE_SCALE scale;
   bool playing;
   CAMERA camera;
   bool panelShown;
@@ -29,6 +31,7 @@ struct SEEN {
         spectrum(s.spectrumView),
         mapGiven(s.mapGiven),
         map(s.map),
+        scale(s.scale),
         playing(s.playing),
         camera(v.camera),
         panelShown(v.panelShown) {}
@@ -98,6 +101,12 @@ bool runKeyCommand(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, unsigned 
     case 'c':
       nextColormap(session);
       return true;
+    case 'i':
+      nextSpaceScale(session);
+      return true;
+    case 'I':
+      nextSpaceLimitsOf(session);
+      return true;
     case 'v':
       printReadout(session, viewer);
       return true;
@@ -150,7 +159,8 @@ SESSION_CHANGES runKey(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, unsig
   const SEEN after(session, viewer);
   changes.views = before.revision != after.revision || before.frame != after.frame ||
                   before.space != after.space || before.spectrum != after.spectrum ||
-                  before.mapGiven != after.mapGiven || before.map != after.map;
+                  before.mapGiven != after.mapGiven || before.map != after.map ||
+                  before.scale != after.scale;
   changes.viewer = before.camera.zoom != after.camera.zoom ||
                    before.camera.panX != after.camera.panX ||
                    before.camera.panY != after.camera.panY || before.panelShown != after.panelShown;

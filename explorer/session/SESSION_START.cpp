@@ -36,6 +36,7 @@ bool startSession(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
     session.model.setCellGeometry(options.cellSize);  // over every frame's and file's
   }
   session.profileFit = options.profileFit;
+  session.scale = options.scale;
   std::string error;
   if (!options.liveStream.empty()) {
     // a live stream: its first frame is taken here, then it follows

@@ -8,8 +8,9 @@ bool updatePaneViews(EXPLORER_SESSION& session, const int* wantedLevels) {
   bool changed = false;
   for (int pane = 0; pane < 2; pane++) {
     const int wanted = wantedLevels != nullptr ? wantedLevels[pane] : -1;
-    changed =
-        session.panes[pane].update(session.model, paneViewOf(session, pane), wanted) || changed;
+    changed = session.panes[pane].update(session.model, paneViewOf(session, pane), wanted,
+                                         session.scale) ||
+              changed;
   }
   return changed;
 }

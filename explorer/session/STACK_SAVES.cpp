@@ -165,7 +165,7 @@ bool saveStackViews(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
       const std::string name =
           plan.perFrame ? frameFileName(plan.pattern, k) : plan.request.fileName;
       const COLORMAP map = mapForView(plan.request.view, options.colormapGiven, options.colormap);
-      if (!addViewFile(batch, session.model, plan.request.view, map, name, error)) {
+      if (!addViewFile(batch, session.model, plan.request.view, map, name, error, options.scale)) {
         return false;
       }
       written.push_back(name);
@@ -181,7 +181,8 @@ bool saveStackViews(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
       continue;
     }
     const COLORMAP map = mapForView(plan.request.view, options.colormapGiven, options.colormap);
-    if (!addViewFile(batch, session.model, plan.request.view, map, plan.request.fileName, error)) {
+    if (!addViewFile(batch, session.model, plan.request.view, map, plan.request.fileName, error,
+                     options.scale)) {
       return false;
     }
     written.push_back(plan.request.fileName);

@@ -47,14 +47,26 @@ bool PANE_VIEW::updateStrokeRows(const EXPLORER_MODEL& model, VIEW view, const V
   return true;
 }
 
-bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel) {
+bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel,
+                       const SPACE_SCALE& scale) {
   const VIEW_STAMP stamp = viewStamp(model, view);
-  const bool current = _made && _stamp == stamp && _view == view;
+  const SPACE_SCALE drawnWith = viewTakesScale(view) ? scale : SPACE_SCALE();
+  const bool scaled = !drawnWith.isDefault();
+  const bool current = _made && _stamp == stamp && _view == view && _scale == drawnWith;
   if (current && (wantedLevel < 0 || _pyramid.finestMade() <= wantedLevel)) {
     return false;
   }
   CELL_BOX changed;
-  if (current || !updateStrokeRows(model, view, stamp, changed)) {
+  if (scaled) {
+    // the limits may move with any cell: the whole view, scaled
+    computeView(model, view, _values, _range);
+    _ticks.clear();
+    _scaleProblem.clear();
+    applySpaceScale(drawnWith, _values, _range, _ticks, _scaleProblem);
+    changed = _pyramid.replace(_values, poolingOfView(view));
+  } else if (current || _scale != drawnWith || !updateStrokeRows(model, view, stamp, changed)) {
+    _ticks.clear();
+    _scaleProblem.clear();
     const POOLING pooling = poolingOfView(view);
     const int xRes = model.xRes();
     const int yRes = model.yRes();
@@ -74,6 +86,7 @@ bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel) 
   }
   _stamp = stamp;
   _view = view;
+  _scale = drawnWith;
   _made = true;
   _revision++;
   _changes.emplace_back(_revision, changed);

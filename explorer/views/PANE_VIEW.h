@@ -11,10 +11,13 @@
 #define PANE_VIEW_H
 
 #include <deque>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "EXPLORER_MODEL.h"
 #include "FIELD_2D.h"
+#include "SPACE_SCALE.h"
 #include "VIEW.h"
 #include "VIEW_MAPS.h"
 #include "VIEW_PYRAMID.h"
@@ -28,13 +31,20 @@ class PANE_VIEW {
   // changed a view whose other cells stay (the picture's), only their rows
   // are made again, and only their box counts as changed; a view a stroke
   // changes everywhere (the magnitude) of a field seen zoomed out is made
-  // from the level drawn up.
-  bool update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel);
+  // from the level drawn up. A space view is drawn through `scale`
+  // (SPACE_SCALE.h); any scale but the default one makes the whole view
+  // each time, its limits being those of all its cells.
+  bool update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel,
+              const SPACE_SCALE& scale = SPACE_SCALE());
 
   bool made() const { return _made; }
   VIEW view() const { return _view; }
   const VIEW_PYRAMID& pyramid() const { return _pyramid; }
   const VIEW_RANGE& range() const { return _range; }
+  // The colour bar's marks of a scaled view (none without a scale), and
+  // why the scale asked for could not be applied ("" when it was).
+  const std::vector<SCALE_TICK>& ticks() const { return _ticks; }
+  const std::string& scaleProblem() const { return _scaleProblem; }
   // Grows with every change of its cells.
   long revision() const { return _revision; }
   // The level-0 cells changed after revision `since`: the whole view when
@@ -54,6 +64,9 @@ class PANE_VIEW {
   FIELD_2D _values;  // the view as computed, before the pyramid takes it
   FIELD_2D _rows;    // a stroke's rows of the view, likewise
   VIEW_RANGE _range;
+  SPACE_SCALE _scale;  // the scale the view was drawn through
+  std::vector<SCALE_TICK> _ticks;
+  std::string _scaleProblem;
   long _revision = 0;
   std::deque<std::pair<long, CELL_BOX>> _changes;  // the latest last
 };

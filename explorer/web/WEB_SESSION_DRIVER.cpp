@@ -51,8 +51,12 @@ bool WEB_SESSION_DRIVER::handle(int client, CLIENT& c, const CLIENT_MESSAGE& m,
       c.greeted = true;
       c.waitsForState = true;
       SETTINGS settings;
-      if (!m.fragment.empty() && (!fragmentSettings(m.fragment, settings, said) ||
-                                  !applySettings(_session, settings, said))) {
+      if (!m.fragment.empty() && !fragmentSettings(m.fragment, settings, said)) {
+        message(client, said);
+        break;
+      }
+      defaultScaleUnlessGiven(settings);
+      if (!m.fragment.empty() && !applySettings(_session, settings, said)) {
         message(client, said);
       }
       break;

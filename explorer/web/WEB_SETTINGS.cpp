@@ -6,6 +6,8 @@
 #include <set>
 
 #include "EXPLORER_COMMANDS.h"
+#include "NUMBER_TEXT.h"
+#include "SCALE_COMMANDS.h"
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
@@ -19,6 +21,7 @@ struct PLAN {
   VIEW space, spectrum;
   bool mapGiven;
   COLORMAP map;
+  SPACE_SCALE scale;
   FREQUENCY_FILTER filter;
   ANALYSIS analysis;
   double brush;
@@ -33,6 +36,7 @@ struct PLAN {
         spectrum(s.spectrumView),
         mapGiven(s.mapGiven),
         map(s.map),
+        scale(s.scale),
         filter(s.model.filter()),
         analysis(s.model.analysis()),
         brush(s.brushRadius),
@@ -103,6 +107,12 @@ bool planSetting(const std::string& name, const std::string& value, const EXPLOR
     }
     plan.mapGiven = true;
     return true;
+  }
+  if (name == "scale") {
+    return parseSpaceStretch(value, plan.scale.stretch, message);
+  }
+  if (name == "limits") {
+    return parseSpaceLimits(value, plan.scale, message);
   }
   if (name == "lowpass" || name == "highpass" || name == "bandpass" || name == "nofilter") {
     filterKinds++;
@@ -186,14 +196,7 @@ bool planSetting(const std::string& name, const std::string& value, const EXPLOR
 // The shortest text that reads back as p, so that a fragment applied again
 // changes nothing.
 std::string period(double p) {
-  char text[32];
-  for (int digits = 6; digits <= 17; digits++) {
-    std::snprintf(text, sizeof(text), "%.*g", digits, p);
-    if (std::strtod(text, nullptr) == p) {
-      break;
-    }
-  }
-  return text;
+  return exactNumberText(p);
 }
 
 }  // namespace
@@ -238,6 +241,9 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
   if (plan.mapGiven != session.mapGiven || (plan.mapGiven && plan.map != session.map)) {
     setColormap(session, plan.mapGiven, plan.map);
   }
+  if (plan.scale != session.scale) {
+    setSpaceScale(session, plan.scale);
+  }
   if (plan.filter != session.model.filter()) {
     setFilter(session, plan.filter);
   }
@@ -263,9 +269,19 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
 
 namespace {
 
-const char* const kFragmentNames[] = {"space",    "spectrum",        "colormap", "lowpass",
-                                      "highpass", "bandpass",        "nofilter", "shape",
-                                      "window",   "periodic-smooth", "frame"};
+const char* const kFragmentNames[] = {
+    "space", "spectrum", "colormap",        "lowpass", "highpass", "bandpass", "nofilter",
+    "shape", "window",   "periodic-smooth", "frame",   "scale",    "limits"};
+
+// The limits' text in a fragment: its '%' escaped (the only character of
+// it a fragment does not hold as it is).
+std::string limitsInFragment(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    escaped += c == '%' ? std::string("%25") : std::string(1, c);
+  }
+  return escaped;
+}
 
 }  // namespace
 
@@ -307,6 +323,21 @@ bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::stri
   return true;
 }
 
+void defaultScaleUnlessGiven(SETTINGS& settings) {
+  bool space = false, scale = false, limits = false;
+  for (const auto& setting : settings) {
+    space = space || setting.first == "space";
+    scale = scale || setting.first == "scale";
+    limits = limits || setting.first == "limits";
+  }
+  if (space && !scale) {
+    settings.emplace_back("scale", "linear");
+  }
+  if (space && !limits) {
+    settings.emplace_back("limits", "own");
+  }
+}
+
 std::string sessionFragment(const EXPLORER_SESSION& session) {
   std::string fragment = std::string("space=") + viewInfo(session.spaceView).name +
                          "&spectrum=" + viewInfo(session.spectrumView).name +
@@ -340,6 +371,12 @@ std::string sessionFragment(const EXPLORER_SESSION& session) {
               (analysis.kind == ANALYSIS_KIND::PERIODIC_SMOOTH ? "on" : "off");
   if (session.stack) {
     fragment += "&frame=" + std::to_string(session.model.frame());
+  }
+  // the space scale only when it is not the default: the views as they
+  // always were
+  if (!session.scale.isDefault()) {
+    fragment += "&scale=" + spaceStretchText(session.scale) +
+                "&limits=" + limitsInFragment(spaceLimitsText(session.scale));
   }
   return fragment;
 }

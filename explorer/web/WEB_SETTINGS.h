@@ -27,9 +27,16 @@ bool applySettings(EXPLORER_SESSION& session, const SETTINGS& settings, std::str
 // a name given twice.
 bool fragmentSettings(const std::string& fragment, SETTINGS& settings, std::string& message);
 
+// A fragment's settings that name the space view (as every fragment the
+// session makes does) but not the space scale get the default scale: the
+// session's fragment leaves out a default scale, and such a link shows the
+// views unscaled, whatever scale the session had.
+void defaultScaleUnlessGiven(SETTINGS& settings);
+
 // The session's part of the fragment: space, spectrum, colormap, the filter
 // (lowpass, highpass, bandpass or nofilter, and with a filter its shape),
-// window, periodic-smooth and, of a stack, frame.
+// window, periodic-smooth, of a stack, frame, and a scale but the default
+// one (scale, limits).
 std::string sessionFragment(const EXPLORER_SESSION& session);
 
 #endif

@@ -45,7 +45,12 @@ JSON paneState(const EXPLORER_SESSION& session, int pane) {
     }
   }
   const VIEW_RANGE& range = view.range();
+  JSON ticks = JSON::array();
+  for (const SCALE_TICK& tick : view.ticks()) {
+    ticks.push_back({tick.value, tick.position, tickLabel(tick.value)});
+  }
   return {{"view", viewInfo(shown).name},
+          {"ticks", ticks},
           {"map", colormapName(mapForView(shown, session.mapGiven, session.map))},
           {"pooling", poolingName(poolingOfView(shown))},
           {"range", {{"low", range.low}, {"high", range.high}, {"unit", range.unit}}},

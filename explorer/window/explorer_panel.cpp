@@ -14,12 +14,13 @@
 #include "VIEW_TABLE.h"
 #include "STACK_COMMANDS.h"
 #include "explorer_profile_plot.h"
+#include "explorer_scale_panel.h"
 
 namespace {
 
 // The map as a strip of colours with the range under it.
 void colourBar(const char* label, VIEW view, const EXPLORER_SESSION& session,
-               const VIEW_RANGE& range) {
+               const VIEW_RANGE& range, const std::vector<SCALE_TICK>& ticks = {}) {
   const COLORMAP map = mapForView(view, session.mapGiven, session.map);
   ImGui::Text("%s: %s (%s)", label, viewInfo(view).name, colormapName(map));
   const RGB8* table = colormapTable(map);
@@ -34,6 +35,7 @@ void colourBar(const char* label, VIEW view, const EXPLORER_SESSION& session,
                         IM_COL32(table[i].r, table[i].g, table[i].b, 255));
   }
   ImGui::Dummy(ImVec2(width, height));
+  colourBarTicks(ticks);
   ImGui::Text("%.4g", range.low);
   ImGui::SameLine(width * 0.5f - 20);
   ImGui::TextUnformatted(range.unit.c_str());
@@ -299,7 +301,9 @@ void buildPanel(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {
     }
     ImGui::EndCombo();
   }
-  colourBar("space", session.spaceView, session, session.panes[0].range());
+  scaleControls(session);
+  colourBar("space", session.spaceView, session, session.panes[0].range(),
+            session.panes[0].ticks());
   colourBar("spectrum", session.spectrumView, session, session.panes[1].range());
   ImGui::Separator();
 

@@ -30,6 +30,9 @@ RUN_RESULT runProgram(const std::string& program, const std::vector<std::string>
                       const std::vector<std::pair<std::string, std::string>>& environment = {},
                       long long addressLimitBytes = 0, int timeoutSeconds = 120);
 
+// A run's status and output, for a failed check's message.
+std::string describeRun(const RUN_RESULT& run);
+
 // Runs `common` then `script` as check.py with Debian's /usr/bin/python3
 // (numpy, tifffile, astropy) in `folder`: the tests' independent checks.
 RUN_RESULT runPythonCheck(const std::string& folder, const std::string& common,

@@ -132,6 +132,8 @@ describe("the window's keys", () => {
     ["a", (v) => v.get("window") === "hann", "window=hann"],
     ["a", (v) => v.get("window") === "blackman", "window=blackman"],
     ["p", (v) => v.has("highpass"), "a high pass"],
+    ["i", (v) => v.get("scale") === "log", "scale=log"],
+    ["I", (v) => v.get("scale") === "log" && v.get("limits") === "minmax", "limits=minmax"],
   ];
   for (const [key, accept, what] of steps) {
     test(`${key}: ${what}, in both pages' panes and addresses`, async () => {
@@ -459,6 +461,9 @@ describe("the panel's controls", () => {
     ["#filter-kind", "band", (v) => v.has("bandpass")],
     ["#filter-shape", "butterworth", (v) => /^butterworth/.test(v.get("shape") || "")],
     ["#colour-map", "twilight", (v) => v.get("colormap") === "twilight"],
+    ["#space-scale", "histeq", (v) => v.get("scale") === "histeq"],
+    ["#space-limits", "zscale", (v) => v.get("limits") === "zscale"],
+    ["#space-limits", "percent", (v) => v.get("limits") === "99.5%"],
   ];
   for (const [control, value, accept] of choices) {
     test(`${control} set to ${value}`, async () => {

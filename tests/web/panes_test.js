@@ -64,7 +64,7 @@ async function checkState(tag, files, fragment, missing = () => false, panel = "
         if (["zoom", "x", "y"].includes(name)) {
           assert.ok(Math.abs(Number(shown.get(name)) - Number(value)) < 1e-6,
                     `the address's ${name}: ${shown.get(name)}, not ${value}`);
-        } else if (["space", "spectrum", "colormap", "frame"].includes(name)) {
+        } else if (["space", "spectrum", "colormap", "frame", "scale", "limits"].includes(name)) {
           assert.equal(shown.get(name), value, `the address's ${name}`);
         }
       }
@@ -92,6 +92,12 @@ describe("a picture with a missing cell", () => {
     ["periodic and smooth parts", "space=smooth&spectrum=magnitude&periodic-smooth=on"],
     ["zoomed in off centre", "spectrum=real&zoom=2.5&x=12.25&y=20.5"],
     ["zoomed out", "space=filtered&lowpass=5&zoom=0.45&x=30&y=10"],
+    ["a log scale of the middle 99.5 %", "scale=log&limits=99.5%25"],
+    ["histogram equalised between zscale's limits", "scale=histeq&limits=zscale"],
+    ["asinh between given limits in viridis", "scale=asinh&limits=-0.1:0.7&colormap=viridis"],
+    ["the filtered field's square root, minmax, zoomed in",
+     "space=filtered&lowpass=6&scale=sqrt&limits=minmax&zoom=1.6&x=20&y=12"],
+    ["the difference's log scale, its own limits", "space=difference&highpass=8&scale=log"],
   ];
   cases.forEach(([what, fragment], k) => {
     test(`${what} (#${fragment})`, () => checkState(`picture${k}`, picture, fragment, missingCell));

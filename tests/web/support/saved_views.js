@@ -22,7 +22,7 @@ export function fragmentState(fragment) {
       spectrum = value;
     } else if (name === "colormap") {
       if (value !== "own") options.push("--colormap", value);
-    } else if (["lowpass", "highpass", "bandpass", "shape", "frame"].includes(name)) {
+    } else if (["lowpass", "highpass", "bandpass", "shape", "frame", "scale", "limits"].includes(name)) {
       options.push(`--${name}`, value);
     } else if (name === "window") {
       if (value !== "none") options.push("--window", value);

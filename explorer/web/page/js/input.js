@@ -6,7 +6,7 @@
 // frequencies over the spectrum pane, ctrl with it passes them again.
 
 // The window's keys that run a session command (SESSION_KEYS.cpp).
-export const kSessionKeys = new Set("?sfcv[],.{}bxlpto-=_+a()m r<>".split(""));
+export const kSessionKeys = new Set("?sfciIv[],.{}bxlpto-=_+a()m r<>".split(""));
 
 // What a key typed does: {local: "reset"|"panel"} or {send: "key"|"save"|"quit",
 // key} or null for a key the window has no use for.

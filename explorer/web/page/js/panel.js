@@ -12,6 +12,7 @@ import {
 } from "./filter_settings.js";
 import { formatG } from "./format.js";
 import { sessionValue } from "./fragment.js";
+import { bindScaleControls, showScale, showTicks } from "./scale.js";
 import { LogSlider, holdWhileDragged, settingText, showValue } from "./sliders.js";
 
 const byId = (id) => document.getElementById(id);
@@ -49,6 +50,7 @@ export class Panel {
     on("space-view", "change", (e) => commands.set({ space: e.target.value }));
     on("spectrum-view", "change", (e) => commands.set({ spectrum: e.target.value }));
     on("colour-map", "change", (e) => commands.set({ colormap: e.target.value }));
+    bindScaleControls(commands);
     on("frame-slider", "input", (e) => {
       const k = Number(e.target.value);
       byId("frame-value").value = String(k);
@@ -166,6 +168,7 @@ export class Panel {
     showValue(byId("spectrum-view"), state.panes[1].view);
     const map = sessionValue(fragment, "colormap");
     showValue(byId("colour-map"), map === null || map === "own" ? "own" : map);
+    showScale(fragment);
     this._showBar(0, "space");
     this._showBar(1, "spectrum");
 
@@ -211,6 +214,7 @@ export class Panel {
     bar.querySelector(".low").textContent = Number.isFinite(range.low) ? formatG(range.low) : "";
     bar.querySelector(".unit").textContent = range.unit ?? "";
     bar.querySelector(".high").textContent = Number.isFinite(range.high) ? formatG(range.high) : "";
+    showTicks(bar, pane.ticks);
   }
 
   _showFilter() {
