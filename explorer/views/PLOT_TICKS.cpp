@@ -55,7 +55,7 @@ std::vector<double> linearTicks(double low, double high, int room) {
 
 std::string tickLabel(double value) {
   char text[32];
-  std::snprintf(text, sizeof(text), "%.6g", value);
+  std::snprintf(text, sizeof(text), "%.4g", value == 0 ? 0.0 : value);
   return text;
 }
 

@@ -12,8 +12,8 @@
 std::vector<double> logTicks(double low, double high, int room);
 std::vector<double> linearTicks(double low, double high, int room);
 
-// A tick's label: "%g" of the value, rounded to 6 significant digits so that
-// 0.30000000000000004 reads 0.3.
+// A tick's label: the value to 4 significant digits, so that
+// 0.30000000000000004 reads 0.3, with -0 shown as 0.
 std::string tickLabel(double value);
 
 // A log axis: where a value lies along it, 0 at `low` and 1 at `high`.

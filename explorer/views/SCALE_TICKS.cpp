@@ -36,8 +36,3 @@ std::vector<SCALE_TICK> scaleTicks(double low, double high, int most,
   return ticks;
 }
 
-std::string tickLabel(double value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.4g", value == 0 ? 0.0 : value);
-  return text;
-}

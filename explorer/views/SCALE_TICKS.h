@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "PLOT_TICKS.h"  // tickLabel, the marks' labels
+
 // A mark: a value and its place along the bar (0 its low end, 1 its high end).
 struct SCALE_TICK {
   double value;
@@ -24,8 +26,5 @@ std::vector<double> roundTickValues(double low, double high, int most);
 // (the place along the bar of a value).
 std::vector<SCALE_TICK> scaleTicks(double low, double high, int most,
                                    const std::function<double(double)>& position);
-
-// A mark's label: %.4g, with -0 shown as 0.
-std::string tickLabel(double value);
 
 #endif
