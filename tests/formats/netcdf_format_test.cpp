@@ -319,7 +319,9 @@ TEST_F(NetcdfFormat, RefusesWhatItCannotRead) {
       {"cut_header.nc", "the file is cut short: its header ends at byte 60, in variables"},
       {"garbage_header.nc",
        "a broken netCDF header (the list of dimensions is tagged 4294967295 at byte 16)"},
-      {"magic3.nc", "a netCDF file, "},
+      {"magic3.nc",
+       "not in any format read here (PNG, JPEG, raw field, NumPy .npy/.npz, TIFF, FITS, "
+       "HDF5, netCDF (classic, 64-bit offset, CDF-5, netCDF-4), Zarr v2/v3)"},
       {"cut_netcdf4.nc", "a broken HDF5 file (HDF5: "},
       // 2^40 x 2^40 float32s: 2^82 bytes and the header's
       {"huge.nc", "the values of v would end at byte 483570327845851669882"},
