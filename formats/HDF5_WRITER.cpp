@@ -7,13 +7,9 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+#include "HDF5_FORMAT.h"
 
-// libhdf5 may be built without its thread safety: one writer at a time.
-std::mutex& hdf5Lock() {
-  static std::mutex lock;
-  return lock;
-}
+namespace {
 
 // Closes each handle it holds, last made first.
 struct HANDLES {
@@ -36,7 +32,8 @@ struct HANDLES {
 
 bool writeHdf5(FILE* file, int frames, bool stack, const FRAME_SOURCE& source,
                std::string& reason) {
-  std::lock_guard<std::mutex> hold(hdf5Lock());
+  // libhdf5 is not thread-safe: no reader forks while it is in use here
+  std::lock_guard<std::mutex> hold(hdf5LibraryLock());
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   FRAME_PULL pull(frames, source);
   FIELD_2D frame;
