@@ -17,6 +17,10 @@ using FILE_HANDLE = std::unique_ptr<FILE, FILE_CLOSER>;
 const FIELD_FORMAT& pngFormat();
 const FIELD_FORMAT& jpegFormat();
 const FIELD_FORMAT& rawFieldFormat();
+// Whether a file of `length` bytes starting with `head` (`got` bytes of it)
+// can be a raw field: its header's size matches its length (else the reason).
+bool rawFieldHeaderFits(const unsigned char* head, size_t got, long long length,
+                        std::string& reason);
 
 // The PNG reader with the size the picture must have (>= 0) or any (-1).
 bool readPngStream(FILE* file, int expectedX, int expectedY, long long bytesPerCell,

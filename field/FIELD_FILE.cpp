@@ -67,20 +67,16 @@ bool isFolder(const std::string& name) {
   return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// "neither a PNG, a JPEG nor a field file"
-std::string noneOf(const std::vector<const FIELD_FORMAT*>& formats) {
-  std::string text = "neither ";
-  for (size_t i = 0; i < formats.size(); i++) {
-    text += formats[i]->article() + (i + 1 < formats.size() ? ", " : "");
-  }
-  return text + " nor " + rawFieldFormat().article();
+std::vector<std::string>& addedFormatNames() {
+  static std::vector<std::string> names;
+  return names;
 }
 
 // The format of the open file: the first that knows its first bytes, else
-// the raw field file, which has no signature (null with the reason when a
-// part was named, which a raw field has none of).
-const FIELD_FORMAT* formatOf(const FIELD_FILE_REQUEST& request, std::string& noneOfThem,
-                             std::string& reason) {
+// the raw field file, which has no signature, when its header fits its
+// length (null with the reason otherwise, and when a part was named, which a
+// raw field has none of).
+const FIELD_FORMAT* formatOf(const FIELD_FILE_REQUEST& request, std::string& reason) {
   if (request.file == nullptr) {
     for (const FIELD_FORMAT* format : formatsToAsk()) {
       if (format->identifiesFolder(request.fileName)) {
@@ -103,7 +99,12 @@ const FIELD_FORMAT* formatOf(const FIELD_FILE_REQUEST& request, std::string& non
     reason = "names a part (" + request.part + ") of a file that has none";
     return nullptr;
   }
-  noneOfThem = noneOf(formats);
+  std::string asRaw;
+  if (!rawFieldHeaderFits(head, got, request.length, asRaw)) {
+    reason = "it is not in any format read here (" + readableFormats() +
+             "); read as a raw field file, " + asRaw;
+    return nullptr;
+  }
   return &rawFieldFormat();
 }
 
@@ -139,15 +140,8 @@ struct OPEN_REQUEST {
 };
 
 bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::string& reason) {
-  std::string noneOfThem;
-  const FIELD_FORMAT* format = formatOf(request, noneOfThem, reason);
-  if (format == nullptr) {
-    return false;
-  }
-  if (!format->read(request, out, reason)) {
-    if (!noneOfThem.empty()) {
-      reason = noneOfThem + " (" + reason + ")";
-    }
+  const FIELD_FORMAT* format = formatOf(request, reason);
+  if (format == nullptr || !format->read(request, out, reason)) {
     return false;
   }
   if (request.frame < 0 || request.frame >= out.info.frames) {
@@ -158,6 +152,25 @@ bool readOpenFile(const FIELD_FILE_REQUEST& request, LOADED_FIELD& out, std::str
 }
 
 }  // namespace
+
+void addReadableFormatNames(const std::string& names) {
+  std::lock_guard<std::mutex> hold(formatsLock());
+  for (const std::string& known : addedFormatNames()) {
+    if (known == names) {
+      return;
+    }
+  }
+  addedFormatNames().push_back(names);
+}
+
+std::string readableFormats() {
+  std::lock_guard<std::mutex> hold(formatsLock());
+  std::string list = "PNG, JPEG, raw field";
+  for (const std::string& names : addedFormatNames()) {
+    list += ", " + names;
+  }
+  return list;
+}
 
 void addFieldFormat(const FIELD_FORMAT& format) {
   std::lock_guard<std::mutex> hold(formatsLock());
@@ -263,13 +276,10 @@ bool describeFieldFile(const std::string& fileName, FIELD_FILE_LAYOUT& layout, s
   OPEN_REQUEST open;
   open.request.volumeStacks = options.volumeStacks;
   std::string reason;
-  std::string noneOfThem;
   const FIELD_FORMAT* format = nullptr;
-  bool ok = open.open(fileName, reason) &&
-            (format = formatOf(open.request, noneOfThem, reason)) != nullptr;
-  if (ok && !(ok = format->describe(open.request, layout, reason)) && !noneOfThem.empty()) {
-    reason = noneOfThem + " (" + reason + ")";
-  }
+  const bool ok = open.open(fileName, reason) &&
+                  (format = formatOf(open.request, reason)) != nullptr &&
+                  format->describe(open.request, layout, reason);
   if (ok) {
     takeGeometrySidecar(fileName, layout.info.geometry);
   } else {

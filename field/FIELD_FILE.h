@@ -109,6 +109,12 @@ struct FIELD_FILE_LAYOUT {
 bool readFieldFile(const std::string& fileName, LOADED_FIELD& out, std::string& error,
                    const FIELD_READ_OPTIONS& options = FIELD_READ_OPTIONS());
 
+// The formats readFieldFile reads, as help texts and messages list them:
+// "PNG, JPEG, raw field", then those a library added (addScientificFormats:
+// "NumPy .npy/.npz, TIFF, FITS, HDF5, netCDF (...), Zarr v2/v3"). A file of
+// none of them is refused with this list.
+std::string readableFormats();
+
 // Says what `fileName` holds, reading as little of it as its format allows
 // (a header; formats that cannot tell without reading read the file); the
 // message as readFieldFile's. Of the options, only volumeStacks counts.

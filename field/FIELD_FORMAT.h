@@ -56,6 +56,9 @@ const size_t kFieldFileHeadBytes = 512;
 // The format must live as long as the process reads files; adding one
 // twice adds it once.
 void addFieldFormat(const FIELD_FORMAT& format);
+// Names formats added for readableFormats (FIELD_FILE.h), after those before
+// ("NumPy .npy/.npz, TIFF"); the same names twice are added once.
+void addReadableFormatNames(const std::string& names);
 
 // A size a hostile header makes, which can pass 2^63, in decimal for a
 // message.

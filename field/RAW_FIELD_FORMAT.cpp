@@ -2,11 +2,31 @@
 // ints (width, height), then width x height native doubles, row 0 first.
 // It has no signature: a file is one when its length matches its header.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "BUILTIN_FORMATS.h"
 
 namespace {
+
+// Whether a header of `width` x `height` cells matches a file of `length`
+// bytes (the raw field has no signature: this is how it is told).
+bool sizeMatches(long long width, long long height, long long length, std::string& reason) {
+  // both below 2^31, so the count fits; its bytes may not fit 64 bits
+  const unsigned __int128 expected =
+      width > 0 && height > 0
+          ? 2 * sizeof(int) + static_cast<unsigned __int128>(sizeof(double)) * (width * height)
+          : 0;
+  if (width <= 0 || height <= 0 || static_cast<unsigned __int128>(length) != expected) {
+    reason = "a field of " + std::to_string(width) + " x " + std::to_string(height) +
+             " cells would be " +
+             (width > 0 && height > 0 ? decimalText(expected) + " bytes long, not "
+                                      : std::string("impossible; the file is ")) +
+             std::to_string(length) + (width > 0 && height > 0 ? "" : " bytes long");
+    return false;
+  }
+  return true;
+}
 
 // The header's size, checked against the file's length and the memory.
 bool readHeader(const FIELD_FILE_REQUEST& request, long long& width, long long& height,
@@ -19,23 +39,8 @@ bool readHeader(const FIELD_FILE_REQUEST& request, long long& width, long long& 
   }
   width = header[0];
   height = header[1];
-  // both below 2^31, so the count fits; its bytes may not fit 64 bits
-  const unsigned __int128 expected =
-      width > 0 && height > 0
-          ? sizeof(header) + static_cast<unsigned __int128>(sizeof(double)) * (width * height)
-          : 0;
-  if (width <= 0 || height <= 0 || static_cast<unsigned __int128>(request.length) != expected) {
-    reason = "a field of " + std::to_string(width) + " x " + std::to_string(height) +
-             " cells would be " +
-             (width > 0 && height > 0 ? decimalText(expected) + " bytes long, not "
-                                      : std::string("impossible; the file is ")) +
-             std::to_string(request.length) + (width > 0 && height > 0 ? "" : " bytes long");
-    return false;
-  }
-  if (!checkFieldSize(width, height, request.bytesPerCell, reason)) {
-    return false;
-  }
-  return true;
+  return sizeMatches(width, height, request.length, reason) &&
+         checkFieldSize(width, height, request.bytesPerCell, reason);
 }
 
 FIELD_FILE_INFO rawFieldInfo() {
@@ -90,6 +95,17 @@ class RAW_FIELD_FORMAT : public FIELD_FORMAT {
 };
 
 }  // namespace
+
+bool rawFieldHeaderFits(const unsigned char* head, size_t got, long long length,
+                        std::string& reason) {
+  int header[2];
+  if (got < sizeof(header) || length < static_cast<long long>(sizeof(header))) {
+    reason = "too short to hold a width and a height";
+    return false;
+  }
+  std::memcpy(header, head, sizeof(header));
+  return sizeMatches(header[0], header[1], length, reason);
+}
 
 const FIELD_FORMAT& rawFieldFormat() {
   static const RAW_FIELD_FORMAT format;

@@ -21,13 +21,17 @@
 #include "HDF5_SCALES.h"
 #include "NETCDF_FORMAT.h"
 
-namespace {
-
 // The serial build of libhdf5 is not thread-safe: the reader forks while it
 // holds this lock, so no thread of the process is inside libhdf5 then.
-std::mutex& hdf5Lock() {
+std::mutex& hdf5LibraryLock() {
   static std::mutex lock;
   return lock;
+}
+
+namespace {
+
+std::mutex& hdf5Lock() {
+  return hdf5LibraryLock();
 }
 
 // One HDF5 identifier, closed by its own close function.

@@ -17,10 +17,15 @@
 #define HDF5_FORMAT_H
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "FIELD_FORMAT.h"
 
 const FIELD_FORMAT& hdf5Format();
+
+// Held by whatever calls libhdf5 in this process (the reader's forks, the
+// writer), which is not thread-safe as Debian builds it.
+std::mutex& hdf5LibraryLock();
 
 #endif

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <mutex>
 #include <vector>
 
 #include "CF_DECODING.h"
+#include "NETCDF4_CHUNKS.h"
 #include "NETCDF_CLASSIC_HEADER.h"
 #include "NETCDF_VARIABLES.h"
 
@@ -196,11 +198,30 @@ long long bandRows(const NC_VARIABLE& variable, const FRAME_PLAN& plan, size_t v
 
 // The frame `frame`, sent band by band, the variable's row r as the field's
 // row H-1-r.
-bool sendFrame(const NC_VARIABLE& variable, const FRAME_PLAN& plan, const CF_DECODING& decoding,
-               STORED_KIND kind, long long frame, FORKED_CHANNEL& channel, std::string& reason) {
+bool sendFrame(const std::string& fileName, const NC_VARIABLE& variable, const FRAME_PLAN& plan,
+               const CF_DECODING& decoding, STORED_KIND kind, long long frame,
+               FORKED_CHANNEL& channel, std::string& reason) {
   const size_t valueBytes = storedBytes(kind);
-  const long long rows = bandRows(variable, plan, valueBytes);
-  std::vector<unsigned char> band(static_cast<size_t>(rows * plan.width) * valueBytes);
+  long long rows = bandRows(variable, plan, valueBytes);
+  // a compressed 2-D netCDF-4 variable: its chunks inflated over the cores,
+  // bands of enough chunks for every core (at most about 256 MB of them)
+  NETCDF4_CHUNKS chunks;
+  const bool direct =
+      plan.frameAxis < 0 && variable.dimensions.size() == 2 && plan.rowAxis == 0 &&
+      plan.columnAxis == 1 &&
+      chunks.open(fileName, variable.datasetPath, plan.height, plan.width, valueBytes);
+  if (direct) {
+    const long long across = (plan.width + chunks.chunkColumns() - 1) / chunks.chunkColumns();
+    const long long rowBytes = plan.width * static_cast<long long>(valueBytes);
+    const long long wanted =
+        chunks.chunkRows() *
+        std::max<long long>(1, 2 * static_cast<long long>(sysconf(_SC_NPROCESSORS_ONLN)) /
+                                   std::max<long long>(1, across));
+    const long long most = std::max(
+        chunks.chunkRows(), (256LL << 20) / rowBytes / chunks.chunkRows() * chunks.chunkRows());
+    rows = std::min(plan.height, std::max(rows, std::min(wanted, most)));
+  }
+  std::vector<unsigned char> band;  // libnetcdf's values, when it reads them
   const size_t rank = variable.dimensions.size();
   std::vector<size_t> start(rank, 0);
   std::vector<size_t> count(rank, 1);
@@ -212,20 +233,29 @@ bool sendFrame(const NC_VARIABLE& variable, const FRAME_PLAN& plan, const CF_DEC
     const long long n = std::min(rows, plan.height - first);
     start[static_cast<size_t>(plan.rowAxis)] = static_cast<size_t>(first);
     count[static_cast<size_t>(plan.rowAxis)] = static_cast<size_t>(n);
-    const int status =
-        nc_get_vara(variable.group, variable.id, start.data(), count.data(), band.data());
-    if (status != NC_NOERR) {
-      reason = netcdfError(status);
-      return false;
-    }
     float* cells = channel.rowBuffer(static_cast<size_t>(n * plan.width));
     if (cells == nullptr) {
       reason = "out of memory for a band of " + std::to_string(n) + " rows";
       return false;
     }
-    for (long long r = 0; r < n; r++) {
-      decoding.decode(band.data() + static_cast<size_t>(r * plan.width) * valueBytes,
-                      static_cast<size_t>(plan.width), cells + (n - 1 - r) * plan.width);
+    // decoded where each chunk is inflated; a band whose chunks cannot be
+    // decoded here is libnetcdf's to read, or to refuse in its own words
+    const auto segment = [&](long long row, long long column, const unsigned char* values,
+                             size_t cellCount) {
+      decoding.decode(values, cellCount, cells + (first + n - 1 - row) * plan.width + column);
+    };
+    if (!direct || !chunks.readRows(first, n, segment)) {
+      band.resize(static_cast<size_t>(rows * plan.width) * valueBytes);
+      const int status =
+          nc_get_vara(variable.group, variable.id, start.data(), count.data(), band.data());
+      if (status != NC_NOERR) {
+        reason = netcdfError(status);
+        return false;
+      }
+      for (long long r = 0; r < n; r++) {
+        decoding.decode(band.data() + static_cast<size_t>(r * plan.width) * valueBytes,
+                        static_cast<size_t>(plan.width), cells + (n - 1 - r) * plan.width);
+      }
     }
     if (!channel.sendRows(static_cast<int>(plan.height - first - n), static_cast<int>(n),
                           static_cast<int>(plan.width))) {
@@ -309,7 +339,8 @@ bool sendChosen(int ncid, const FIELD_FILE_REQUEST& request, bool withCells,
     reason = "the reading process was left";
     return false;
   }
-  if (withCells && !sendFrame(variable, plan, decoding, kind, request.frame, channel, reason)) {
+  if (withCells && !sendFrame(request.fileName, variable, plan, decoding, kind, request.frame,
+                              channel, reason)) {
     reason = "cannot read the values of " + variable.path + " (" + reason + ")";
     return false;
   }

@@ -21,6 +21,9 @@ void addScientificFormats() {
   addFieldFormat(hdf5Format());
   addFieldFormat(zarrFormat());
   addFieldFormat(netcdfFormat());
+  addReadableFormatNames(
+      "NumPy .npy/.npz, TIFF, FITS, HDF5, netCDF (classic, 64-bit offset, CDF-5, netCDF-4), "
+      "Zarr v2/v3");
 }
 
 bool dataFileKindOf(const std::string& fileName, DATA_FILE_KIND& kind) {

@@ -16,6 +16,7 @@
 #include <pybind11/pybind11.h>
 
 #include "ARRAY_FIELDS.h"
+#include "BIG_BLOCKS.h"
 #include "BINDINGS.h"
 #include "DATA_WINDOW.h"
 #include "FILTERED_FIELD.h"
@@ -103,8 +104,31 @@ py::dict profileDict(const std::vector<std::vector<PROFILE_BIN>>& profiles, bool
   return out;
 }
 
+// missing="raise": refused, counted, when a holds a NaN or infinite cell.
+void refuseMissingCells(const py::handle& value) {
+  using FLOATS = py::array_t<float, py::array::forcecast | py::array::c_style>;
+  const FLOATS cells = FLOATS::ensure(value);
+  if (!cells) {
+    PyErr_Clear();
+    return;  // not an array of numbers: the usual checks say so
+  }
+  const size_t count = countNonFinite(cells.data(), static_cast<size_t>(cells.size()));
+  if (count > 0) {
+    throw py::value_error("a holds " + std::to_string(count) + " missing cell" +
+                          (count == 1 ? "" : "s") + " (NaN or infinite) of " +
+                          std::to_string(cells.size()) +
+                          "; missing=\"mean\" takes each as the mean of the finite cells");
+  }
+}
+
 py::dict radialProfileOf(const py::handle& value, const py::object& window, bool periodicSmooth,
-                         int dims, const py::object& cellSize) {
+                         int dims, const py::object& cellSize, const std::string& missing) {
+  if (missing != "mean" && missing != "raise") {
+    throw py::value_error("missing must be \"mean\" or \"raise\", not \"" + missing + "\"");
+  }
+  if (missing == "raise") {
+    refuseMissingCells(value);
+  }
   ANALYSIS analysis = ANALYSIS::none();
   if (!window.is_none() && periodicSmooth) {
     throw py::value_error("radial_profile takes a window or periodic_smooth=True, not both");
@@ -302,7 +326,7 @@ py::array_t<float> filteredOf(const py::handle& value, const py::object& lowpass
 void bindAnalysis(py::module_& module) {
   module.def("_radial_profile", &radialProfileOf, py::arg("a"), py::kw_only(),
              py::arg("window") = py::none(), py::arg("periodic_smooth") = false,
-             py::arg("dims") = 2, py::arg("cell_size") = 1.0,
+             py::arg("dims") = 2, py::arg("cell_size") = 1.0, py::arg("missing") = "mean",
              R"(Returns a dict of ndarrays.
 
 The radially averaged power spectrum of a (H, W), or of every frame of a stack
@@ -333,8 +357,9 @@ cycles per cell, mean_power the mean of |G|^2 / (W H D) over the shell, G the
 3-D DFT of a, of (a - mean a) times the window along each axis, or of the
 periodic part of the 3-D decomposition (faces instead of edges).
 The cells are taken as float32; the arithmetic is double. NaN and infinite
-cells are missing: each is taken as the mean of the frame's finite cells (in
-double, rounded to float32), as the explorer takes them.)");
+cells are missing: with missing="mean" (the default) each is taken as the mean
+of the frame's finite cells (in double, rounded to float32), as the explorer
+takes them; missing="raise" refuses them with a ValueError saying how many.)");
   module.def("_periodic_smooth", &periodicSmoothOf, py::arg("a"),
              R"(Returns (periodic, smooth), two float64 ndarrays (H, W).
 

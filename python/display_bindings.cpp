@@ -5,6 +5,8 @@
 // display_scale works on the array in its own order, not flipped: its
 // result is cell by cell, and zscale samples the finite cells in the
 // array's C order, as astropy's ZScaleInterval does on the same array.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -205,6 +207,65 @@ py::dict powerLawOf(const py::handle& profile, const py::object& rmin, const py:
   return out;
 }
 
+// The pair (low, high) of periods, both above 0, low below high.
+std::pair<double, double> periodRange(const py::handle& periods) {
+  if (!py::isinstance<py::sequence>(periods) || py::len(periods) != 2 ||
+      !isNumber(periods[py::int_(0)]) || !isNumber(periods[py::int_(1)])) {
+    throw py::type_error("periods must be (low, high), two numbers");
+  }
+  const double low = periods[py::int_(0)].cast<double>();
+  const double high = periods[py::int_(1)].cast<double>();
+  if (!(low > 0) || !(high > low)) {
+    throw py::value_error("periods must be (low, high) with 0 < low < high, not (" +
+                          std::to_string(low) + ", " + std::to_string(high) + ")");
+  }
+  return {low, high};
+}
+
+// The power law over the bins whose period lies in [low, high]: the period
+// falls as the bin grows, so they are one run of bins, fitted as such.
+py::dict fitPowerLawOf(const py::handle& profile, const py::handle& periods) {
+  const std::pair<double, double> range = periodRange(periods);
+  const std::vector<PROFILE_BIN> bins = profileBins(profile);
+  POWER_LAW_BINS chosen;
+  chosen.firstBin = INT_MAX;
+  chosen.lastBin = -1;
+  // the profile's own periods where it has them, as the user reads them
+  using DOUBLES = py::array_t<double, py::array::forcecast | py::array::c_style>;
+  const py::dict dict = py::reinterpret_borrow<py::dict>(profile);
+  const DOUBLES given = dict.contains("period") ? DOUBLES::ensure(dict["period"]) : DOUBLES();
+  const bool ownPeriods = given && given.ndim() == 1 && given.size() == py::ssize_t(bins.size());
+  PyErr_Clear();
+  double shortest = INFINITY, longest = 0;
+  for (size_t i = 0; i < bins.size(); i++) {
+    const PROFILE_BIN& bin = bins[i];
+    const double period = ownPeriods ? given.data()[i] : 1 / bin.radius;
+    if (bin.bin > 0 && period >= range.first && period <= range.second) {
+      chosen.firstBin = std::min(chosen.firstBin, bin.bin);
+      chosen.lastBin = std::max(chosen.lastBin, bin.bin);
+      shortest = std::min(shortest, period);
+      longest = std::max(longest, period);
+    }
+  }
+  POWER_LAW fit;
+  std::string message;
+  if (chosen.lastBin < chosen.firstBin) {
+    throw py::value_error("no bin of the profile has a period from " + std::to_string(range.first) +
+                          " to " + std::to_string(range.second));
+  }
+  if (!fitPowerLaw(bins, chosen, fit, message)) {
+    throw py::value_error(message);
+  }
+  py::dict out;
+  out["slope"] = fit.slope;
+  out["slope_error"] = fit.slopeError;
+  out["amplitude"] = std::pow(10.0, fit.intercept);
+  out["periods"] = py::make_tuple(shortest, longest);
+  out["bins"] = fit.bins;
+  out["r2"] = fit.r2;
+  return out;
+}
+
 py::array_t<double> compensatedOf(const py::handle& profile, const py::handle& k) {
   if (!isNumber(k)) {
     throw py::type_error("k must be a number");
@@ -258,6 +319,19 @@ slope_error is the standard error of the slope from the residuals,
 sqrt(sum e^2 / (n - 2) / sum (x - mean x)^2), NaN for 2 bins; bins the
 number n of bins fitted; r2 = 1 - sum e^2 / sum (y - mean y)^2. ValueError
 for fewer than 2 bins, rmin above rmax, or a profile of several frames.)");
+  module.def("_fit_power_law", &fitPowerLawOf, py::arg("profile"), py::arg("periods"),
+             R"(Returns a dict: slope, slope_error, amplitude, periods, bins, r2.
+
+The power law mean_power = amplitude * radius^slope fitted to a profile (the
+dict radial_profile returns, of one frame) over the bins whose period
+(1 / radius, in the profile's unit of length) lies in periods = (low, high),
+both inclusive, past bin 0 and of finite power above 0: the least squares
+line of log10(mean_power) on log10(radius), as power_law fits it (power_law
+takes the range as radii instead, and gives the intercept, log10 amplitude).
+slope_error is the slope's standard error from the residuals, NaN for 2 bins;
+periods the shortest and longest period of the bins in the range; bins the
+number fitted; r2 as power_law's. ValueError for a range that is not
+0 < low < high, holding fewer than 2 bins, or a profile of several frames.)");
   module.def("_compensated", &compensatedOf, py::arg("profile"), py::arg("k"),
              R"(Returns a float64 ndarray, one value a bin of the profile.
 

@@ -22,9 +22,10 @@ def read(path, *, frame=None, meta=False):
 def write(path, a):
     return _write(path, a)
 
-def radial_profile(a, *, window=None, periodic_smooth=False, dims=2, cell_size=1.0):
+def radial_profile(a, *, window=None, periodic_smooth=False, dims=2, cell_size=1.0,
+                   missing="mean"):
     return _radial_profile(a, window=window, periodic_smooth=periodic_smooth, dims=dims,
-                           cell_size=cell_size)
+                           cell_size=cell_size, missing=missing)
 
 def periodic_smooth(a):
     return _periodic_smooth(a)
@@ -49,15 +50,18 @@ def display_scale(data, /, stretch="linear", interval="minmax", *, a=None):
 def power_law(profile, *, rmin=None, rmax=None):
     return _power_law(profile, rmin=rmin, rmax=rmax)
 
+def fit_power_law(profile, periods=(4, 64)):
+    return _fit_power_law(profile, periods)
+
 def compensated(profile, k):
     return _compensated(profile, k)
 
 for _public in (read, write, radial_profile, periodic_smooth, windowed, filtered, energy_spectrum,
-                helmholtz, display_scale, power_law, compensated):
+                helmholtz, display_scale, power_law, fit_power_law, compensated):
     _public.__doc__ = globals()["_" + _public.__name__].__doc__
 del _public
 __all__ = ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
-           "energy_spectrum", "helmholtz", "display_scale", "power_law", "compensated", "show",
+           "energy_spectrum", "helmholtz", "display_scale", "power_law", "fit_power_law", "compensated", "show",
            "explorer_program", "Stream"]
 )PY",
            scope);
@@ -79,6 +83,7 @@ PYBIND11_MODULE(fieldviewer, module) {
     (su, sv, sw), (cu, cv, cw) = fv.helmholtz(u, v, w)
     shown, (low, high) = fv.display_scale(a, "asinh", "zscale")  # as astropy shows it
     fit = fv.power_law(p, rmin=0.01, rmax=0.2)   # slope, intercept, slope_error, bins, r2
+    fit = fv.fit_power_law(p, periods=(4, 64))   # slope, slope_error, amplitude, periods
     fv.show(a)                                # the explorer, not waited for
 
 Arrays: any real dtype (bool, integers, floats) and any memory layout (C,
@@ -96,7 +101,8 @@ zarr): row 0 is the file's first row, which for FITS is the bottom of the
 picture (show it with imshow(a, origin="lower")).
 
 Missing cells: NaN and infinite cells are kept by read; radial_profile takes
-each as the mean of the finite cells, as the explorer does.
+each as the mean of the finite cells, as the explorer does (missing="raise"
+refuses them instead).
 
 Volumes (D, H, W) and vector components are not flipped: energy_spectrum and
 helmholtz take u along the last axis, v along the rows as their index grows

@@ -14,6 +14,9 @@
 #include "ARRAY_FIELDS.h"
 #include "BINDINGS.h"
 #include "FIELD_FILE.h"
+#include "HDF5_WRITER.h"
+#include "NPY_FORMAT.h"
+#include "NPZ_WRITER.h"
 #include "FILE_ARRAY_ORDER.h"
 #include "LIBRARY_LOCK.h"
 #include "OUTPUT_FILES.h"
@@ -145,12 +148,14 @@ std::string folderOf(const std::string& fileName) {
 void writeField(const py::object& path, const py::handle& value) {
   const std::string fileName = fileNameOf(path);
   DATA_FILE_KIND dataKind = DATA_FILE_KIND::NPY;
-  const bool data = dataFileKindOf(fileName, dataKind);
   const std::string extension = lowerExtension(fileName);
+  // .npz and HDF5 hold float32 arrays as .npy does, row 0 first
+  const bool archive = extension == "npz" || extension == "h5" || extension == "hdf5";
+  const bool data = dataFileKindOf(fileName, dataKind) || archive;
   if (!data && extension != "png" && extension != "field") {
     throw py::value_error("cannot tell the format of " + fileName +
-                          " by its name: it must end in .npy, .tif, .tiff, .fits, .fit, .fts, "
-                          ".png or .field");
+                          " by its name: it must end in .npy, .npz, .tif, .tiff, .fits, .fit, "
+                          ".fts, .h5, .hdf5, .png or .field");
   }
   const ARRAY_CELLS cells = checkedCells(value, "a", data);
   // the array's row 0 is the file's first row, as its reader gives it back:
@@ -167,7 +172,31 @@ void writeField(const py::object& path, const py::handle& value) {
   bool ok;
   {
     py::gil_scoped_release release;
-    if (data && cells.frames > 1) {
+    const FRAME_SOURCE frameOf = [&](int t, FIELD_2D& out, std::string&) {
+      cells.copyFrame(t, out, rowsFlipped);
+      return true;
+    };
+    const bool stack = cells.frames > 1;
+    if (extension == "npz") {
+      // one member, as np.savez names an array given alone
+      writer = [&](FILE* file, std::string& reason) {
+        return writeNpz(
+            file, "arr_0.npy",
+            [&](FILE* member, std::string& why) {
+              if (stack) {
+                return writeNpyFrames(member, cells.frames, frameOf, why);
+              }
+              FIELD_2D frame;
+              frameOf(0, frame, why);
+              return writeNpy(member, frame, why);
+            },
+            reason);
+      };
+    } else if (archive) {
+      writer = [&](FILE* file, std::string& reason) {
+        return writeHdf5(file, cells.frames, stack, frameOf, reason);
+      };
+    } else if (data && stack) {
       // a stack, one frame at a time: (T, H, W) .npy, a page a frame, a cube
       writer = [&](FILE* file, std::string& reason) {
         return writeDataFrames(
@@ -247,6 +276,10 @@ frame) or FITS (a cube):
   .npy, .tif/.tiff, .fits/.fit/.fts  the values as float32, row 0 the file's
                                      first row (as np.load, tifffile and astropy
                                      read it back; FITS puts it at the bottom)
+  .npz    the same float32 array as the archive's one member arr_0 (stored,
+          as np.savez writes it: np.load(path)["arr_0"]); under 4 GiB
+  .h5/.hdf5  the float32 dataset "data", (H, W) or (T, H, W), row 0 first
+          (h5py's f["data"][...]); the file is made in memory, then written
   .png    8-bit grey, byte = value * 255 truncated and clamped to 0..255
           (values 0..1 as bytes, as FIELD_2D::writePNG does)
   .field  the raw field file of FIELD_2D::write (doubles)

@@ -39,6 +39,10 @@ struct OPTIONS {
   std::string stack;  // a .npy, .tif or .fits of every frame, written as they come
 };
 
+const char* kAbout =
+    "gray_scott: runs the Gray-Scott reaction-diffusion model and publishes its v\n"
+    "field frame by frame: as a live stream, as raw field files, or as one stack.\n\n";
+
 const char* kUsage =
     "usage: gray_scott [--size WxH] [--steps N] [--frames N] [--rate FPS] [--live NAME]\n"
     "                  [--write FOLDER] [--stack FILE]\n"
@@ -50,6 +54,7 @@ const char* kUsage =
     "  --write FOLDER  write every frame as FOLDER/frame_N.field, a raw field file\n"
     "  --stack FILE    write every frame into one stack FILE (.npy, .tif or .fits), as\n"
     "                  they come; needs --frames\n"
+    "  --help          this text\n"
     "At least one of --live, --write and --stack.\n";
 
 bool parseNumber(const std::string& text, double low, double high, double& value) {
@@ -144,6 +149,12 @@ bool writeFrame(const FIELD_2D& field, const std::string& folder, long long fram
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::printf("%s%s", kAbout, kUsage);
+      return 0;
+    }
+  }
   OPTIONS options;
   std::string culprit;
   if (!parse(argc, argv, options, culprit)) {

@@ -46,7 +46,14 @@ bool EXPLORER_MODEL::load(const std::string& fileName, std::string& error, long 
   } else {
     transform();  // the missing cells are filled first
   }
+  _fileLevels = readFileLevels(fileName, _picture.info, xRes(), yRes());
+  _fileLevelsRevision = _pictureRevision;
   return true;
+}
+
+const std::vector<FIELD_2D>* EXPLORER_MODEL::fileLevels() const {
+  const bool asRead = _fileLevelsRevision == _pictureRevision && _frameCount == 1;
+  return asRead && !_fileLevels.cells.empty() ? &_fileLevels.cells : nullptr;
 }
 
 void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) {
@@ -55,7 +62,8 @@ void EXPLORER_MODEL::adopt(LOADED_FIELD&& picture, const std::string& fileName) 
 }
 
 void EXPLORER_MODEL::takePicture(LOADED_FIELD&& picture, const std::string& fileName) {
-  _edits.erase(_frame);  // the picture read again: its painted cells are gone
+  _fileLevels = FILE_LEVELS();  // a file of several levels reads them after
+  _edits.erase(_frame);         // the picture read again: its painted cells are gone
   _picture.cells = std::move(picture.cells);
   _picture.info = picture.info;
   _fileName = fileName;

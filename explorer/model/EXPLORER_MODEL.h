@@ -37,6 +37,7 @@
 #include "PROFILE_HISTORY.h"
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
+#include "FILE_LEVELS.h"
 #include "HALF_ROWS_PASS.h"
 
 class EXPLORER_MODEL {
@@ -75,6 +76,11 @@ class EXPLORER_MODEL {
   void setFrameProfile(int k, const std::vector<PROFILE_BIN>& bins);
 
   const FIELD_2D& picture() const { return _picture.cells; }
+  // The coarser levels the file holds (FILE_LEVELS.h), while the picture is
+  // as read (null once painted, for a frame of a stack, or a file of one
+  // level), and what became of the file's levels ("" for one level).
+  const std::vector<FIELD_2D>* fileLevels() const;
+  const std::string& fileLevelsNote() const { return _fileLevels.note; }
   // What was read and how.
   const FIELD_FILE_INFO& fileInfo() const { return _picture.info; }
   // Data rather than a picture's intensities: the views map its range.
@@ -170,6 +176,8 @@ class EXPLORER_MODEL {
 
   LOADED_FIELD _picture;
   std::string _fileName;
+  FILE_LEVELS _fileLevels;
+  long _fileLevelsRevision = -1;  // the picture's, as read
   long long _missingCells = 0;
   mutable FIELD_2D _filled;  // held only while there are missing cells
   mutable double _fillMean = 0;

@@ -7,8 +7,10 @@
 #include <set>
 
 #include "EXPLORER_KEYS.h"
+#include "FIELD_FILE.h"
 #include "FIELD_STREAM.h"
 #include "SCALE_OPTIONS.h"
+#include "SCIENTIFIC_FORMATS.h"
 
 namespace {
 
@@ -391,18 +393,40 @@ std::string versionText() {
   return std::string("fieldexplorer ") + kVersion + "\n";
 }
 
+// The field library's list of formats, wrapped to the help's column, without
+// the last line's end.
+static std::string formatListLines() {
+  addScientificFormats();
+  const std::string words = readableFormats();
+  std::string lines, line = "     ";
+  size_t start = 0;
+  while (start < words.size()) {
+    size_t end = words.find(' ', start);
+    end = end == std::string::npos ? words.size() : end;
+    if (line.size() + 1 + (end - start) > 78) {
+      lines += line + "\n";
+      line = "     ";
+    }
+    line += " " + words.substr(start, end - start);
+    start = end + 1;
+  }
+  return lines + line;
+}
+
 std::string helpText() {
   return "usage: fieldexplorer [OPTIONS] [FILE...]\n"
          "\n"
          "Shows a picture and its Fourier spectrum side by side, and keeps the spectrum\n"
          "up to date while you paint the picture.\n"
          "\n"
-         "FILE  a PNG (any colour type and bit depth), a JPEG, or a raw field file of\n"
-         "      FIELD_2D::write, recognised by its content. Without FILE: bunny.png of\n"
-         "      the working folder, else the bundled bunny.png. NaN and infinite cells\n"
-         "      are missing: magenta in every colour map (black in a grey PNG), out of\n"
-         "      every range, NaN in the readout; the transform, filters and analysis\n"
-         "      take them as the mean of the finite cells.\n"
+         "FILE  a field file, recognised by its content, in one of the formats read:\n" +
+         formatListLines() +
+         ".\n"
+         "      Without FILE: bunny.png of the working folder, else the bundled\n"
+         "      bunny.png. NaN and infinite cells are missing: magenta in every colour\n"
+         "      map (black in a grey PNG), out of every range, NaN in the readout; the\n"
+         "      transform, filters and analysis take them as the mean of the finite\n"
+         "      cells.\n"
          "      Several FILEs of one size, or a FILE of several frames (a (T, H, W)\n"
          "      array, a multi-page TIFF, a cube), are the frames of a stack, in the\n"
          "      order given: the window plays them (space), and every view, the\n"

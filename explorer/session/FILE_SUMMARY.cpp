@@ -33,6 +33,9 @@ std::string describeRead(const std::string& name, const EXPLORER_MODEL& model) {
   if (!how.empty()) {
     line += " (" + how + ")";
   }
+  if (!model.fileLevelsNote().empty()) {
+    line += "; " + model.fileLevelsNote();
+  }
   const std::string missing = describeMissing(model.missingCells(), model.missingFill());
   if (!missing.empty()) {
     line += "; " + missing;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FILE_LEVEL_VIEWS.h"
+
 namespace {
 
 // The views of a field at least twice this many cells across are first
@@ -82,6 +84,10 @@ bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel,
     } else {
       computeView(model, view, _values, _range);
       changed = _pyramid.replace(_values, pooling);
+    }
+    // the levels a multiscale file holds, in place of those pooled here
+    if (takeFileLevels(model, view, _range, _pyramid)) {
+      changed = CELL_BOX{0, 0, xRes, yRes};
     }
   }
   _stamp = stamp;

@@ -339,6 +339,16 @@ CELL_BOX VIEW_PYRAMID::startAt(FIELD_2D& coarse, int first, int xRes, int yRes, 
   return whole;
 }
 
+void VIEW_PYRAMID::takeLevel(int index, FIELD_2D& cells) {
+  assert(index > _finest && index < levels());
+  assert(cells.xRes() == _levels[index].xRes() && cells.yRes() == _levels[index].yRes());
+  std::swap(_levels[index], cells);
+  const CELL_BOX whole = {0, 0, _xRes, _yRes};
+  for (int i = index + 1; i < levels(); i++) {
+    poolLevel(_levels[i - 1], _pooling, boxAtLevel(whole, i), _levels[i]);
+  }
+}
+
 void VIEW_PYRAMID::makeLevels(int xRes, int yRes, int first) {
   _xRes = xRes;
   _yRes = yRes;

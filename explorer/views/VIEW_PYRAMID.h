@@ -79,6 +79,12 @@ class VIEW_PYRAMID {
   // Returns the whole field: everything is new.
   CELL_BOX startAt(FIELD_2D& coarse, int first, int xRes, int yRes, POOLING pooling);
 
+  // Takes `cells`, of level `index`'s size, as that level (above
+  // finestMade()) in place of the pooled one, and pools the levels above it
+  // from it: a level a file holds (FILE_LEVELS.h). `cells` gets the old
+  // level back. An edit pools the cells over it from level 0 again.
+  void takeLevel(int index, FIELD_2D& cells);
+
   // Level 0 has the field's size; each next one half of it, rounded up,
   // down to 1 x 1. Only the levels from finestMade() up hold cells.
   int levels() const { return static_cast<int>(_levels.size()); }

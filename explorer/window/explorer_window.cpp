@@ -41,6 +41,8 @@ const unsigned kLoadCheckMilliseconds = 5;
 const int kChecksAProgressFrame = 4;
 // the loaded picture's first frame is drawn: the ready line follows it
 bool announceAfterFrame = false;
+// the display looked for before GLUT connects, kept until its window exists
+Display* displayProbe = nullptr;
 // frames still to draw after the window's size changed
 int framesToSettle = 0;
 
@@ -433,6 +435,10 @@ int openWindow(const char* programName, BACKGROUND_LOAD* backgroundLoad) {
   glutInitWindowPosition(0, 0);
   glutInitWindowSize(viewer.windowWidth, viewer.windowHeight);
   glutCreateWindow("Field Explorer");
+  if (displayProbe != nullptr) {
+    XCloseDisplay(displayProbe);
+    displayProbe = nullptr;
+  }
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -466,14 +472,13 @@ int openWindow(const char* programName, BACKGROUND_LOAD* backgroundLoad) {
 }
 
 // Whether a window can be opened: without a display the file is read
-// first, so that its messages come before the window's failure.
+// first, so that its messages come before the window's failure. The
+// connection stays open until GLUT's window exists: a server whose last
+// client leaves resets (a bare Xvfb), and GLUT's own connection, made in the
+// meantime, would fail.
 bool displayReachable() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    return false;
-  }
-  XCloseDisplay(display);
-  return true;
+  displayProbe = XOpenDisplay(nullptr);
+  return displayProbe != nullptr;
 }
 
 }  // namespace

@@ -187,6 +187,30 @@ ds.to_netcdf('stack.nc', encoding={
     'time': {'units': 'days since 2000-01-01'}})
 references('stack.nc', 'sst', 'sst', frame_axis=0)
 
+# compressed 2-D variables, their chunks inflated over the cores: edge
+# chunks on both sides, with and without the shuffle filter, packed values
+# with a fill value; one whose last chunk was never written (libnetcdf's to
+# read, with the fill value)
+r11, c13 = np.mgrid[0:11, 0:13]
+with netCDF4.Dataset('deflated.nc', 'w', format='NETCDF4') as d:
+    d.createDimension('y', 11)
+    d.createDimension('x', 13)
+    packed = d.createVariable('packed', 'i2', ('y', 'x'), zlib=True, complevel=4,
+                              chunksizes=(4, 5), fill_value=-999)
+    packed.scale_factor = 0.5
+    packed.add_offset = 10.0
+    v = (r11 * 13 + c13 - 60) * 0.5 + 10.0
+    v = np.ma.masked_array(v, mask=(r11 == 2) & (c13 == 11))
+    packed[:] = v
+    plain = d.createVariable('plain', 'f8', ('y', 'x'), zlib=True, shuffle=False,
+                             chunksizes=(3, 7))
+    plain[:] = np.sin(r11 * 0.7) * c13 + r11
+    part = d.createVariable('part', 'f4', ('y', 'x'), zlib=True, chunksizes=(6, 6))
+    part[0:6, 0:12] = (r11 * 100 + c13)[0:6, 0:12]
+references('deflated.nc', 'packed', 'packed')
+references('deflated.nc', 'plain', 'plain')
+references('deflated.nc', 'part', 'part')
+
 with netCDF4.Dataset('timelast.nc', 'w', format='NETCDF3_CLASSIC') as d:
     d.createDimension('y', 3)
     d.createDimension('x', 4)

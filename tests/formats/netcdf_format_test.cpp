@@ -134,6 +134,16 @@ std::vector<DECODED_CASE> decodedCases() {
        "", false},
       {"netcdf4.nc:flags", "flags", 1, 6, 4, "netCDF-4", "int8, variable flags", "", "C order",
        "_Unsigned: read as uint8, _FillValue 255 made missing", "", true},
+      {"deflated.nc:packed", "packed", 1, 11, 13, "netCDF-4", "int16, variable packed",
+       "little-endian", "C order",
+       "_FillValue -999 made missing, scale_factor 0.5 and add_offset 10 applied", "", true},
+      {"deflated.nc:plain", "plain", 1, 11, 13, "netCDF-4", "float64, variable plain",
+       "little-endian", "C order",
+       "netCDF's default fill value 9.969209968386869e+36 made missing (xarray does not by "
+       "default)",
+       "", true},
+      {"deflated.nc:part", "part", 1, 11, 13, "netCDF-4", "float32, variable part", "little-endian",
+       "C order", kDefaultFloatFill, "", false},
       {"nofill.nc:b", "b", 1, 2, 5, "netCDF-4", "int8, variable b", "", "C order", "none", "",
        true},
       {"nofill.nc:s", "s", 1, 2, 5, "netCDF-4", "int16, variable s", "little-endian", "C order",
@@ -319,7 +329,9 @@ TEST_F(NetcdfFormat, RefusesWhatItCannotRead) {
       {"cut_header.nc", "the file is cut short: its header ends at byte 60, in variables"},
       {"garbage_header.nc",
        "a broken netCDF header (the list of dimensions is tagged 4294967295 at byte 16)"},
-      {"magic3.nc", "a netCDF file, "},
+      {"magic3.nc",
+       "not in any format read here (PNG, JPEG, raw field, NumPy .npy/.npz, TIFF, FITS, "
+       "HDF5, netCDF (classic, 64-bit offset, CDF-5, netCDF-4), Zarr v2/v3)"},
       {"cut_netcdf4.nc", "a broken HDF5 file (HDF5: "},
       // 2^40 x 2^40 float32s: 2^82 bytes and the header's
       {"huge.nc", "the values of v would end at byte 483570327845851669882"},

@@ -93,7 +93,7 @@ bool waitUntil(const std::function<bool()>& condition, Milliseconds timeout,
 
 // ------------------------------------------------------------- XvfbServer
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(bool resetWhenIdle) {
   int ready[2];
   if (pipe(ready) != 0) {
     _error = "pipe failed";
@@ -111,7 +111,8 @@ XvfbServer::XvfbServer() {
     dup2(null, 1);
     dup2(null, 2);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+           "tcp", resetWhenIdle ? static_cast<char*>(nullptr) : "-noreset",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ready[1]);

@@ -30,10 +30,12 @@ bool waitUntil(const std::function<bool()>& condition, Milliseconds timeout,
 using TempDir = ::TempDir;
 
 // An Xvfb server on a display number it picks itself, 1600x1200x24 (room for
-// the explorer's window), no TCP.
+// the explorer's window), no TCP. It keeps its state when its last client
+// leaves, unless `resetWhenIdle`: then it resets, as a bare Xvfb or
+// xvfb-run does, which a program that connects twice must survive.
 class XvfbServer {
  public:
-  XvfbServer();
+  explicit XvfbServer(bool resetWhenIdle = false);
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

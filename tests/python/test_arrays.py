@@ -97,11 +97,13 @@ def test_calls_from_threads_give_the_same_results():
 def test_functions_pickle_by_name():
     # Dask and multiprocessing ship the functions themselves to workers
     for function in (fv.read, fv.write, fv.radial_profile, fv.periodic_smooth, fv.windowed,
-                     fv.filtered, fv.show, fv.display_scale, fv.power_law, fv.compensated):
+                     fv.filtered, fv.show, fv.display_scale, fv.power_law, fv.fit_power_law,
+                     fv.compensated):
         assert pickle.loads(pickle.dumps(function)) is function
     assert sorted(fv.__all__) == sorted(
         ["read", "write", "radial_profile", "periodic_smooth", "windowed", "filtered",
-         "energy_spectrum", "helmholtz", "display_scale", "power_law", "compensated", "show",
+         "energy_spectrum", "helmholtz", "display_scale", "power_law", "fit_power_law",
+         "compensated", "show",
          "explorer_program"] +
         (["Stream"] if hasattr(fv, "Stream") else []))
     for name in fv.__all__:

@@ -101,7 +101,21 @@ def read_fits(path):
         return np.asarray(hdus[0].data)
 
 
-FORMATS = [("a.npy", read_npy), ("a.tif", read_tiff), ("a.fits", read_fits)]
+def read_npz(path):
+    with np.load(path) as archive:
+        assert archive.files == ["arr_0"]
+        return archive["arr_0"]
+
+
+def read_h5(path):
+    import h5py
+    with h5py.File(path, "r") as f:
+        assert list(f) == ["data"]
+        return f["data"][...]
+
+
+FORMATS = [("a.npy", read_npy), ("a.tif", read_tiff), ("a.fits", read_fits),
+           ("a.npz", read_npz), ("a.h5", read_h5), ("a.HDF5", read_h5)]
 
 
 @pytest.mark.parametrize("name,tool_reader", FORMATS)
@@ -188,6 +202,8 @@ def test_a_stack_reads_whole_or_one_frame(tmp_path, name, tool_writer):
 
 @pytest.mark.parametrize("name,tool_reader", [
     ("w.npy", np.load),
+    ("w.npz", read_npz),
+    ("w.h5", read_h5),
     ("w.tif", lambda path: __import__("tifffile").imread(path)),
     ("w.fits", lambda path: np.asarray(__import__("astropy.io.fits").io.fits.getdata(path))),
 ])

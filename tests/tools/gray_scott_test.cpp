@@ -153,6 +153,22 @@ TEST(GrayScott, TheProgramWritesItsFramesAsOneStack) {
   }
 }
 
+// --help (and -h) is a question, not an option short of its value: the
+// usage on standard output, status 0.
+TEST(GrayScott, HelpSaysTheOptionsAndExitsZero) {
+  TempDir scratch;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+        std::vector<std::string>{"--size", "24x18", "--help"}}) {
+    const ToolRun run = runTool(kProgram, arguments, scratch.path());
+    EXPECT_TRUE(run.finished && run.exitStatus == 0) << arguments[0] << run.out << run.err;
+    for (const char* part : {"usage: gray_scott", "--size WxH", "--live NAME", "--write FOLDER",
+                             "--stack FILE", "--frames N", "--help"})
+      EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    EXPECT_EQ(run.err.find("needs a value"), std::string::npos) << run.err;
+  }
+}
+
 struct BAD_COMMAND {
   std::vector<std::string> arguments;
   int status;

@@ -17,10 +17,13 @@
 #include <functional>
 #include <random>
 #include <regex>
+#include <sstream>
 
 #include "COLORMAP.h"
 #include "EXPLORER_MEMORY.h"
 #include "EXPLORER_OPTIONS.h"
+#include "FIELD_FILE.h"
+#include "SCIENTIFIC_FORMATS.h"
 #include "explorer_reference.h"
 #include "explorer_run.h"
 #include "file_bytes.h"
@@ -619,6 +622,67 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFiles, testing::ValuesIn(badFiles()),
                          [](const testing::TestParamInfo<BAD_FILE>& info) {
                            return info.param.name;
                          });
+
+// A file no reader knows, and that is no raw field either (its first two
+// ints and its length disagree), is said to be in none of the formats read,
+// listed as the field library lists them, with what its header would have
+// meant as a raw field; a raw field that fits its header still reads.
+TEST(UnknownFiles, AreSaidToBeInNoFormatReadHereAndTheFormatsListed) {
+  addScientificFormats();
+  const std::string list = "is not in any format read here (" + readableFormats() + ")";
+  const struct {
+    const char* name;
+    BYTES bytes;
+    const char* asRaw;  // what the message says of it as a raw field
+  } rows[] = {
+      {"text.txt", BYTES{'P', 'K', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'z', 'i', 'p', '\n'},
+       "a field of 1763724112 x 1869488243 cells would be"},
+      {"picture.gif", BYTES{'G', 'I', 'F', '8', '9', 'a', 5, 0, 3, 0, 0, 0, 0, 0x3b},
+       "a field of 944130375 x 352569 cells would be"},
+      {"short.field", rawFieldFile(3, 2, std::vector<double>(5, 0.25)),
+       "a field of 3 x 2 cells would be 56 bytes long, not 48"},
+      {"tiny.bin", BYTES{1, 2, 3}, "too short to hold a width and a height"},
+  };
+  TempDir folder;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeBytes(folder.file(row.name), row.bytes);
+    const RUN_RESULT run = explorer({"--save", "magnitude=m.png", row.name}, folder.path());
+    EXPECT_TRUE(run.exited && run.status == 1) << describe(run);
+    EXPECT_NE(run.all().find(std::string(row.name) + ": it " + list), std::string::npos)
+        << describe(run);
+    EXPECT_NE(run.all().find(std::string("read as a raw field file, ") + row.asRaw),
+              std::string::npos)
+        << describe(run);
+  }
+  writeBytes(folder.file("fits.field"), rawFieldFile(3, 2, {1, 2, 3, 4, 5, 6}));
+  const RUN_RESULT raw = explorer({"--save", "picture=p.png", "fits.field"}, folder.path());
+  EXPECT_TRUE(raw.exited && raw.status == 0) << describe(raw);
+  EXPECT_EQ(raw.all().find("not in any format"), std::string::npos) << describe(raw);
+}
+
+// --help's FILE names the formats the libraries read, in their own words.
+TEST(CommandLine, HelpListsTheFormatsRead) {
+  addScientificFormats();
+  const std::string list = readableFormats();
+  for (const char* format : {"PNG", "JPEG", "raw field", "NumPy .npy/.npz", "TIFF", "FITS", "HDF5",
+                             "netCDF (classic, 64-bit offset, CDF-5, netCDF-4)", "Zarr v2/v3"})
+    EXPECT_NE(list.find(format), std::string::npos) << "the library does not list " << format;
+  TempDir folder;
+  const RUN_RESULT help = explorer({"--help"}, folder.path());
+  ASSERT_TRUE(help.exited && help.status == 0) << describe(help);
+  // the help wraps the list over lines: compared word by word
+  const auto words = [](const std::string& text) {
+    return std::regex_replace(text, std::regex("[ \n]+"), " ");
+  };
+  EXPECT_NE(words(help.out).find(words(list)), std::string::npos) << help.out;
+  // FILE's paragraph, up to the next blank line, fits a terminal
+  const size_t file = help.out.find("\nFILE  ");
+  ASSERT_NE(file, std::string::npos) << help.out;
+  std::istringstream paragraph(help.out.substr(file + 1, help.out.find("\n\n", file) - file));
+  for (std::string line; std::getline(paragraph, line);)
+    EXPECT_LE(line.size(), 80u) << "wider than a terminal: " << line;
+}
 
 TEST(BadFiles, PngSuiteCorruptedPicturesAreInTheTable) {
   int corrupted = 0;
