@@ -417,3 +417,36 @@ TEST(SlabStream, AStreamWhoseWritersDisagreeWithItsSizeIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SlabStream, APlainStreamGivesVolumesOnePlaneDeep) {
+  const std::string name = uniqueName("plain");
+  FIELD_STREAM plain;
+  std::string error;
+  ASSERT_TRUE(plain.create(name, 5, 3, error)) << error;
+  FIELD_2D field(5, 3);
+  for (int i = 0; i < field.totalCells(); i++) {
+    field[i] = float(i * i % 7) - 2.5f;
+  }
+  ASSERT_EQ(plain.publish(field), 1);
+  FIELD_STREAM_READER reader;
+  ASSERT_TRUE(reader.open(name, error)) << error;
+  EXPECT_EQ(reader.writers(), 0);
+  EXPECT_EQ(reader.zRes(), 1);
+  FIELD_3D volume;
+  long long step = 0, skipped = 0;
+  ASSERT_TRUE(reader.nextVolume(volume, step, skipped, 0));
+  EXPECT_EQ(step, 1);
+  ASSERT_EQ(volume.xRes(), 5);
+  ASSERT_EQ(volume.yRes(), 3);
+  ASSERT_EQ(volume.zRes(), 1);
+  for (int i = 0; i < field.totalCells(); i++) {
+    EXPECT_EQ(volume[i], field[i]) << "cell " << i;
+  }
+  EXPECT_FALSE(reader.nextVolume(volume, step, skipped, 0)) << "no newer frame";
+  FIELD_STREAM_READER::STOPPED_WRITER stopped;
+  EXPECT_FALSE(reader.stoppedWriter(stopped, 0));
+}
+
+}  // namespace
