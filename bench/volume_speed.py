@@ -4,7 +4,8 @@ Python module's shell profile of an N^3 float32 volume (fv.radial_profile(a,
 dims=3)) beside the same work written in NumPy the usual way (np.fft.rfftn,
 the shells by np.bincount, the half spectrum's interior planes counted
 twice), and with --energy the energy spectrum of (u, v, w) (fv.energy_spectrum)
-beside NumPy's (three rfftn, the part along the wave vector, bincount). Each
+beside NumPy's (three rfftn, the part along the wave vector, bincount) instead
+(each in a process of its own: the module keeps its plans and buffers). Each
 result is checked against the other (the same shells and cells, means to
 1e-6) before its time counts. Prints the medians and the ratio ours / NumPy;
 --json one object a line for bench/compare. Needs the module on PYTHONPATH
@@ -106,14 +107,14 @@ def main():
     n = args.size
     rng = np.random.default_rng(0)
     rows = []
-    a = rng.standard_normal((n, n, n), dtype=np.float32)
-    ours, profile = median_time(lambda: fv.radial_profile(a, dims=3), args.repetitions)
-    theirs, (counts, mean, _) = median_time(lambda: numpy_shell_profile(a), args.repetitions)
-    assert list(profile["cells"]) == [int(c) for c in counts], "shell cells differ"
-    close(profile["mean_power"], mean, "shell means")
-    rows.append(("shell profile %d^3" % n, ours, theirs))
-    del a, profile
-    if args.energy:
+    if not args.energy:
+        a = rng.standard_normal((n, n, n), dtype=np.float32)
+        ours, profile = median_time(lambda: fv.radial_profile(a, dims=3), args.repetitions)
+        theirs, (counts, mean, _) = median_time(lambda: numpy_shell_profile(a), args.repetitions)
+        assert list(profile["cells"]) == [int(c) for c in counts], "shell cells differ"
+        close(profile["mean_power"], mean, "shell means")
+        rows.append(("shell profile %d^3" % n, ours, theirs))
+    else:
         u, v, w = (rng.standard_normal((n, n, n), dtype=np.float32) for _ in range(3))
         ours, spectrum = median_time(lambda: fv.energy_spectrum(u, v, w), args.repetitions)
         theirs, (counts, energy, solenoidal, _) = median_time(
