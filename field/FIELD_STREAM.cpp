@@ -96,6 +96,45 @@ bool fieldStreamLocked(int fd) {
 
 namespace {
 
+bool byteLock(int fd, short type, long long start, long long length) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = off_t(start);
+  lock.l_len = off_t(length);
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+    return true;
+  }
+  if (errno == EACCES) {
+    errno = EAGAIN;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool lockFieldStreamByte(int fd, long long byte) {
+  return byteLock(fd, F_WRLCK, byte, 1);
+}
+
+bool unlockFieldStreamFrom(int fd, long long byte) {
+  return byteLock(fd, F_UNLCK, byte, 0);
+}
+
+bool fieldStreamByteLocked(int fd, long long byte) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = off_t(byte);
+  lock.l_len = 1;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+    return false;
+  }
+  return lock.l_type != F_UNLCK;
+}
+
+namespace {
+
 std::string systemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
@@ -141,25 +180,9 @@ uint64_t newGeneration() {
 
 }  // namespace
 
-bool FIELD_STREAM::create(const std::string& name, int xRes, int yRes, std::string& error) {
-  if (created()) {
-    error = "stream '" + _name + "' is already created";
-    return false;
-  }
-  if (!checkFieldStreamName(name, error)) {
-    return false;
-  }
-  if (xRes < 1 || yRes < 1 || xRes > FIELD_STREAM_SIDE_LIMIT || yRes > FIELD_STREAM_SIDE_LIMIT ||
-      (long long)xRes * yRes > FIELD_STREAM_CELL_LIMIT) {
-    error = "stream '" + name + "': a frame of " + std::to_string(xRes) + " x " +
-            std::to_string(yRes) + " cells is not possible (each side 1 to " +
-            std::to_string(FIELD_STREAM_SIDE_LIMIT) + ", at most " +
-            std::to_string(FIELD_STREAM_CELL_LIMIT) + " cells)";
-    return false;
-  }
+bool makeFieldStreamSegment(const std::string& name, uint64_t bytes, STREAM_SEGMENT& out,
+                            std::string& error) {
   const std::string segmentName = fieldStreamSegmentName(name);
-  const uint64_t bytes = fieldStreamSegmentBytes(xRes, yRes, FIELD_STREAM_SLOTS);
-
   // A few rounds: each lost race with another starting producer or a
   // replaced segment starts over; a live producer ends it at once.
   for (int attempt = 0; attempt < 8; attempt++) {
@@ -215,41 +238,80 @@ bool FIELD_STREAM::create(const std::string& name, int xRes, int yRes, std::stri
     }
     segment.memory = memory;
     segment.bytes = bytes;
-
-    auto* header = new (memory) FIELD_STREAM_HEADER;
-    header->version = FIELD_STREAM_VERSION;
-    header->headerBytes = sizeof(FIELD_STREAM_HEADER);
-    header->xRes = xRes;
-    header->yRes = yRes;
-    header->slotCount = FIELD_STREAM_SLOTS;
-    header->slotHeaderBytes = sizeof(FIELD_STREAM_SLOT);
-    header->slotStride = fieldStreamSlotStride(xRes, yRes);
-    header->segmentBytes = bytes;
-    header->generation = newGeneration();
-    header->pid = getpid();
-    header->newestFrame.store(0, std::memory_order_relaxed);
-    header->frameSignal.store(0, std::memory_order_relaxed);
-    header->ended.store(0, std::memory_order_relaxed);
-    for (int slot = 0; slot < FIELD_STREAM_SLOTS; slot++) {
-      auto* at =
-          static_cast<char*>(memory) + sizeof(FIELD_STREAM_HEADER) + slot * header->slotStride;
-      auto* slotHeader = new (at) FIELD_STREAM_SLOT;
-      slotHeader->sequence.store(0, std::memory_order_relaxed);
-      slotHeader->frame.store(0, std::memory_order_relaxed);
-    }
-    header->magic.store(FIELD_STREAM_MAGIC, std::memory_order_release);
-
-    _segment = std::move(segment);
-    _header = header;
-    _name = name;
-    _xRes = xRes;
-    _yRes = yRes;
-    _frame = 0;
+    out = std::move(segment);
     return true;
   }
   error = "stream '" + name + "': could not take " + segmentName +
           " over (other producers kept replacing it)";
   return false;
+}
+
+FIELD_STREAM_HEADER* startFieldStreamHeader(void* memory, uint32_t version, int xRes, int yRes,
+                                            uint32_t slotHeaderBytes, uint64_t slotStride,
+                                            uint64_t bytes) {
+  auto* header = new (memory) FIELD_STREAM_HEADER;
+  header->version = version;
+  header->headerBytes = sizeof(FIELD_STREAM_HEADER);
+  header->xRes = xRes;
+  header->yRes = yRes;
+  header->slotCount = FIELD_STREAM_SLOTS;
+  header->slotHeaderBytes = slotHeaderBytes;
+  header->slotStride = slotStride;
+  header->segmentBytes = bytes;
+  header->generation = newGeneration();
+  header->pid = getpid();
+  header->newestFrame.store(0, std::memory_order_relaxed);
+  header->frameSignal.store(0, std::memory_order_relaxed);
+  header->ended.store(0, std::memory_order_relaxed);
+  return header;
+}
+
+void signalFieldStream(FIELD_STREAM_HEADER* header) {
+  // Wakes waiting readers; with none, the call returns at once.
+  header->frameSignal.fetch_add(1, std::memory_order_release);
+  syscall(SYS_futex, &header->frameSignal, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+bool FIELD_STREAM::create(const std::string& name, int xRes, int yRes, std::string& error) {
+  if (created()) {
+    error = "stream '" + _name + "' is already created";
+    return false;
+  }
+  if (!checkFieldStreamName(name, error)) {
+    return false;
+  }
+  if (xRes < 1 || yRes < 1 || xRes > FIELD_STREAM_SIDE_LIMIT || yRes > FIELD_STREAM_SIDE_LIMIT ||
+      (long long)xRes * yRes > FIELD_STREAM_CELL_LIMIT) {
+    error = "stream '" + name + "': a frame of " + std::to_string(xRes) + " x " +
+            std::to_string(yRes) + " cells is not possible (each side 1 to " +
+            std::to_string(FIELD_STREAM_SIDE_LIMIT) + ", at most " +
+            std::to_string(FIELD_STREAM_CELL_LIMIT) + " cells)";
+    return false;
+  }
+  const uint64_t bytes = fieldStreamSegmentBytes(xRes, yRes, FIELD_STREAM_SLOTS);
+  STREAM_SEGMENT segment;
+  if (!makeFieldStreamSegment(name, bytes, segment, error)) {
+    return false;
+  }
+  void* memory = segment.memory;
+  FIELD_STREAM_HEADER* header =
+      startFieldStreamHeader(memory, FIELD_STREAM_VERSION, xRes, yRes, sizeof(FIELD_STREAM_SLOT),
+                             fieldStreamSlotStride(xRes, yRes), bytes);
+  for (int slot = 0; slot < FIELD_STREAM_SLOTS; slot++) {
+    auto* at = static_cast<char*>(memory) + sizeof(FIELD_STREAM_HEADER) + slot * header->slotStride;
+    auto* slotHeader = new (at) FIELD_STREAM_SLOT;
+    slotHeader->sequence.store(0, std::memory_order_relaxed);
+    slotHeader->frame.store(0, std::memory_order_relaxed);
+  }
+  header->magic.store(FIELD_STREAM_MAGIC, std::memory_order_release);
+
+  _segment = std::move(segment);
+  _header = header;
+  _name = name;
+  _xRes = xRes;
+  _yRes = yRes;
+  _frame = 0;
+  return true;
 }
 
 long long FIELD_STREAM::publish(const FIELD_2D& field) {
@@ -278,10 +340,7 @@ long long FIELD_STREAM::publish(const float* cells) {
   std::memcpy(at + sizeof(FIELD_STREAM_SLOT), cells, size_t(_xRes) * size_t(_yRes) * 4);
   slot->sequence.store(sequence + 2, std::memory_order_release);
   _header->newestFrame.store(frame, std::memory_order_release);
-
-  // Wakes waiting readers; with none, the call returns at once.
-  _header->frameSignal.fetch_add(1, std::memory_order_release);
-  syscall(SYS_futex, &_header->frameSignal, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  signalFieldStream(_header);
   _frame = frame;
   return frame;
 }
@@ -291,8 +350,7 @@ FIELD_STREAM::~FIELD_STREAM() {
     return;
   }
   _header->ended.store(1, std::memory_order_release);
-  _header->frameSignal.fetch_add(1, std::memory_order_release);
-  syscall(SYS_futex, &_header->frameSignal, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  signalFieldStream(_header);
   // Only while the lock is held is the name surely still this segment's.
   shm_unlink(fieldStreamSegmentName(_name).c_str());
 }

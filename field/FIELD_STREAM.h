@@ -21,8 +21,10 @@
 #define FIELD_STREAM_H
 
 #include <string>
+#include <vector>
 
 #include "FIELD_2D.h"
+#include "FIELD_3D.h"
 
 struct FIELD_STREAM_HEADER;
 
@@ -129,6 +131,28 @@ class FIELD_STREAM_READER {
   int xRes() const { return _xRes; }
   int yRes() const { return _yRes; }
 
+  // A stream of slabs (FIELD_SLAB_STREAM.h) has writers() writers (0 for a
+  // stream of one producer) and frames zRes() deep (1 for a 2-D field); a
+  // frame counts only once every writer wrote it. next() gives plane
+  // plane() of a volume (the middle one unless set), nextVolume() all of it
+  // (a stream of 2-D frames gives volumes one plane deep).
+  int zRes() const { return _zRes; }
+  int writers() const { return _writers; }
+  int plane() const { return _plane; }
+  void setPlane(int z) { _plane = z < 0 ? 0 : z >= _zRes ? _zRes - 1 : z; }
+  bool nextVolume(FIELD_3D& out, long long& frame, long long& skipped, int timeoutMs);
+
+  // A writer of a stream of slabs that stopped publishing: its process is
+  // gone (`gone`), or its newest step stayed behind another writer's for
+  // stallMs or more (as seen by this reader's calls). Of several, the one
+  // furthest behind (the lowest among equals). `step` is its newest step.
+  struct STOPPED_WRITER {
+    int writer = -1;
+    long long step = 0;
+    bool gone = false;
+  };
+  bool stoppedWriter(STOPPED_WRITER& stopped, int stallMs);
+
   // For tests of the race a reader loses: `hook(context)` is called after
   // each copy of a slot, before the check that the slot's sequence did not
   // move, where a producer lapping the reader would write the slot. Null,
@@ -151,6 +175,16 @@ class FIELD_STREAM_READER {
   bool followNewProducer();
   // Copies the newest whole frame if newer than the last taken.
   bool takeNewest(FIELD_2D& out, long long& frame, long long& skipped);
+  // Checks a stream of slabs' own sizes; false with a message.
+  bool checkSlabLayout(const FIELD_STREAM_HEADER* header, unsigned long long segmentBytes,
+                       const std::string& what, std::string& error) const;
+  // Copies `cells` cells from `offset` of the newest step every writer
+  // wrote, if newer than the last taken, into `into`.
+  bool takeWholeStep(float* into, long long offset, long long cells, long long& frame,
+                     long long& skipped);
+  // Waits as next() does for takeWholeStep (or a frame of one producer).
+  template <typename TAKE>
+  bool waitFor(int timeoutMs, const TAKE& take);
 
   STREAM_SEGMENT _segment;
   const FIELD_STREAM_HEADER* _header = nullptr;
@@ -159,11 +193,19 @@ class FIELD_STREAM_READER {
   int _yRes = 0;
   int _slots = 0;
   size_t _slotStride = 0;
+  int _zRes = 1;
+  int _writers = 0;
+  int _plane = 0;
+  size_t _slotsOffset = 0;
+  // Each writer's newest step as last seen, and since when.
+  std::vector<long long> _seenSteps;
+  std::vector<long long> _seenSinceMs;
   unsigned long long _inode = 0;
   unsigned long long _generation = 0;
   long long _lastFrame = 0;
   int _producers = 0;
   FIELD_2D _copy;  // the frame being taken, swapped into place when whole
+  FIELD_3D _volumeCopy;
   COPY_HOOK _copyHook = nullptr;
   void* _copyHookContext = nullptr;
 };

@@ -83,6 +83,9 @@ bool FIELD_STREAM_READER::attach(STREAM_SEGMENT& segment, std::string& error) co
     error = what + " is not a field stream, or its producer has not finished making it";
     return false;
   }
+  if (header->version == FIELD_SLAB_STREAM_VERSION) {
+    return checkSlabLayout(header, uint64_t(status.st_size), what, error);
+  }
   if (header->version != FIELD_STREAM_VERSION) {
     error = what + " is of version " + std::to_string(header->version) + ", this reader reads " +
             std::to_string(FIELD_STREAM_VERSION);
@@ -129,6 +132,19 @@ void FIELD_STREAM_READER::follow(STREAM_SEGMENT&& segment) {
   _yRes = _header->yRes;
   _slots = int(_header->slotCount);
   _slotStride = size_t(fieldStreamSlotStride(_xRes, _yRes));
+  _zRes = 1;
+  _writers = 0;
+  _slotsOffset = sizeof(FIELD_STREAM_HEADER);
+  if (_header->version == FIELD_SLAB_STREAM_VERSION) {
+    const auto* shape = reinterpret_cast<const FIELD_SLAB_STREAM_SHAPE*>(_header + 1);
+    _zRes = shape->zRes;
+    _writers = shape->writers;
+    _slotsOffset = size_t(fieldSlabSlotsOffset(_writers));
+    _slotStride = size_t(fieldSlabSlotStride((long long)_xRes * _yRes * _zRes, _writers));
+  }
+  _plane = _zRes / 2;
+  _seenSteps.assign(size_t(_writers), -1);
+  _seenSinceMs.assign(size_t(_writers), 0);
   _inode = status.st_ino;
   _generation = _header->generation;
   _lastFrame = 0;
@@ -205,6 +221,17 @@ long long FIELD_STREAM_READER::producerPid() const {
 }
 
 bool FIELD_STREAM_READER::takeNewest(FIELD_2D& out, long long& frame, long long& skipped) {
+  if (_writers > 0) {
+    if (_copy.xRes() != _xRes || _copy.yRes() != _yRes) {
+      _copy.resizeAndWipe(_xRes, _yRes);
+    }
+    const long long cells = (long long)_xRes * _yRes;
+    if (!takeWholeStep(_copy.data(), cells * _plane, cells, frame, skipped)) {
+      return false;
+    }
+    std::swap(out, _copy);
+    return true;
+  }
   long long newest = _header->newestFrame.load(std::memory_order_acquire);
   if (newest <= _lastFrame) {
     return false;
@@ -241,6 +268,11 @@ bool FIELD_STREAM_READER::takeNewest(FIELD_2D& out, long long& frame, long long&
 }
 
 bool FIELD_STREAM_READER::next(FIELD_2D& out, long long& frame, long long& skipped, int timeoutMs) {
+  return waitFor(timeoutMs, [&] { return takeNewest(out, frame, skipped); });
+}
+
+template <typename TAKE>
+bool FIELD_STREAM_READER::waitFor(int timeoutMs, const TAKE& take) {
   if (_header == nullptr) {
     return false;
   }
@@ -249,7 +281,7 @@ bool FIELD_STREAM_READER::next(FIELD_2D& out, long long& frame, long long& skipp
     // The signal is read before looking, so a frame published after the
     // look changes it and the wait below returns at once.
     const uint32_t seen = _header->frameSignal.load(std::memory_order_acquire);
-    if (takeNewest(out, frame, skipped)) {
+    if (take()) {
       return true;
     }
     if (!producerHoldsLock() && followNewProducer()) {
@@ -263,4 +295,23 @@ bool FIELD_STREAM_READER::next(FIELD_2D& out, long long& frame, long long& skipp
     }
     waitForSignal(&_header->frameSignal, seen, int(std::min<long long>(left, LIVENESS_PERIOD_MS)));
   }
+}
+
+bool FIELD_STREAM_READER::nextVolume(FIELD_3D& out, long long& frame, long long& skipped,
+                                     int timeoutMs) {
+  return waitFor(timeoutMs, [&] {
+    if (_volumeCopy.xRes() != _xRes || _volumeCopy.yRes() != _yRes || _volumeCopy.zRes() != _zRes) {
+      _volumeCopy.resizeAndWipe(_xRes, _yRes, _zRes);
+    }
+    if (_writers == 0) {
+      if (!takeNewest(_copy, frame, skipped)) {
+        return false;
+      }
+      std::memcpy(_volumeCopy.data(), _copy.data(), size_t(_xRes) * size_t(_yRes) * 4);
+    } else if (!takeWholeStep(_volumeCopy.data(), 0, _volumeCopy.totalCells(), frame, skipped)) {
+      return false;
+    }
+    std::swap(out, _volumeCopy);
+    return true;
+  });
 }

@@ -257,6 +257,18 @@ std::vector<PROFILE_BIN> shellProfileOf(const py::handle& value, const ANALYSIS&
   LIBRARY_LOCK lock;
   static VOLUME_ANALYSER analyser;
   static REAL_FFT_3D spectrum;
+  const py::ssize_t cellBytes = sizeof(float);
+  const bool contiguous = cells.columnStride == cellBytes &&
+                          cells.rowStride == cellBytes * cells.width &&
+                          cells.frameStride == cellBytes * cells.frameCells() &&
+                          reinterpret_cast<uintptr_t>(cells.cells) % alignof(float) == 0;
+  if (analysis.kind == ANALYSIS_KIND::NONE && contiguous) {
+    // A C-ordered float32 array is read where it lies: copying 4 bytes a
+    // cell into a fresh volume first cost more than the transform.
+    spectrum.forward(reinterpret_cast<const float*>(cells.cells), cells.width, cells.height,
+                     cells.frames);
+    return shellProfile(spectrum, cell);
+  }
   FIELD_3D volume;
   copyCells(cells, volume);
   analyser.analyse(volume, analysis, spectrum);

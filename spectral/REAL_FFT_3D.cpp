@@ -297,8 +297,11 @@ void REAL_FFT_3D::forwardRows(const ROW& row) {
 }
 
 void REAL_FFT_3D::forward(const FIELD_3D& f) {
-  resize(f.xRes(), f.yRes(), f.zRes());
-  const float* cells = f.data();
+  forward(f.data(), f.xRes(), f.yRes(), f.zRes());
+}
+
+void REAL_FFT_3D::forward(const float* cells, int xRes, int yRes, int zRes) {
+  resize(xRes, yRes, zRes);
   const long long w = _xRes;
   forwardRows([&](int r, double* padded) {
     const float* from = cells + r * w;

@@ -48,9 +48,10 @@ class REAL_FFT_3D {
 
   // Transforms the cells of f. A new size gets new buffers and plans.
   void forward(const FIELD_3D& f);
-  // Transforms W x H x D doubles laid out as FIELD_3D lays out its cells
-  // (the input is left as it was).
+  // Transforms W x H x D doubles (or floats) laid out as FIELD_3D lays out
+  // its cells (the input is left as it was).
   void forward(const double* cells, int xRes, int yRes, int zRes);
+  void forward(const float* cells, int xRes, int yRes, int zRes);
 
   // The half spectrum of the last forward transform.
   const COMPLEX* half() const { return _half; }

@@ -17,8 +17,9 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" xvfb xauth xdotool git libxtst-dev
   gstreamer1.0-tools gstreamer1.0-plugins-good lintian dpkg-dev
   python3-tifffile python3-astropy python3-h5py python3-netcdf4 python3-xarray python3-zarr python3-numcodecs python3-pytest
   python3-dask python3-distributed chromium openmpi-bin python3-nbclient python3-ipykernel)
-# bench/compare's too: its notebook rows draw with matplotlib
-BENCH_PACKAGES=("${TEST_PACKAGES[@]}" python3-matplotlib)
+# bench/compare's needs beyond the tests': matplotlib for the notebook rows, mpi4py-fft for the
+# volume rows
+BENCH_PACKAGES=("${TEST_PACKAGES[@]}" python3-matplotlib python3-mpi4py-fft)
 
 # ensure_packages NAME...: installs the ones not yet installed, with apt-get
 # as root, through sudo otherwise; else prints the command and stops.

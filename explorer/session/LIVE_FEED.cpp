@@ -65,11 +65,19 @@ bool LIVE_FEED::update(EXPLORER_MODEL& model, int timeoutMs, std::vector<std::st
   long long frame = 0;
   long long skipped = 0;
   if (!_reader.next(_taken, frame, skipped, timeoutMs)) {
+    FIELD_STREAM_READER::STOPPED_WRITER writer;
+    if (_reader.stoppedWriter(writer, kLiveStallMs) && writer.writer != _stoppedWriter) {
+      _stoppedWriter = writer.writer;
+      messages.push_back("stream '" + _name + "': rank " + std::to_string(writer.writer) +
+                         " stopped publishing at step " + std::to_string(writer.step) +
+                         ": showing step " + std::to_string(_frame));
+    }
     if (!_stopped && !_reader.alive()) {
       noteStopped(messages);
     }
     return false;
   }
+  _stoppedWriter = -1;
   if (_reader.producers() != _producers) {
     _producers = _reader.producers();
     _arrivals.clear();

@@ -1,8 +1,8 @@
 // LIVE_FEED: the explorer following a live stream (--live NAME): it takes the
 // newest frame a running program published (FIELD_STREAM_READER) into the
 // model as the picture, counts frames and their rate, and says when the
-// producer ends or dies (the model keeps its last frame) and when a new one
-// takes the name over.
+// producer ends or dies (the model keeps its last frame), when a new one
+// takes the name over, and which rank of a stream of slabs stopped.
 #ifndef LIVE_FEED_H
 #define LIVE_FEED_H
 
@@ -16,6 +16,9 @@
 
 // How long a headless live run waits for a frame.
 const int kLiveFirstFrameMs = 10000;
+// How long a rank of a stream of slabs may stay behind the others before
+// it is said to have stopped.
+const int kLiveStallMs = 10000;
 
 class LIVE_FEED {
  public:
@@ -61,7 +64,8 @@ class LIVE_FEED {
   long long _frame = 0;
   long long _skipped = 0;
   int _producers = 0;
-  bool _stopped = false;  // the end of the producer followed was reported
+  bool _stopped = false;    // the end of the producer followed was reported
+  int _stoppedWriter = -1;  // the rank of a stream of slabs said to have stopped
   std::deque<std::chrono::steady_clock::time_point> _arrivals;
 };
 

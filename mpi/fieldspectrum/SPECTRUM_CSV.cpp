@@ -1,5 +1,8 @@
 #include "SPECTRUM_CSV.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -39,6 +42,29 @@ std::string framesCsv(const std::vector<FRAME_BINS>& frames, bool energy) {
     }
   }
   return text;
+}
+
+namespace {
+
+std::string folderOf(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+}  // namespace
+
+bool checkOutputFolder(const std::string& output, std::string& error) {
+  const std::string folder = folderOf(output);
+  struct stat status;
+  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    error = " Cannot write " + output + ": there is no folder " + folder;
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    error = " Cannot write " + output + ": the folder " + folder + " cannot be written into";
+    return false;
+  }
+  return true;
 }
 
 namespace {

@@ -34,4 +34,8 @@ std::string framesCsv(const std::vector<FRAME_BINS>& frames, bool energy);
 int frameNumbersIn(const std::string& name);
 std::string numberedName(const std::string& name, int frame);
 
+// True when the CSV's folder is there to be written into, checked before
+// any work; false with a message.
+bool checkOutputFolder(const std::string& output, std::string& error);
+
 #endif

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "FIELD_STREAM.h"
 #include "SPECTRUM_CSV.h"
 #include "VOLUME_FILE.h"
 
@@ -13,6 +14,7 @@ const char kUsage[] =
     "usage: fieldspectrum --profile OUT.csv [--volume] [--frame K] [--threads N] FILE\n"
     "       fieldspectrum --energy-spectrum OUT.csv [--volume] [--frame K] [--threads N] "
     "COMPONENTS\n"
+    "       fieldspectrum --live NAME --profile OUT.csv [--steps N] [--stall-timeout S]\n"
     "       (under mpirun -np P for P ranks; fieldspectrum --help says more)";
 
 bool wholeNumber(const std::string& text, int least, int& value) {
@@ -66,6 +68,25 @@ bool parseSpectrumOptions(int argc, const char* const* argv, SPECTRUM_OPTIONS& o
         return fail("--threads needs a number of threads from 1");
       }
       i++;
+    } else if (arg == "--live") {
+      std::string problem;
+      if (!hasValue || !checkFieldStreamName(argv[i + 1], problem)) {
+        return fail("--live needs the name of a stream" + (problem.empty() ? "" : ": " + problem));
+      }
+      parsed.live = argv[++i];
+    } else if (arg == "--steps") {
+      if (!hasValue || !wholeNumber(argv[i + 1], 1, parsed.steps)) {
+        return fail("--steps needs a number of steps from 1");
+      }
+      i++;
+    } else if (arg == "--stall-timeout") {
+      char* end = nullptr;
+      const double seconds = hasValue ? std::strtod(argv[i + 1], &end) : -1;
+      if (!hasValue || end == argv[i + 1] || *end != '\0' || !(seconds > 0) || seconds > 1e6) {
+        return fail("--stall-timeout needs a number of seconds above 0");
+      }
+      parsed.stallSeconds = seconds;
+      i++;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else {
@@ -80,6 +101,21 @@ bool parseSpectrumOptions(int argc, const char* const* argv, SPECTRUM_OPTIONS& o
   }
   if (frameNumbersIn(parsed.output) > 1) {
     return fail("the name " + parsed.output + " holds more than one frame number (%d)");
+  }
+  if (!parsed.live.empty()) {
+    if (!names.empty()) {
+      return fail("--live follows a stream: give no file (" + names[0] + ")");
+    }
+    if (parsed.kind != SPECTRUM_KIND::PROFILE || parsed.volume || parsed.frame >= 0) {
+      return fail(
+          "--live writes the profile (--profile) of each step; --energy-spectrum, "
+          "--volume and --frame are for files");
+    }
+    options = parsed;
+    return true;
+  }
+  if (parsed.steps > 0 || parsed.stallSeconds != SPECTRUM_OPTIONS().stallSeconds) {
+    return fail("--steps and --stall-timeout go with --live");
   }
   if (names.empty()) {
     return fail("give the file to read");
@@ -156,5 +192,15 @@ COMPONENTS, u along x (the last axis), v along y, w along z (the first):
   FILE.npz:u,v,w  arrays of a .npz
   U V [W]         a file each
 The 2-D frames' energy spectrum takes two components, a volume's three.
+
+--live NAME follows a live stream instead (FIELD_STREAM, or a simulation's
+slabs published by its ranks under MPI) and writes the profile of each whole
+step it takes into OUT.csv (a column frame first, the step's number; the file rewritten whole
+after each step), or a file a step when OUT holds a %d. A stream of volumes
+gets its shell profile over the ranks, a 2-D one its 2-D profile. It stops
+when the stream ends, after --steps N steps, or when a rank of the producer
+stops publishing (its process gone, or behind the others for
+--stall-timeout seconds, 10 by default): it says which and at which step,
+keeps the last whole step in the CSV and exits with status 1.
 )";
 }

@@ -30,26 +30,6 @@ struct RUN {
   bool energy() const { return options.kind == SPECTRUM_KIND::ENERGY; }
 };
 
-std::string folderOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// The CSV's folder is there to be written into, checked before any work.
-bool checkOutputFolder(const std::string& output, std::string& error) {
-  const std::string folder = folderOf(output);
-  struct stat status;
-  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    error = " Cannot write " + output + ": there is no folder " + folder;
-    return false;
-  }
-  if (::access(folder.c_str(), W_OK) != 0) {
-    error = " Cannot write " + output + ": the folder " + folder + " cannot be written into";
-    return false;
-  }
-  return true;
-}
-
 // The input's layout and the frames (or volumes) to work out.
 bool chooseFrames(const RUN& run, VOLUME_FILE_LAYOUT& layout, std::vector<int>& frames,
                   std::string& error) {

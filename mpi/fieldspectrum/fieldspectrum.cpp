@@ -10,6 +10,7 @@
 #include <string>
 
 #include "SCIENTIFIC_FORMATS.h"
+#include "SPECTRUM_LIVE.h"
 #include "SPECTRUM_OPTIONS.h"
 #include "SPECTRUM_RUN.h"
 
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
     }
   } else {
     std::string written;
-    if (!runSpectrum(MPI_COMM_WORLD, options, written, error)) {
+    const bool done = options.live.empty()
+                          ? runSpectrum(MPI_COMM_WORLD, options, written, error)
+                          : followLiveSpectrum(MPI_COMM_WORLD, options, written, error);
+    if (!done) {
       status = 1;
     } else if (rank == 0) {
       std::printf("fieldspectrum: wrote %s\n", written.c_str());

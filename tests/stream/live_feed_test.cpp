@@ -1,7 +1,10 @@
 // The explorer's LIVE_FEED, window-free: frames from a producer become the
 // model's picture, the frames skipped are counted, and what becomes of the
 // producer (ended, killed, replaced) is said once each, the last frame
-// staying in the model.
+// staying in the model; and a rank of a stream of slabs that dies.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "EXPLORER_MODEL.h"
+#include "FIELD_SLAB_STREAM.h"
 #include "FIELD_STREAM.h"
 #include "LIVE_FEED.h"
 #include "stream_producer.h"
@@ -124,4 +128,51 @@ TEST(LiveFeed, AMissingStreamIsRefused) {
   std::vector<std::string> messages;
   EXPECT_FALSE(feed.update(model, 0, messages));
   EXPECT_TRUE(messages.empty());
+}
+
+TEST(LiveFeed, ARankOfAStreamOfSlabsThatDiesIsSaidAndItsLastWholeStepShown) {
+  const std::string name = uniqueStreamName("slabs");
+  // Rows 0 and 1 of a 3 x 4 field from this process, rows 2 and 3 from a
+  // child that publishes steps 1 and 2 and dies.
+  FIELD_SLAB_STREAM first;
+  std::string error;
+  ASSERT_TRUE(first.create(name, 3, 4, 1, 2, 0, 2, error)) << error;
+  const unsigned long long generation = first.generation();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FIELD_SLAB_STREAM rank1;
+    std::string why;
+    if (!rank1.join(name, generation, 1, 2, 2, why)) {
+      _exit(3);
+    }
+    for (float step = 1; step <= 2; step++) {
+      const std::vector<float> cells(6, 10 * step);
+      rank1.publish(cells.data());
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (float step = 1; step <= 3; step++) {
+    const std::vector<float> cells(6, step);
+    first.publish(cells.data());
+  }
+  LIVE_FEED feed;
+  ASSERT_TRUE(feed.open(name, error)) << error;
+  EXPLORER_MODEL model;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(feed.update(model, kWaitMs, messages));
+  EXPECT_EQ(feed.frame(), 2);
+  // Rows 0 and 1 from rank 0's step 2, rows 2 and 3 from rank 1's.
+  for (int y = 0; y < 4; y++) {
+    EXPECT_EQ(model.picture()(1, y), y < 2 ? 2.0f : 20.0f) << "row " << y;
+  }
+  EXPECT_FALSE(feed.update(model, 0, messages));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            "stream '" + name + "': rank 1 stopped publishing at step 2: showing step 2");
+  EXPECT_FALSE(feed.update(model, 0, messages));
+  EXPECT_EQ(messages.size(), 1u) << "said once";
 }
