@@ -114,6 +114,11 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
                            EXPLORER_OPTIONS& options, std::set<std::string>& seen,
                            std::string& culprit, bool& matched) {
   const std::string& argument = arguments[i];
+  if (argument == "--volume") {
+    matched = true;
+    options.volumes.volume = true;
+    return true;
+  }
   if (argument == "--periodic-smooth") {
     matched = true;
     if (!seen.insert(argument).second) {
@@ -127,8 +132,9 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
     options.analysis = ANALYSIS::periodicSmooth();
     return true;
   }
-  static const char* const kWithValue[] = {"--lowpass", "--highpass", "--bandpass", "--shape",
-                                           "--mask",    "--window",   "--profile"};
+  static const char* const kWithValue[] = {
+      "--lowpass", "--highpass", "--bandpass",        "--shape",     "--mask",
+      "--window",  "--profile",  "--energy-spectrum", "--components"};
   for (const char* name : kWithValue) {
     std::string value;
     if (!takeValue(arguments, i, name, value, matched, culprit)) {
@@ -176,6 +182,10 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
       options.analysis = ANALYSIS::windowed(window);
     } else if (option == "--profile") {
       options.profileFile = value;
+    } else if (option == "--energy-spectrum") {
+      options.volumes.energySpectrumFile = value;
+    } else if (option == "--components") {
+      options.volumes.componentAxis = value;
     }
     return true;
   }
@@ -341,6 +351,11 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
     culprit = "--serve cannot be given with --save or --profile";
     return false;
   }
+  const OTHER_OPTIONS others{options.files.size(), !options.saves.empty(),
+                             !options.profileFile.empty(), !options.liveStream.empty()};
+  if (!checkVolumeOptions(options.volumes, others, culprit)) {
+    return false;
+  }
   if (seen.count("--shape") != 0 && options.filter.kind == FILTER_KIND::NONE) {
     culprit = "--shape needs one of --lowpass, --highpass or --bandpass";
     return false;
@@ -415,6 +430,16 @@ std::string helpText() {
          "                     anisotropy_db) and exit; with --save too. Of a stack:\n"
          "                     a line per bin of every frame (or of --frame K), with\n"
          "                     the frame first (frame,bin,radius,...)\n"
+         "  --volume           a 3-D dataset is one volume (D, H, W), not a stack of\n"
+         "                     frames; --profile then writes its shell profile\n"
+         "  --energy-spectrum FILE\n"
+         "                     no window: write the kinetic energy spectrum of a vector\n"
+         "                     field as CSV (bin,radius,period,cells,energy,solenoidal,\n"
+         "                     compressive) and exit. Its components: FILE:/u,/v,/w\n"
+         "                     (datasets), FILE.npz:u,v,w, a file each, or one dataset\n"
+         "                     with --components; two make 2-D frames, three a volume\n"
+         "  --components AXIS  the axis (an index, or the frames' dimension name) of the\n"
+         "                     one dataset that numbers the vector's components\n"
          "  --frame K          the frame of a stack shown first (from 0); with --save or\n"
          "                     --profile the one frame written\n"
          "  --fps N            playback's frames a second (0.1 to 1000, default 10)\n"

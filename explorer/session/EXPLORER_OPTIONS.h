@@ -15,6 +15,7 @@
 #include "FOURIER_ANALYSIS.h"
 #include "FREQUENCY_FILTER.h"
 #include "VIEW_TABLE.h"
+#include "VOLUME_OPTIONS.h"
 
 // Playback's frame rate unless --fps says another, and its limits.
 const double kDefaultFramesPerSecond = 10;
@@ -42,6 +43,7 @@ struct EXPLORER_OPTIONS {
   std::string maskFile;  // empty: no mask
   ANALYSIS analysis;
   std::string profileFile;  // empty: no profile
+  VOLUME_OPTIONS volumes;   // --volume, --energy-spectrum, --components
   std::string liveStream;   // empty: not live; else the stream followed
   // --serve: the address the session is served on to web browsers
   bool serve = false;
@@ -49,7 +51,9 @@ struct EXPLORER_OPTIONS {
   int servePort = 0;                    // 0: a free port
   bool help = false;
   bool version = false;
-  bool headless() const { return !saves.empty() || !profileFile.empty(); }
+  bool headless() const {
+    return !saves.empty() || !profileFile.empty() || !volumes.energySpectrumFile.empty();
+  }
 };
 
 // --serve's value, [HOST:]PORT: PORT 0 to 65535 in decimal; HOST an IPv4
