@@ -54,6 +54,9 @@ struct FIELD_FILE_INFO {
   std::string longName;   // its long_name
   std::string units;      // its units
   std::string frameAxis;  // the dimension a stack's frames go along: "time (days since 2000-01-01)"
+  // Set when that dimension is spatial, a volume's depth rather than a
+  // stack's frames, and why: "depth (positive down)", "z"
+  std::string depthAxis;
 };
 
 struct LOADED_FIELD {

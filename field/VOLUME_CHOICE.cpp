@@ -1,5 +1,22 @@
 #include "VOLUME_CHOICE.h"
 
+bool takenAsVolumes(const VOLUME_FILE_LAYOUT& layout, bool asked) {
+  return layout.volumes > 1 || (layout.depth > 1 && (asked || !layout.info.depthAxis.empty()));
+}
+
+std::string takenAsWords(const VOLUME_FILE_LAYOUT& layout, bool asVolumes) {
+  const std::string plane = std::to_string(layout.width) + " x " + std::to_string(layout.height);
+  const std::string box = plane + " x " + std::to_string(layout.depth) + " cells";
+  if (asVolumes) {
+    return layout.volumes > 1
+               ? "a stack of " + std::to_string(layout.volumes) + " volumes of " + box
+               : "a volume of " + box;
+  }
+  return layout.depth > 1
+             ? "a stack of " + std::to_string(layout.depth) + " frames of " + plane + " cells"
+             : "a field of " + plane + " cells";
+}
+
 bool checkComponentCount(size_t count, bool volume, std::string& error) {
   if (volume && count != 3) {
     error = " the energy spectrum of a volume needs three components (u, v, w), not " +

@@ -12,6 +12,17 @@
 
 #include "VOLUME_FILE.h"
 
+// Whether a file of `layout` is taken as volumes rather than 2-D frames: a
+// stack of volumes (4-D) always, a 3-D dataset when `asked` (--volume) or
+// when its frames' axis is a depth (FIELD_FILE_INFO::depthAxis: a CF
+// vertical or spatial dimension), a 2-D field never.
+bool takenAsVolumes(const VOLUME_FILE_LAYOUT& layout, bool asked);
+
+// What a file of `layout` is taken as, in words: "a volume of 48 x 40 x 36
+// cells", "a stack of 5 volumes of 18 x 12 x 15 cells", "a stack of 12
+// frames of 48 x 40 cells", "a field of 48 x 40 cells".
+std::string takenAsWords(const VOLUME_FILE_LAYOUT& layout, bool asVolumes);
+
 // False with the reason when `count` components do not make the vector
 // field asked for: 3 for a volume, 2 for 2-D frames.
 bool checkComponentCount(size_t count, bool volume, std::string& error);

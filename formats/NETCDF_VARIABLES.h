@@ -57,6 +57,12 @@ std::string textAttribute(int group, int variable, const char* name);
 // with its units.
 int timeDimension(const NC_VARIABLE& variable, std::string& words);
 
+// Why dimension `axis` of the variable is a spatial one, the depth of a
+// volume, as CF names it: its name z, depth, level or lev, or its
+// coordinate variable's attribute positive (up or down) or axis = "Z";
+// "depth (positive down)". Empty when it is none of these.
+std::string depthWords(const NC_VARIABLE& variable, int axis);
+
 // "sst (time, lat, lon: 4 x 7 x 5)", "names (text)".
 std::string variableText(const NC_VARIABLE& variable);
 

@@ -62,27 +62,28 @@ bool fromFiles(const EXPLORER_OPTIONS& options, bool energy, std::vector<FRAME_B
     error = " --volume --profile reads one file, not " + std::to_string(inputs.size());
     return false;
   }
-  // three components are a volume's vector field
-  const bool volume = options.volumes.volume || (energy && inputs.size() == 3);
+  // three components are a volume's vector field; a CF depth names a volume
+  VOLUME_FILE_LAYOUT layout;
+  if (!describeVolumeFile(inputs[0], layout, error)) {
+    return false;
+  }
+  const bool volume =
+      options.volumes.volume || (energy && inputs.size() == 3) || takenAsVolumes(layout, false);
   std::string wrong;
   if (energy && !checkComponentCount(inputs.size(), volume, wrong)) {
     error = " Cannot take the vector field of " + options.files[0] + ":" + wrong;
     return false;
   }
-  VOLUME_FILE_LAYOUT layout;
   std::vector<int> frames;
   if (!chooseSpectrumFrames(inputs, volume, options.frame, layout, frames, error)) {
     return false;
   }
-  const std::string cells = sizeText(layout.width, layout.height, volume ? layout.depth : 0);
-  std::string what = volume ? (layout.volumes > 1 ? "a stack of " + std::to_string(layout.volumes) +
-                                                        " volumes of " + cells + " cells"
-                                                  : "a volume of " + cells + " cells")
-                            : (layout.depth > 1 ? "a stack of " + std::to_string(layout.depth) +
-                                                      " frames of " + cells + " cells"
-                                                : "a field of " + cells + " cells");
+  std::string what = takenAsWords(layout, volume);
   if (energy) {
     what += ", " + std::to_string(inputs.size()) + " components";
+  }
+  if (volume && !layout.info.depthAxis.empty()) {
+    what += " (its depth along " + layout.info.depthAxis + ")";
   }
   std::printf(" Read %s: %s\n", options.files[0].c_str(), what.c_str());
   FILE_SPECTRA spectra(inputs, layout, volume, energy, options.analysis);
@@ -99,7 +100,17 @@ bool fromFiles(const EXPLORER_OPTIONS& options, bool energy, std::vector<FRAME_B
 }  // namespace
 
 bool isVolumeRun(const EXPLORER_OPTIONS& options) {
-  return options.volumes.volume || !options.volumes.energySpectrumFile.empty();
+  if (options.volumes.volume || !options.volumes.energySpectrumFile.empty()) {
+    return true;
+  }
+  // --profile of one file whose layout names it a volume
+  if (options.profileFile.empty() || !options.saves.empty() || options.files.size() != 1) {
+    return false;
+  }
+  addScientificFormats();
+  VOLUME_FILE_LAYOUT layout;
+  std::string error;
+  return describeVolumeFile(options.files[0], layout, error) && takenAsVolumes(layout, false);
 }
 
 int runVolumeHeadless(const EXPLORER_OPTIONS& options) {

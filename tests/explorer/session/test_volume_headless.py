@@ -313,3 +313,79 @@ def test_refusals(tmp_path, args, status, words):
     assert words in done.stdout + done.stderr
     # nothing written, not even half a file
     assert sorted(os.listdir(tmp_path)) == before
+
+
+def radial_reference(a):
+    """The 2-D profile of every frame of a (T, H, W) stack, as the shell
+    profile of a volume of depth 1 gives it."""
+    return [profile_reference(frame[None, :, :]) for frame in a]
+
+
+# (how the file is written, dimensions, coordinates, taken as a volume)
+NETCDF_LAYOUTS = [
+    ("xarray", ("time", "y", "x"), {}, False),
+    ("xarray", ("z", "y", "x"), {}, True),
+    ("xarray", ("depth", "lat", "lon"), {"depth": {}}, True),
+    ("netCDF4", ("lev", "y", "x"), {}, True),
+    ("netCDF4", ("level", "y", "x"), {"level": {}}, True),
+    ("netCDF4", ("p", "y", "x"), {"p": {"positive": "down"}}, True),
+    ("xarray", ("s", "y", "x"), {"s": {"axis": "Z"}}, True),
+    ("netCDF4", ("s", "y", "x"), {"s": {"axis": "X"}}, False),
+    ("netCDF4", ("band", "y", "x"), {}, False),
+]
+
+
+def write_netcdf(path, how, dims, coords, a):
+    if how == "xarray":
+        import xarray as xr
+        coordinates = {d: (d, np.arange(a.shape[i], dtype=np.float64), coords[d])
+                       for i, d in enumerate(dims) if d in coords}
+        xr.Dataset({"field": (dims, a)}, coords=coordinates).to_netcdf(path)
+        return
+    with netCDF4.Dataset(path, "w") as nc:
+        for d, n in zip(dims, a.shape):
+            nc.createDimension(d, n)
+            if d in coords:
+                c = nc.createVariable(d, "f8", (d,))
+                c[:] = np.arange(n)
+                for key, value in coords[d].items():
+                    c.setncattr(key, value)
+        nc.createVariable("field", "f4", dims)[:] = a
+
+
+@pytest.mark.parametrize("how,dims,coords,volume", NETCDF_LAYOUTS,
+                         ids=[f"{r[0]}-{','.join(r[1])}-{r[3]}" for r in NETCDF_LAYOUTS])
+def test_stack_or_volume_by_the_netcdf_dimensions(tmp_path, how, dims, coords, volume):
+    a = lopsided((9, 10, 13), 30)
+    write_netcdf(tmp_path / "f.nc", how, dims, coords, a)
+    done = must_run(["--profile", "p.csv", "f.nc"], tmp_path)
+    rows = rows_of(tmp_path / "p.csv")
+    if volume:
+        assert "a volume of 13 x 10 x 9 cells" in done.stdout, done.stdout
+        expect_rows(rows, profile_reference(a), PROFILE_COLUMNS)
+    else:
+        assert "Stack of 9 frames of 13 x 10 cells" in done.stdout, done.stdout
+        assert "volume" not in done.stdout
+        wanted = radial_reference(a)
+        for t in (0, 8):
+            one = [{k: v for k, v in r.items() if k != "frame"} for r in rows
+                   if r["frame"] == str(t)]
+            expect_rows(one, wanted[t], PROFILE_COLUMNS)
+
+
+def test_four_axes_are_a_stack_of_volumes_without_being_told(tmp_path):
+    stack = np.stack([lopsided((7, 12, 9), s) for s in (40, 41)])
+    np.save(tmp_path / "s.npy", stack)
+    done = must_run(["--profile", "p%d.csv", "s.npy"], tmp_path)
+    assert "a stack of 2 volumes of 9 x 12 x 7 cells" in done.stdout
+    for t in range(2):
+        expect_rows(rows_of(tmp_path / f"p{t}.csv"), profile_reference(stack[t]), PROFILE_COLUMNS)
+
+
+def test_a_three_axis_npy_stays_a_stack_of_frames(tmp_path):
+    a = lopsided((4, 10, 13), 42)
+    np.save(tmp_path / "f.npy", a)
+    done = must_run(["--profile", "p.csv", "f.npy"], tmp_path)
+    assert "Stack of 4 frames" in done.stdout and "volume" not in done.stdout
+    rows = rows_of(tmp_path / "p.csv")
+    assert sorted({r["frame"] for r in rows}) == ["0", "1", "2", "3"]
