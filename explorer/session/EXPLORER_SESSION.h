@@ -23,6 +23,7 @@
 #include "PASS_MASK.h"
 #include "REALTIME_RECORDER.h"
 #include "VIEW.h"
+#include "VOLUME_STATE.h"
 
 struct EXPLORER_SESSION {
   EXPLORER_MODEL model;
@@ -57,6 +58,9 @@ struct EXPLORER_SESSION {
   // `m`: the window recorded as a movie in real time
   REALTIME_RECORDER recorder;
   std::string lastRecording;
+
+  // the volume the panes show the slices of; null for 2-D fields
+  std::unique_ptr<VOLUME_STATE> volume;
 
   bool quit = false;
 };

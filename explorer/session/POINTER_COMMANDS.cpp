@@ -5,6 +5,7 @@
 #include "READOUT.h"
 #include "SESSION_MESSAGES.h"
 #include "SPECTROGRAM_VIEW.h"
+#include "VOLUME_SESSION.h"
 
 std::string pointerReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
   const EXPLORER_MODEL& model = session.model;
@@ -50,6 +51,10 @@ bool paintAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px, int py)
 }
 
 bool paintCell(EXPLORER_SESSION& session, double x, double y) {
+  if (session.volume) {
+    refuseVolumePaint(session);
+    return false;
+  }
   // the brush is centred on the cell under the pointer
   return session.model.paint(std::floor(x), std::floor(y), session.brushRadius, session.paintValue);
 }
@@ -69,6 +74,10 @@ bool paintMaskCells(EXPLORER_SESSION& session, double x0, double y0, double x1, 
 
 bool paintMaskAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px0, int py0, int px1,
                  int py1, bool pass) {
+  if (session.volume) {
+    refuseVolumePaint(session);
+    return false;
+  }
   pointAt(session, viewer, px0, py0);
   if (viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM) {
     return false;

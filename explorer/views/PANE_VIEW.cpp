@@ -83,6 +83,19 @@ bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel) 
   return true;
 }
 
+void PANE_VIEW::show(FIELD_2D& values, const VIEW_RANGE& range, VIEW view) {
+  const CELL_BOX changed = _pyramid.replace(values, poolingOfView(view));
+  _stamp = VIEW_STAMP();  // the model's view is made again when asked for
+  _range = range;
+  _view = view;
+  _made = true;
+  _revision++;
+  _changes.emplace_back(_revision, changed);
+  while (_changes.size() > kKeptChanges) {
+    _changes.pop_front();
+  }
+}
+
 CELL_BOX PANE_VIEW::changedSince(long since) const {
   if (since >= _revision) {
     return CELL_BOX();

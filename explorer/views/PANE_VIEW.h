@@ -31,6 +31,11 @@ class PANE_VIEW {
   // from the level drawn up.
   bool update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel);
 
+  // Shows `values` (view values in [0, 1], NaN missing) as `view` instead
+  // of a view of the model: a volume's slices. `values` gets the old
+  // level 0 back.
+  void show(FIELD_2D& values, const VIEW_RANGE& range, VIEW view);
+
   bool made() const { return _made; }
   VIEW view() const { return _view; }
   const VIEW_PYRAMID& pyramid() const { return _pyramid; }

@@ -13,6 +13,7 @@
 #include "VIEW_TABLE.h"
 #include "STACK_COMMANDS.h"
 #include "explorer_profile_plot.h"
+#include "VOLUME_SESSION.h"
 
 namespace {
 
@@ -231,15 +232,19 @@ void buildPanel(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {
   ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.45f);
   recordingStatus(session);
   ImGui::TextWrapped("%s", session.model.fileName().c_str());
-  ImGui::Text("%s, %d x %d", session.model.fileInfo().format.c_str(), session.model.xRes(),
-              session.model.yRes());
+  if (session.volume) {  // the model holds the montage of its slices
+    ImGui::TextWrapped("%s", volumePanelWords(*session.volume).c_str());
+  } else {
+    ImGui::Text("%s, %d x %d", session.model.fileInfo().format.c_str(), session.model.xRes(),
+                session.model.yRes());
+  }
   const std::string how = describeHow(session.model.fileInfo());
   if (!how.empty()) {
     ImGui::TextWrapped("%s", how.c_str());
   }
   const std::string missing =
       describeMissing(session.model.missingCells(), session.model.missingFill());
-  if (!missing.empty()) {
+  if (!missing.empty() && !session.volume) {
     // the swatch: missing cells are drawn in this colour in every pane
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float side = ImGui::GetTextLineHeight();

@@ -7,6 +7,7 @@
 #include "imgui.h"
 
 #include "FREQUENCY.h"
+#include "VOLUME_SESSION.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool pointerFrequency(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& vi
 }  // namespace
 
 void profilePlot(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
-  const std::vector<PROFILE_BIN>& bins = session.model.profile();
+  const std::vector<PROFILE_BIN>& bins = shownProfile(session);
   if (bins.empty()) {
     return;
   }

@@ -1,0 +1,300 @@
+#include "VOLUME_SESSION.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "EXPLORER_SESSION.h"
+#include "EXPLORER_VIEWER.h"
+#include "NPY_FORMAT.h"
+#include "OUTPUT_FILES.h"
+#include "PANE_LAYOUT.h"
+#include "SESSION_MESSAGES.h"
+#include "SHELL_PROFILE.h"
+
+namespace {
+
+const char* const kSliceNames[] = {"xy", "xz", "yz"};
+
+const char* sliceName(SLICE slice) {
+  return kSliceNames[static_cast<int>(slice)];
+}
+
+// The coordinate a slice is fixed at, and its name.
+int& sliceAt(VOLUME_SLICES& s, SLICE slice, char& axis) {
+  axis = slice == SLICE::XY ? 'z' : slice == SLICE::XZ ? 'y' : 'x';
+  return slice == SLICE::XY ? s.z : slice == SLICE::XZ ? s.y : s.x;
+}
+
+std::string sliceWords(VOLUME_STATE& v, SLICE slice) {
+  char axis = 'z';
+  const int at = sliceAt(v.slices, slice, axis);
+  return std::string(sliceName(slice)) + " at " + axis + " = " + std::to_string(at);
+}
+
+std::string positionWords(const VOLUME_SLICES& s) {
+  return "(x, y, z) = (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ", " +
+         std::to_string(s.z) + ")";
+}
+
+// The model's picture: the montage of the field's slices as read, so that
+// the camera lays it out and the readout reads its cells.
+void showInModel(EXPLORER_SESSION& session) {
+  VOLUME_STATE& v = *session.volume;
+  LOADED_FIELD picture;
+  const FIELD_3D& f = v.field;
+  picture.cells = volumeMontage(v.montage, v.slices.x, v.slices.y, v.slices.z,
+                                [&](int x, int y, int z) { return f(x, y, z); });
+  picture.info = v.layout.info;
+  picture.info.frames = 1;
+  picture.info.missingCells = 0;
+  for (int i = 0; i < picture.cells.totalCells(); i++) {
+    picture.info.missingCells += std::isfinite(picture.cells[i]) ? 0 : 1;
+  }
+  picture.info.missingCounted = true;
+  session.model.adopt(std::move(picture), v.fileName);
+  v.revision++;
+}
+
+void moveSlice(EXPLORER_SESSION& session, int step) {
+  VOLUME_STATE& v = *session.volume;
+  char axis = 'z';
+  int& at = sliceAt(v.slices, v.slices.current, axis);
+  const int extent = axis == 'x' ? v.field.xRes() : axis == 'y' ? v.field.yRes() : v.field.zRes();
+  at = std::max(0, std::min(extent - 1, at + step));
+  showInModel(session);
+  say(session,
+      " Slice " + sliceWords(v, v.slices.current) + " (of " + std::to_string(extent) + ")");
+}
+
+void nextSlice(EXPLORER_SESSION& session) {
+  VOLUME_STATE& v = *session.volume;
+  v.slices.current = static_cast<SLICE>((static_cast<int>(v.slices.current) + 1) % 3);
+  say(session, " Current slice " + sliceWords(v, v.slices.current) + ": [ and ] move it");
+}
+
+// The six slices of the field and of the spectrum as .npy files (first row
+// at the top, as the panes show them) and the shell profile as CSV, each
+// under a new name.
+void saveVolumeViews(EXPLORER_SESSION& session) {
+  VOLUME_STATE& v = *session.volume;
+  const VOLUME_SLICES& s = v.slices;
+  const FIELD_3D& f = v.field;
+  const REAL_FFT_3D& F = v.spectrum;
+  struct SAVE {
+    std::string prefix, suffix;
+    FILE_WRITER write;
+  };
+  std::vector<SAVE> saves;
+  for (SLICE slice : {SLICE::XY, SLICE::XZ, SLICE::YZ}) {
+    auto field = std::make_shared<FIELD_2D>(volumeSlice(
+        v.montage, slice, s.x, s.y, s.z, [&](int x, int y, int z) { return f(x, y, z); }));
+    auto plane = std::make_shared<FIELD_2D>(
+        volumeSlice(v.montage, slice, F.xRes() / 2, F.yRes() / 2, F.zRes() / 2,
+                    [&](int x, int y, int z) { return spectrumPlaneValue(F, x, y, z); }));
+    const std::string name = sliceName(slice);
+    saves.push_back({"volume_" + name + "_", ".npy", [field](FILE* file, std::string& reason) {
+                       return writeNpy(file, *field, reason);
+                     }});
+    saves.push_back({"volume_k" + name + "_", ".npy", [plane](FILE* file, std::string& reason) {
+                       return writeNpy(file, *plane, reason);
+                     }});
+  }
+  const std::vector<PROFILE_BIN> bins = v.profile;
+  saves.push_back({"volume_profile_", ".csv", [bins](FILE* file, std::string& reason) {
+                     return writeProfileCsv(file, bins, reason);
+                   }});
+  for (const SAVE& save : saves) {
+    std::string name, error;
+    if (keepNewFile(save.prefix, save.suffix, save.write, name, error)) {
+      say(session, " Wrote " + name);
+      session.lastSaved = name;
+    } else {
+      say(session, error);
+      return;
+    }
+  }
+  say(session, " Saved the slices through " + positionWords(s));
+}
+
+}  // namespace
+
+std::string volumeWords(const VOLUME_STATE& v) {
+  const std::string box = std::to_string(v.field.xRes()) + " x " + std::to_string(v.field.yRes()) +
+                          " x " + std::to_string(v.field.zRes()) + " cells";
+  if (v.layout.volumes > 1) {
+    return "volume " + std::to_string(v.volume) + " of a stack of " +
+           std::to_string(v.layout.volumes) + " volumes of " + box;
+  }
+  return "a volume of " + box;
+}
+
+std::string volumePanelWords(const VOLUME_STATE& v) {
+  VOLUME_SLICES s = v.slices;
+  char axis = 'z';
+  const int at = sliceAt(s, s.current, axis);
+  return volumeWords(v) + "; slices through " + positionWords(s) + ", current " +
+         sliceName(s.current) + " (" + axis + " = " + std::to_string(at) + ")";
+}
+
+const std::vector<PROFILE_BIN>& shownProfile(const EXPLORER_SESSION& session) {
+  return session.volume ? session.volume->profile : session.model.profile();
+}
+
+bool openVolume(EXPLORER_SESSION& session, const std::string& fileName,
+                const VOLUME_FILE_LAYOUT& layout, int index) {
+  if (index >= layout.volumes) {
+    say(session, " There is no volume " + std::to_string(index) + ": " + fileName + " holds " +
+                     std::to_string(layout.volumes) + " (from 0)");
+    return false;
+  }
+  FIELD_3D field;
+  std::string error;
+  VOLUME_READ_OPTIONS options;
+  options.volume = index;
+  options.bytesPerCell = 24;  // the floats, the spectrum's doubles, the montage
+  if (!readVolumeFile(fileName, field, error, options)) {
+    say(session, error);
+    return false;
+  }
+  const bool same = session.volume && session.volume->field.xRes() == field.xRes() &&
+                    session.volume->field.yRes() == field.yRes() &&
+                    session.volume->field.zRes() == field.zRes();
+  if (!session.volume) {
+    session.volume = std::make_unique<VOLUME_STATE>();
+  }
+  VOLUME_STATE& v = *session.volume;
+  v.fileName = fileName;
+  v.layout = layout;
+  v.volume = index;
+  v.field = std::move(field);
+  v.spectrum.forward(v.field);
+  v.profile = shellProfile(v.spectrum);
+  v.low = std::numeric_limits<double>::infinity();
+  v.high = -v.low;
+  for (long long i = 0; i < v.field.totalCells(); i++) {
+    if (std::isfinite(v.field[i])) {
+      v.low = std::min<double>(v.low, v.field[i]);
+      v.high = std::max<double>(v.high, v.field[i]);
+    }
+  }
+  if (!same) {  // slices through the centre; a stack's next volume keeps them
+    v.slices.x = v.field.xRes() / 2;
+    v.slices.y = v.field.yRes() / 2;
+    v.slices.z = v.field.zRes() / 2;
+    v.montage = montageLayout(v.field.xRes(), v.field.yRes(), v.field.zRes());
+  }
+  showInModel(session);
+  say(session,
+      " Read " + fileName + ": " + volumeWords(v) + ", slices through " + positionWords(v.slices));
+  return true;
+}
+
+bool updateVolumePanes(EXPLORER_SESSION& session) {
+  VOLUME_STATE& v = *session.volume;
+  if (v.shown == v.revision) {
+    return false;
+  }
+  const FIELD_3D& f = v.field;
+  const double span = v.high > v.low ? v.high - v.low : 1;
+  FIELD_2D space = volumeMontage(v.montage, v.slices.x, v.slices.y, v.slices.z,
+                                 [&](int x, int y, int z) { return (f(x, y, z) - v.low) / span; });
+  // ln(1 + |F|) over the largest of the three planes, as the magnitude view
+  const REAL_FFT_3D& F = v.spectrum;
+  FIELD_2D spectrum = volumeMontage(
+      v.montage, F.xRes() / 2, F.yRes() / 2, F.zRes() / 2,
+      [&](int x, int y, int z) { return std::log1p(spectrumPlaneValue(F, x, y, z)); });
+  double largest = 0;
+  for (int i = 0; i < spectrum.totalCells(); i++) {
+    largest = std::isfinite(spectrum[i]) ? std::max<double>(largest, spectrum[i]) : largest;
+  }
+  if (largest > 0) {
+    spectrum *= static_cast<float>(1 / largest);
+  }
+  // the gaps between the slices drawn in the map's first colour, not as
+  // missing cells: no data is missing there
+  for (FIELD_2D* view : {&space, &spectrum}) {
+    for (int i = 0; i < view->totalCells(); i++) {
+      if (std::isnan((*view)[i]) &&
+          !montageHoldsCell(v.montage, i % view->xRes(), i / view->xRes())) {
+        (*view)[i] = 0;
+      }
+    }
+  }
+  VIEW_RANGE spaceRange{v.low, v.high, ""};
+  VIEW_RANGE spectrumRange{0, largest, "ln(1+|F|)"};
+  session.panes[0].show(space, spaceRange, VIEW::PICTURE);
+  session.panes[1].show(spectrum, spectrumRange, VIEW::MAGNITUDE);
+  v.shown = v.revision;
+  return true;
+}
+
+bool runVolumeKey(EXPLORER_SESSION& session, unsigned char key) {
+  if (!session.volume) {
+    return false;
+  }
+  VOLUME_STATE& v = *session.volume;
+  switch (key) {
+    case '[':
+      moveSlice(session, -1);
+      return true;
+    case ']':
+      moveSlice(session, 1);
+      return true;
+    case 'z':
+      nextSlice(session);
+      return true;
+    case 'w':
+      saveVolumeViews(session);
+      return true;
+    case '<':
+    case '>': {
+      const int next = v.volume + (key == '<' ? -1 : 1);
+      if (v.layout.volumes < 2) {
+        say(session, " " + v.fileName + " holds one volume: there is no other to step to");
+      } else {
+        const std::string fileName = v.fileName;
+        const VOLUME_FILE_LAYOUT layout = v.layout;
+        openVolume(session, fileName, layout, (next + layout.volumes) % layout.volumes);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void refuseVolumePaint(EXPLORER_SESSION& session) {
+  if (!session.volume->paintRefused) {
+    say(session, " Painting is for 2-D fields: a volume's slices are not painted");
+    session.volume->paintRefused = true;
+  }
+}
+
+bool clickVolumeAt(EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer, int px, int py) {
+  VOLUME_STATE& v = *session.volume;
+  v.paintRefused = false;
+  const PANE_RECT pane = paneRect(viewer.windowWidth, viewer.windowHeight, viewer.panelShown, 0);
+  if (!pane.contains(px, py)) {
+    return false;
+  }
+  double cx = 0, cy = 0;
+  cellUnderPixel(pane, session.model.xRes(), session.model.yRes(), viewer.camera, px, py, cx, cy);
+  if (cx < 0 || cy < 0) {
+    return false;
+  }
+  SLICE slice = SLICE::XY;
+  VOLUME_SLICES at = v.slices;
+  if (!montageCellOf(v.montage, static_cast<int>(cx), static_cast<int>(cy), slice, at.x, at.y,
+                     at.z)) {
+    return false;
+  }
+  v.slices.x = at.x;
+  v.slices.y = at.y;
+  v.slices.z = at.z;
+  showInModel(session);
+  say(session, " Clicked the " + std::string(sliceName(slice)) + " slice: slices through " +
+                   positionWords(v.slices));
+  return true;
+}
