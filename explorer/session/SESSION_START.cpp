@@ -40,7 +40,10 @@ bool openVolumeIfOne(EXPLORER_SESSION& session, const std::string& file,
   if (!takenAsVolumes(layout, options.volumes.volume)) {
     return false;
   }
-  openVolume(session, file, layout, std::max(0, options.frame));
+  if (openVolume(session, file, layout, std::max(0, options.frame))) {
+    // the filter applies in 3-D to the slices shown (VOLUME_SESSION.h)
+    session.model.setFilter(options.filter);
+  }
   return true;
 }
 

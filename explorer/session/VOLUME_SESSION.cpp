@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "PANE_LAYOUT.h"
 #include "SESSION_MESSAGES.h"
 #include "SHELL_PROFILE.h"
+#include "VOLUME_FILTER.h"
 
 namespace {
 
@@ -118,6 +120,28 @@ void saveVolumeViews(EXPLORER_SESSION& session) {
   say(session, " Saved the slices through " + positionWords(s));
 }
 
+// The extremes of the finite cells(x, y, z) over the whole volume.
+void extremesOf(const VOLUME_STATE& v, const std::function<double(int, int, int)>& cells,
+                double& low, double& high) {
+  low = std::numeric_limits<double>::infinity();
+  high = -low;
+  for (int z = 0; z < v.field.zRes(); z++) {
+    for (int y = 0; y < v.field.yRes(); y++) {
+      for (int x = 0; x < v.field.xRes(); x++) {
+        const double c = cells(x, y, z);
+        if (std::isfinite(c)) {
+          low = std::min(low, c);
+          high = std::max(high, c);
+        }
+      }
+    }
+  }
+  if (!(high >= low)) {
+    low = 0;
+    high = 1;
+  }
+}
+
 }  // namespace
 
 std::string volumeWords(const VOLUME_STATE& v) {
@@ -171,14 +195,10 @@ bool openVolume(EXPLORER_SESSION& session, const std::string& fileName,
   v.field = std::move(field);
   v.spectrum.forward(v.field);
   v.profile = shellProfile(v.spectrum);
-  v.low = std::numeric_limits<double>::infinity();
-  v.high = -v.low;
-  for (long long i = 0; i < v.field.totalCells(); i++) {
-    if (std::isfinite(v.field[i])) {
-      v.low = std::min<double>(v.low, v.field[i]);
-      v.high = std::max<double>(v.high, v.field[i]);
-    }
-  }
+  v.filteredMade = false;
+  const FIELD_3D& read = v.field;
+  extremesOf(
+      v, [&](int x, int y, int z) { return read(x, y, z); }, v.low, v.high);
   if (!same) {  // slices through the centre; a stack's next volume keeps them
     v.slices.x = v.field.xRes() / 2;
     v.slices.y = v.field.yRes() / 2;
@@ -193,13 +213,45 @@ bool openVolume(EXPLORER_SESSION& session, const std::string& fileName,
 
 bool updateVolumePanes(EXPLORER_SESSION& session) {
   VOLUME_STATE& v = *session.volume;
-  if (v.shown == v.revision) {
+  const FREQUENCY_FILTER& filter = session.model.filter();
+  const bool filtering = !filter.passesAll() && (session.spaceView == VIEW::FILTERED ||
+                                                 session.spaceView == VIEW::DIFFERENCE);
+  const VIEW spaceView = filtering ? session.spaceView : VIEW::PICTURE;
+  if (v.shown == v.revision && v.shownFilter == filter && v.shownSpace == spaceView) {
     return false;
   }
+  if (filtering && (!v.filteredMade || v.filteredWith != filter)) {
+    std::vector<double> g;
+    filteredVolume(v.spectrum, filter, g);
+    v.filtered.resizeAndWipe(v.field.xRes(), v.field.yRes(), v.field.zRes());
+    for (long long i = 0; i < v.filtered.totalCells(); i++) {
+      v.filtered[i] = static_cast<float>(g[static_cast<size_t>(i)]);
+    }
+    v.filteredWith = filter;
+    v.filteredMade = true;
+  }
+  // the field, its filtered g, or the difference f - g, over their extremes
+  // (the difference's symmetric about 0, as the diverging map has it)
   const FIELD_3D& f = v.field;
-  const double span = v.high > v.low ? v.high - v.low : 1;
+  const FIELD_3D& g = v.filtered;
+  const std::function<double(int, int, int)> cell =
+      spaceView == VIEW::FILTERED
+          ? std::function<double(int, int, int)>([&](int x, int y, int z) { return g(x, y, z); })
+      : spaceView == VIEW::DIFFERENCE
+          ? std::function<double(int, int, int)>(
+                [&](int x, int y, int z) { return static_cast<double>(f(x, y, z)) - g(x, y, z); })
+          : std::function<double(int, int, int)>([&](int x, int y, int z) { return f(x, y, z); });
+  double low = v.low, high = v.high;
+  if (spaceView != VIEW::PICTURE) {
+    extremesOf(v, cell, low, high);
+    if (spaceView == VIEW::DIFFERENCE) {
+      high = std::max(std::fabs(low), std::fabs(high));
+      low = -high;
+    }
+  }
+  const double span = high > low ? high - low : 1;
   FIELD_2D space = volumeMontage(v.montage, v.slices.x, v.slices.y, v.slices.z,
-                                 [&](int x, int y, int z) { return (f(x, y, z) - v.low) / span; });
+                                 [&](int x, int y, int z) { return (cell(x, y, z) - low) / span; });
   // ln(1 + |F|) over the largest of the three planes, as the magnitude view
   const REAL_FFT_3D& F = v.spectrum;
   FIELD_2D spectrum = volumeMontage(
@@ -222,11 +274,13 @@ bool updateVolumePanes(EXPLORER_SESSION& session) {
       }
     }
   }
-  VIEW_RANGE spaceRange{v.low, v.high, ""};
+  VIEW_RANGE spaceRange{low, high, ""};
   VIEW_RANGE spectrumRange{0, largest, "ln(1+|F|)"};
-  session.panes[0].show(space, spaceRange, VIEW::PICTURE);
+  session.panes[0].show(space, spaceRange, spaceView);
   session.panes[1].show(spectrum, spectrumRange, VIEW::MAGNITUDE);
   v.shown = v.revision;
+  v.shownFilter = filter;
+  v.shownSpace = spaceView;
   return true;
 }
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "FIELD_3D.h"
+#include "FREQUENCY_FILTER.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT_3D.h"
+#include "VIEW.h"
 #include "VOLUME_FILE.h"
 #include "VOLUME_MONTAGE.h"
 
@@ -33,6 +35,14 @@ struct VOLUME_STATE {
   long revision = 0;          // grows with every change of what the panes show
   long shown = -1;            // the revision the panes show
   bool paintRefused = false;  // said since the last press
+  // the volume filtered in 3-D by the model's filter, made when a pane
+  // shows it (the space views filtered and difference)
+  FIELD_3D filtered;
+  FREQUENCY_FILTER filteredWith;
+  bool filteredMade = false;
+  // what the panes show besides the revision: the filter and space view
+  FREQUENCY_FILTER shownFilter;
+  VIEW shownSpace = VIEW::PICTURE;
 };
 
 #endif

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "COLORMAP.h"
+#include "FREQUENCY_FILTER.h"
 #include "PANE_LAYOUT.h"
 #include "file_bytes.h"
 #include "npy_bytes.h"
@@ -110,14 +111,16 @@ std::vector<SLICE_CELL> sliceCells(SLICE_KIND kind, int atX, int atY, int atZ) {
 
 class VolumeWindow : public harness::WindowSuite {
  protected:
-  void launch() {
+  void launch(const std::vector<std::string>& options = {}) {
     writeBytes(folder.file("v.npy"), volumeNpy());
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--volume");
+    arguments.push_back("v.npy");
     frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
     ASSERT_TRUE(frames->ok());
     auto environment = frames->environment();
     environment.emplace_back("DISPLAY", server->display());
-    app = std::make_unique<harness::ChildProcess>(
-        kProgram, std::vector<std::string>{"--volume", "v.npy"}, folder.path(), environment);
+    app = std::make_unique<harness::ChildProcess>(kProgram, arguments, folder.path(), environment);
     ASSERT_TRUE(app->started());
     ASSERT_TRUE(
         app->waitForLine(" Read v.npy: a volume of 13 x 10 x 7 cells, slices through "
@@ -193,6 +196,32 @@ class VolumeWindow : public harness::WindowSuite {
           return spaceSliceShown(image, XY, atX, atY, atZ, why) &&
                  spaceSliceShown(image, XZ, atX, atY, atZ, why) &&
                  spaceSliceShown(image, YZ, atX, atY, atZ, why);
+        },
+        kWait, Milliseconds(20));
+  }
+
+  // Waits for the three slices through the centre to show the cells `g`
+  // over their extremes.
+  bool waitForFiltered(const std::vector<double>& g, std::string& why) {
+    const double low = *std::min_element(g.begin(), g.end());
+    const double high = *std::max_element(g.begin(), g.end());
+    return harness::waitUntil(
+        [&] {
+          const harness::Image image = x->grab(window);
+          if (image.width != kWindowWidth || image.height != kWindowHeight)
+            return false;
+          for (SLICE_KIND kind : {XY, XZ, YZ})
+            for (const SLICE_CELL& c : sliceCells(kind, 6, 5, 3)) {
+              int px, py;
+              pixelOf(0, c.column, c.rowFromTop, px, py);
+              const double value = g[static_cast<size_t>(c.x + kW * (c.y + kH * c.z))];
+              if (!colourOf(image.pixel(px, py), COLORMAP::GREY, (value - low) / (high - low))) {
+                why = "slice " + std::to_string(kind) + " cell (" + std::to_string(c.i) + ", " +
+                      std::to_string(c.j) + ")";
+                return false;
+              }
+            }
+          return true;
         },
         kWait, Milliseconds(20));
   }
@@ -356,6 +385,63 @@ TEST_F(VolumeWindow, PaintingIsRefusedAndWWritesTheSlicesAndTheShellProfile) {
   // floor(|(6/13, 5/10, 3/7)| 13 + 0.5) = 10
   const std::vector<unsigned char> csv = readBytes(folder.file("volume_profile_1.csv"));
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11);
+  quit();
+}
+
+// g = IDFT(w(r) DFT(f)), r = |(u / W, v / H, w / D)| cycles per cell,
+// summed here element by element.
+std::vector<double> filteredCells(const FREQUENCY_FILTER& filter) {
+  const double pi = 3.14159265358979323846;
+  auto signedOf = [](int k, int n) { return k <= n / 2 ? k : k - n; };
+  auto phase = [&](int u, int v, int w, int x, int y, int z) {
+    return 2 * pi *
+           (static_cast<double>(u) * x / kW + static_cast<double>(v) * y / kH +
+            static_cast<double>(w) * z / kD);
+  };
+  std::vector<std::complex<double>> weighted;
+  for (int w = 0; w < kD; w++)
+    for (int v = 0; v < kH; v++)
+      for (int u = 0; u < kW; u++) {
+        std::complex<double> sum = 0;
+        for (int z = 0; z < kD; z++)
+          for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++)
+              sum += static_cast<double>(static_cast<float>(cellValue(x, y, z))) *
+                     std::polar(1.0, -phase(u, v, w, x, y, z));
+        const double fu = static_cast<double>(signedOf(u, kW)) / kW;
+        const double fv = static_cast<double>(signedOf(v, kH)) / kH;
+        const double fw = static_cast<double>(signedOf(w, kD)) / kD;
+        weighted.push_back(sum * filter.weight(std::sqrt(fu * fu + fv * fv + fw * fw)));
+      }
+  std::vector<double> g;
+  for (int z = 0; z < kD; z++)
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) {
+        std::complex<double> sum = 0;
+        size_t e = 0;
+        for (int w = 0; w < kD; w++)
+          for (int v = 0; v < kH; v++)
+            for (int u = 0; u < kW; u++)
+              sum += weighted[e++] * std::polar(1.0, phase(u, v, w, x, y, z));
+        g.push_back(sum.real() / (kW * kH * kD));
+      }
+  return g;
+}
+
+TEST_F(VolumeWindow, FiltersApplyIn3DAndTheSlicesShowTheFilteredVolume) {
+  launch({"--lowpass", "3", "--shape", "butterworth:2", "--space", "filtered"});
+  FREQUENCY_FILTER filter;
+  filter.kind = FILTER_KIND::LOW;
+  filter.shape = FILTER_SHAPE::BUTTERWORTH;
+  filter.order = 2;
+  filter.period = 3;
+  std::string why;
+  EXPECT_TRUE(waitForFiltered(filteredCells(filter), why)) << why;
+  // p: the next filter, a high pass at the same period
+  ASSERT_TRUE(x->typeCharacter('p'));
+  ASSERT_TRUE(app->waitForLineContaining(" Filter: high pass", kWait)) << printed();
+  filter.kind = FILTER_KIND::HIGH;
+  EXPECT_TRUE(waitForFiltered(filteredCells(filter), why)) << why;
   quit();
 }
 
