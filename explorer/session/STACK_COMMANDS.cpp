@@ -33,6 +33,9 @@ bool openStack(EXPLORER_SESSION& session, const std::vector<std::string>& files,
 }
 
 int frameCount(const EXPLORER_SESSION& session) {
+  if (session.volume) {  // a stack of volumes: a volume a frame of time
+    return session.volume->layout.volumes;
+  }
   return session.stack ? session.stack->frames() : 1;
 }
 

@@ -13,6 +13,7 @@
 #include "PANE_LAYOUT.h"
 #include "SESSION_MESSAGES.h"
 #include "SHELL_PROFILE.h"
+#include "SPECTROGRAM_VIEW.h"
 #include "VOLUME_FILTER.h"
 
 namespace {
@@ -120,6 +121,29 @@ void saveVolumeViews(EXPLORER_SESSION& session) {
   say(session, " Saved the slices through " + positionWords(s));
 }
 
+// The shell profile of every volume of the stack not yet seen, each read
+// and transformed in turn.
+void fillHistory(EXPLORER_SESSION& session) {
+  VOLUME_STATE& v = *session.volume;
+  REAL_FFT_3D spectrum;
+  for (int t = 0; t < v.history.frames(); t++) {
+    if (v.history.known(t)) {
+      continue;
+    }
+    FIELD_3D field;
+    std::string error;
+    VOLUME_READ_OPTIONS options;
+    options.volume = t;
+    options.bytesPerCell = 24;
+    if (!readVolumeFile(v.fileName, field, error, options)) {
+      say(session, error);
+      return;
+    }
+    spectrum.forward(field);
+    v.history.setProfile(t, shellProfile(spectrum));
+  }
+}
+
 // The extremes of the finite cells(x, y, z) over the whole volume.
 void extremesOf(const VOLUME_STATE& v, const std::function<double(int, int, int)>& cells,
                 double& low, double& high) {
@@ -189,12 +213,16 @@ bool openVolume(EXPLORER_SESSION& session, const std::string& fileName,
     session.volume = std::make_unique<VOLUME_STATE>();
   }
   VOLUME_STATE& v = *session.volume;
+  if (v.fileName != fileName || v.history.frames() != layout.volumes) {
+    v.history.reset(layout.volumes);
+  }
   v.fileName = fileName;
   v.layout = layout;
   v.volume = index;
   v.field = std::move(field);
   v.spectrum.forward(v.field);
   v.profile = shellProfile(v.spectrum);
+  v.history.setProfile(index, v.profile);
   v.filteredMade = false;
   const FIELD_3D& read = v.field;
   extremesOf(
@@ -217,8 +245,14 @@ bool updateVolumePanes(EXPLORER_SESSION& session) {
   const bool filtering = !filter.passesAll() && (session.spaceView == VIEW::FILTERED ||
                                                  session.spaceView == VIEW::DIFFERENCE);
   const VIEW spaceView = filtering ? session.spaceView : VIEW::PICTURE;
-  if (v.shown == v.revision && v.shownFilter == filter && v.shownSpace == spaceView) {
+  const bool spectrogram = session.spectrumView == VIEW::SPECTROGRAM && v.layout.volumes > 1;
+  const VIEW spectrumView = spectrogram ? VIEW::SPECTROGRAM : VIEW::MAGNITUDE;
+  if (v.shown == v.revision && v.shownFilter == filter && v.shownSpace == spaceView &&
+      v.shownSpectrum == spectrumView) {
     return false;
+  }
+  if (spectrogram) {
+    fillHistory(session);
   }
   if (filtering && (!v.filteredMade || v.filteredWith != filter)) {
     std::vector<double> g;
@@ -277,10 +311,14 @@ bool updateVolumePanes(EXPLORER_SESSION& session) {
   VIEW_RANGE spaceRange{low, high, ""};
   VIEW_RANGE spectrumRange{0, largest, "ln(1+|F|)"};
   session.panes[0].show(space, spaceRange, spaceView);
-  session.panes[1].show(spectrum, spectrumRange, VIEW::MAGNITUDE);
+  if (spectrogram) {  // the shell profile of every volume, a column each
+    spectrogramView(v.history, v.volume, spectrum, spectrumRange);
+  }
+  session.panes[1].show(spectrum, spectrumRange, spectrumView);
   v.shown = v.revision;
   v.shownFilter = filter;
   v.shownSpace = spaceView;
+  v.shownSpectrum = spectrumView;
   return true;
 }
 

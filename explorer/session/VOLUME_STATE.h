@@ -9,6 +9,7 @@
 
 #include "FIELD_3D.h"
 #include "FREQUENCY_FILTER.h"
+#include "PROFILE_HISTORY.h"
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT_3D.h"
 #include "VIEW.h"
@@ -43,6 +44,9 @@ struct VOLUME_STATE {
   // what the panes show besides the revision: the filter and space view
   FREQUENCY_FILTER shownFilter;
   VIEW shownSpace = VIEW::PICTURE;
+  VIEW shownSpectrum = VIEW::MAGNITUDE;
+  // the shell profile of every volume of a stack seen, for the spectrogram
+  PROFILE_HISTORY history;
 };
 
 #endif

@@ -388,6 +388,95 @@ TEST_F(VolumeWindow, PaintingIsRefusedAndWWritesTheSlicesAndTheShellProfile) {
   quit();
 }
 
+// A stack of 3 volumes (T, D, H, W) = (3, 12, 16, 20), volume t a wave of
+// t + 1 cycles along x: its shell profile peaks in shell t + 1 (N = 20).
+std::vector<unsigned char> stackNpy() {
+  const double pi = 3.14159265358979323846;
+  std::string bytes =
+      npyPreamble("{'descr': '<f4', 'fortran_order': False, 'shape': (3, 12, 16, 20), }");
+  for (int t = 0; t < 3; t++)
+    for (int z = 0; z < 12; z++)
+      for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 20; x++) {
+          const float v = static_cast<float>(std::sin(2 * pi * (t + 1) * x / 20.0));
+          char raw[4];
+          std::memcpy(raw, &v, 4);
+          bytes.append(raw, 4);
+        }
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+TEST_F(VolumeWindow, SpectrogramOfAStackOfVolumesHoldsEachVolumesShellProfile) {
+  writeBytes(folder.file("s.npy"), stackNpy());
+  frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
+  ASSERT_TRUE(frames->ok());
+  auto environment = frames->environment();
+  environment.emplace_back("DISPLAY", server->display());
+  app = std::make_unique<harness::ChildProcess>(
+      kProgram, std::vector<std::string>{"--spectrum", "spectrogram", "s.npy"}, folder.path(),
+      environment);
+  ASSERT_TRUE(app->waitForLineContaining(
+      " Read s.npy: volume 0 of a stack of 3 volumes of 20 x 16 x 12 cells", kStart))
+      << printed();
+  window = x->waitForWindow("Field Explorer", kStart);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(moveAndResizeWindow(server->display(), window, kWindowWidth, kWindowHeight));
+  x->focus(window);
+  // the montage of 20 x 16 x 12 is 33 x 29 cells; the spectrogram, 3
+  // columns by 18 shells (the corner's is 17) and a marker row, is
+  // stretched over it
+  const int montageX = 20 + 1 + 12, montageY = 16 + 1 + 12, rows = 18 + 1;
+  const RGB8* viridis = colormapTable(COLORMAP::VIRIDIS);
+  // the entry of the map nearest the colour drawn at column t, row `row`
+  auto entryAt = [&](const harness::Image& image, int t, int row) {
+    const PANE_RECT rect = paneRect(kWindowWidth, kWindowHeight, true, 1);
+    double fx, fy;
+    pixelOfCell(rect, montageX, montageY, CAMERA(), (t + 0.5) * montageX / 3,
+                (row + 0.5) * montageY / rows, fx, fy);
+    const uint8_t* p = image.pixel(static_cast<int>(fx), static_cast<int>(fy));
+    int best = 0, bestDistance = 1 << 30;
+    for (int k = 0; k < 256; k++) {
+      const int d = (p[0] - viridis[k].r) * (p[0] - viridis[k].r) +
+                    (p[1] - viridis[k].g) * (p[1] - viridis[k].g) +
+                    (p[2] - viridis[k].b) * (p[2] - viridis[k].b);
+      if (d < bestDistance) {
+        best = k;
+        bestDistance = d;
+      }
+    }
+    return best;
+  };
+  // every column's loudest shell is t + 1, and the marker is over `marked`
+  auto spectrogramShows = [&](int marked, std::string& why) {
+    return harness::waitUntil(
+        [&] {
+          const harness::Image image = x->grab(window);
+          if (image.width != kWindowWidth || image.height != kWindowHeight)
+            return false;
+          for (int t = 0; t < 3; t++) {
+            int loudest = 0;
+            for (int row = 1; row < rows - 1; row++)
+              if (entryAt(image, t, row) > entryAt(image, t, loudest))
+                loudest = row;
+            const bool marker = entryAt(image, t, rows - 1) == 255;
+            if (loudest != t + 1 || marker != (t == marked)) {
+              why = "column " + std::to_string(t) + ": loudest shell " + std::to_string(loudest) +
+                    (marker ? ", marked" : "");
+              return false;
+            }
+          }
+          return true;
+        },
+        kWait, Milliseconds(20));
+  };
+  std::string why;
+  EXPECT_TRUE(spectrogramShows(0, why)) << why;
+  press('>',
+        " Read s.npy: volume 1 of a stack of 3 volumes of 20 x 16 x 12 cells, slices "
+        "through (x, y, z) = (10, 8, 6)");
+  EXPECT_TRUE(spectrogramShows(1, why)) << why;
+  quit();
+}
 // g = IDFT(w(r) DFT(f)), r = |(u / W, v / H, w / D)| cycles per cell,
 // summed here element by element.
 std::vector<double> filteredCells(const FREQUENCY_FILTER& filter) {
