@@ -389,3 +389,13 @@ def test_a_three_axis_npy_stays_a_stack_of_frames(tmp_path):
     assert "Stack of 4 frames" in done.stdout and "volume" not in done.stdout
     rows = rows_of(tmp_path / "p.csv")
     assert sorted({r["frame"] for r in rows}) == ["0", "1", "2", "3"]
+
+
+def test_shell_profile_through_a_hann_window_in_3d(tmp_path):
+    a = lopsided((11, 14, 17), 50)
+    np.save(tmp_path / "v.npy", a)
+    must_run(["--volume", "--window", "hann", "--profile", "p.csv", "v.npy"], tmp_path)
+    d, h, w = a.shape
+    window = np.hanning(d)[:, None, None] * np.hanning(h)[None, :, None] * np.hanning(w)
+    windowed = (a.astype(np.float64) - a.astype(np.float64).mean()) * window
+    expect_rows(rows_of(tmp_path / "p.csv"), profile_reference(windowed), PROFILE_COLUMNS)
