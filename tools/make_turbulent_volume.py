@@ -1,9 +1,8 @@
 #!/usr/bin/python3
 """make_turbulent_volume.py OUT.npy [W H D]: a synthetic turbulent-like
 volume for the explorer's picture of a volume (docs/volume.png): a real
-field of random phases whose power falls as k^(-11/3), the spectrum of
-Kolmogorov's inertial range (an energy spectrum E(k) ~ k^(-5/3)), with a
-few larger eddies, written as a float32 (D, H, W) .npy. Seeded: the same
+field of white noise whose power is made to fall as k^(-11/3), the spectrum of
+Kolmogorov's inertial range (an energy spectrum E(k) ~ k^(-5/3)), written as a float32 (D, H, W) .npy. Seeded: the same
 volume every time."""
 import sys
 
@@ -17,8 +16,10 @@ def turbulent_volume(w, h, d, seed=7):
     kx = np.fft.rfftfreq(w)[None, None, :] * w
     k = np.sqrt(kx * kx + ky * ky + kz * kz)
     amplitude = np.where(k > 0, np.power(np.maximum(k, 1e-9), -11.0 / 6.0), 0.0)
-    phases = np.exp(2j * np.pi * rng.random(amplitude.shape))
-    field = np.fft.irfftn(amplitude * phases, s=(d, h, w))
+    # white noise shaped in Fourier space: random phases and magnitudes,
+    # and a real field whatever the sizes
+    noise = rng.standard_normal((d, h, w))
+    field = np.fft.irfftn(np.fft.rfftn(noise) * amplitude, s=(d, h, w))
     return (field / field.std()).astype(np.float32)
 
 

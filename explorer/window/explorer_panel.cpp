@@ -189,7 +189,7 @@ void analysisControls(EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) 
       say(session, " Analysis: " + session.model.analysis().name());
     }
   }
-  ImGui::TextUnformatted("Radial power profile");
+  ImGui::TextUnformatted(session.volume ? "Shell profile (3-D)" : "Radial power profile");
   profilePlot(session, viewer);
 }
 
