@@ -8,6 +8,9 @@
 #include "VOLUME_SESSION.h"
 
 std::string pointerReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
+  if (session.volume) {
+    return volumeReadout(session, viewer);
+  }
   const EXPLORER_MODEL& model = session.model;
   const int x = static_cast<int>(std::floor(viewer.pointerX));
   const int y = static_cast<int>(std::floor(viewer.pointerY));

@@ -1,6 +1,7 @@
 #include "VOLUME_SESSION.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -355,6 +356,40 @@ bool runVolumeKey(EXPLORER_SESSION& session, unsigned char key) {
     default:
       return false;
   }
+}
+
+std::string volumeReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
+  const VOLUME_STATE& v = *session.volume;
+  if (viewer.pointerPane < 0 || viewer.pointerX < 0 || viewer.pointerY < 0) {
+    return "";
+  }
+  if (viewer.pointerPane == 1 && session.panes[1].view() == VIEW::SPECTROGRAM) {
+    return describeSpectrogramReadout(spectrogramReadout(
+        v.history, viewer.pointerX, viewer.pointerY, v.montage.xRes(), v.montage.yRes()));
+  }
+  const bool spectrum = viewer.pointerPane == 1;
+  const REAL_FFT_3D& F = v.spectrum;
+  VOLUME_SLICES at = v.slices;
+  if (spectrum) {  // the planes through zero frequency
+    at.x = F.xRes() / 2;
+    at.y = F.yRes() / 2;
+    at.z = F.zRes() / 2;
+  }
+  SLICE slice = SLICE::XY;
+  if (!montageCellOf(v.montage, static_cast<int>(std::floor(viewer.pointerX)),
+                     static_cast<int>(std::floor(viewer.pointerY)), slice, at.x, at.y, at.z)) {
+    return "";
+  }
+  char line[160];
+  if (spectrum) {
+    std::snprintf(line, sizeof line, "k%s plane, (u, v, w) = (%d, %d, %d): |F| = %.6g",
+                  sliceName(slice), at.x - F.xRes() / 2, at.y - F.yRes() / 2, at.z - F.zRes() / 2,
+                  spectrumPlaneValue(F, at.x, at.y, at.z));
+  } else {
+    std::snprintf(line, sizeof line, "%s slice, (x, y, z) = (%d, %d, %d): %.6g", sliceName(slice),
+                  at.x, at.y, at.z, static_cast<double>(v.field(at.x, at.y, at.z)));
+  }
+  return line;
 }
 
 void refuseVolumePaint(EXPLORER_SESSION& session) {

@@ -43,6 +43,12 @@ bool updateVolumePanes(EXPLORER_SESSION& session);
 // The volume's keys; false for a key that is not one of them (or no volume).
 bool runVolumeKey(EXPLORER_SESSION& session, unsigned char key);
 
+// The readout under the viewer's pointer: the slice and the volume cell
+// with its value over the space pane; the plane, the frequency (u, v, w)
+// and |F| over the spectrum pane (the volume and its shell over the
+// spectrogram); empty off the slices.
+std::string volumeReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer);
+
 // Painting (and mask strokes) asked for on a volume: refused, said once a
 // press.
 void refuseVolumePaint(EXPLORER_SESSION& session);

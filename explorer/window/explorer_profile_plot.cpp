@@ -19,8 +19,8 @@ bool pointerFrequency(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& vi
   const int h = session.model.yRes();
   const int x = static_cast<int>(std::floor(viewer.pointerX));
   const int y = static_cast<int>(std::floor(viewer.pointerY));
-  if (viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM || x < 0 || y < 0 ||
-      x >= w || y >= h) {
+  if (session.volume || viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM ||
+      x < 0 || y < 0 || x >= w || y >= h) {
     return false;
   }
   u = signedFrequency(elementOfShiftedCell(x, w), w);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -386,6 +388,86 @@ TEST_F(VolumeWindow, PaintingIsRefusedAndWWritesTheSlicesAndTheShellProfile) {
   const std::vector<unsigned char> csv = readBytes(folder.file("volume_profile_1.csv"));
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11);
   quit();
+}
+
+TEST_F(VolumeWindow, ReadoutNamesTheSliceTheCellAndItsValueOrTheFrequencyAndItsMagnitude) {
+  launch();
+  std::string why;
+  ASSERT_TRUE(waitForSlices(6, 5, 3, why)) << why;
+  // the xz slice's cell (x, z) = (9, 2), at row y = 5
+  int px, py;
+  pixelOf(0, 9, kH + kGap + 2, px, py);
+  x->movePointer(window, px, py);
+  x->sync();
+  char expected[160];
+  std::snprintf(expected, sizeof expected, " Readout: xz slice, (x, y, z) = (9, 5, 2): %.6g",
+                static_cast<double>(static_cast<float>(cellValue(9, 5, 2))));
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        EXPECT_TRUE(x->typeCharacter('v'));
+        return app->waitForLineContaining(" Readout: ", kWait) &&
+               printed().find(expected) != std::string::npos;
+      },
+      kWait, Milliseconds(50)))
+      << expected << "\n"
+      << printed();
+  // the yz plane of the spectrum at its column (w, v) = (w + 3, v + 5) = (5, 1):
+  // frequency (0, -4, 2)
+  pixelOf(1, kW + kGap + 5, 1, px, py);
+  x->movePointer(window, px, py);
+  x->sync();
+  const std::string prefix = " Readout: kyz plane, (u, v, w) = (0, -4, 2): |F| = ";
+  std::string line;
+  ASSERT_TRUE(harness::waitUntil(
+      [&] {
+        EXPECT_TRUE(x->typeCharacter('v'));
+        if (!app->waitForLineContaining(" Readout: ", kWait))
+          return false;
+        const std::string all = printed();
+        const size_t at = all.rfind(prefix);
+        if (at == std::string::npos)
+          return false;
+        line = all.substr(at + prefix.size(), all.find('\n', at) - at - prefix.size());
+        return true;
+      },
+      kWait, Milliseconds(50)))
+      << printed();
+  EXPECT_NEAR(std::stod(line), magnitude(0, -4, 2), 1e-4 * magnitude(0, -4, 2));
+  quit();
+}
+
+// A netCDF variable written by netCDF4-python: along z a volume, along time
+// a stack of frames.
+TEST_F(VolumeWindow, ANetcdfVariableAlongZIsAVolumeAndAlongTimeAStack) {
+  for (const char* dims : {"z", "time"}) {
+    const std::string script =
+        "import netCDF4, numpy as np\n"
+        "with netCDF4.Dataset('f.nc', 'w') as nc:\n"
+        "    for d, n in (('" +
+        std::string(dims) +
+        "', 7), ('y', 10), ('x', 13)):\n"
+        "        nc.createDimension(d, n)\n"
+        "    v = nc.createVariable('field', 'f4', ('" +
+        std::string(dims) +
+        "', 'y', 'x'))\n"
+        "    v[:] = np.arange(7 * 10 * 13, dtype='f4').reshape(7, 10, 13) % 17\n";
+    writeBytes(folder.file("make.py"), std::vector<unsigned char>(script.begin(), script.end()));
+    ASSERT_EQ(std::system(("cd '" + folder.path() + "' && /usr/bin/python3 make.py").c_str()), 0);
+    frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
+    auto environment = frames->environment();
+    environment.emplace_back("DISPLAY", server->display());
+    app = std::make_unique<harness::ChildProcess>(kProgram, std::vector<std::string>{"f.nc"},
+                                                  folder.path(), environment);
+    const std::string said = std::string(dims) == "z"
+                                 ? " Read f.nc: a volume of 13 x 10 x 7 cells"
+                                 : " Stack of 7 frames of 13 x 10 cells from 1 file";
+    ASSERT_TRUE(app->waitForLineContaining(said, kStart)) << printed();
+    ASSERT_TRUE(app->waitForLineContaining(" Field Explorer: f.nc", kStart)) << printed();
+    window = x->waitForWindow("Field Explorer", kStart);
+    ASSERT_NE(window, 0u);
+    x->focus(window);
+    quit();
+  }
 }
 
 // A stack of 3 volumes (T, D, H, W) = (3, 12, 16, 20), volume t a wave of
