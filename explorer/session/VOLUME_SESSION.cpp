@@ -78,50 +78,6 @@ void nextSlice(EXPLORER_SESSION& session) {
   say(session, " Current slice " + sliceWords(v, v.slices.current) + ": [ and ] move it");
 }
 
-// The six slices of the field and of the spectrum as .npy files (first row
-// at the top, as the panes show them) and the shell profile as CSV, each
-// under a new name.
-void saveVolumeViews(EXPLORER_SESSION& session) {
-  VOLUME_STATE& v = *session.volume;
-  const VOLUME_SLICES& s = v.slices;
-  const FIELD_3D& f = v.field;
-  const REAL_FFT_3D& F = v.spectrum;
-  struct SAVE {
-    std::string prefix, suffix;
-    FILE_WRITER write;
-  };
-  std::vector<SAVE> saves;
-  for (SLICE slice : {SLICE::XY, SLICE::XZ, SLICE::YZ}) {
-    auto field = std::make_shared<FIELD_2D>(volumeSlice(
-        v.montage, slice, s.x, s.y, s.z, [&](int x, int y, int z) { return f(x, y, z); }));
-    auto plane = std::make_shared<FIELD_2D>(
-        volumeSlice(v.montage, slice, F.xRes() / 2, F.yRes() / 2, F.zRes() / 2,
-                    [&](int x, int y, int z) { return spectrumPlaneValue(F, x, y, z); }));
-    const std::string name = sliceName(slice);
-    saves.push_back({"volume_" + name + "_", ".npy", [field](FILE* file, std::string& reason) {
-                       return writeNpy(file, *field, reason);
-                     }});
-    saves.push_back({"volume_k" + name + "_", ".npy", [plane](FILE* file, std::string& reason) {
-                       return writeNpy(file, *plane, reason);
-                     }});
-  }
-  const std::vector<PROFILE_BIN> bins = v.profile;
-  saves.push_back({"volume_profile_", ".csv", [bins](FILE* file, std::string& reason) {
-                     return writeProfileCsv(file, bins, reason);
-                   }});
-  for (const SAVE& save : saves) {
-    std::string name, error;
-    if (keepNewFile(save.prefix, save.suffix, save.write, name, error)) {
-      say(session, " Wrote " + name);
-      session.lastSaved = name;
-    } else {
-      say(session, error);
-      return;
-    }
-  }
-  say(session, " Saved the slices through " + positionWords(s));
-}
-
 // The shell profile of every volume of the stack not yet seen, each read
 // and transformed in turn.
 void fillHistory(EXPLORER_SESSION& session) {
@@ -168,6 +124,32 @@ void extremesOf(const VOLUME_STATE& v, const std::function<double(int, int, int)
 }
 
 }  // namespace
+
+std::vector<SHOWN_VIEW_FILE> volumeViewFiles(const VOLUME_STATE& v) {
+  const VOLUME_SLICES& s = v.slices;
+  const FIELD_3D& f = v.field;
+  const REAL_FFT_3D& F = v.spectrum;
+  std::vector<SHOWN_VIEW_FILE> files;
+  for (SLICE slice : {SLICE::XY, SLICE::XZ, SLICE::YZ}) {
+    auto field = std::make_shared<FIELD_2D>(volumeSlice(
+        v.montage, slice, s.x, s.y, s.z, [&](int x, int y, int z) { return f(x, y, z); }));
+    auto plane = std::make_shared<FIELD_2D>(
+        volumeSlice(v.montage, slice, F.xRes() / 2, F.yRes() / 2, F.zRes() / 2,
+                    [&](int x, int y, int z) { return spectrumPlaneValue(F, x, y, z); }));
+    const std::string name = sliceName(slice);
+    files.push_back({"volume_" + name + "_", ".npy", [field](FILE* file, std::string& reason) {
+                       return writeNpy(file, *field, reason);
+                     }});
+    files.push_back({"volume_k" + name + "_", ".npy", [plane](FILE* file, std::string& reason) {
+                       return writeNpy(file, *plane, reason);
+                     }});
+  }
+  const std::vector<PROFILE_BIN> bins = v.profile;
+  files.push_back({"volume_profile_", ".csv", [bins](FILE* file, std::string& reason) {
+                     return writeProfileCsv(file, bins, reason);
+                   }});
+  return files;
+}
 
 std::string volumeWords(const VOLUME_STATE& v) {
   const std::string box = std::to_string(v.field.xRes()) + " x " + std::to_string(v.field.yRes()) +
@@ -337,9 +319,6 @@ bool runVolumeKey(EXPLORER_SESSION& session, unsigned char key) {
       return true;
     case 'z':
       nextSlice(session);
-      return true;
-    case 'w':
-      saveVolumeViews(session);
       return true;
     case '<':
     case '>': {

@@ -5,7 +5,7 @@
 // spectrum pane the planes through zero frequency of its 3-D spectrum
 // parallel to them. The keys [ and ] move the current slice, z picks which
 // is current, < and > step through a stack of volumes, w writes the
-// slices, the spectrum planes and the shell profile; a click on a slice
+// slices, the spectrum planes and the shell profile (volumeViewFiles); a click on a slice
 // moves the other two through the cell clicked. The model holds the
 // montage of the slices as its picture, so that the panes, the camera and
 // the readout lay it out as they lay out a picture; painting is refused.
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SAVED_VIEWS.h"
 #include "VOLUME_STATE.h"
 
 struct EXPLORER_SESSION;
@@ -42,6 +43,12 @@ bool updateVolumePanes(EXPLORER_SESSION& session);
 
 // The volume's keys; false for a key that is not one of them (or no volume).
 bool runVolumeKey(EXPLORER_SESSION& session, unsigned char key);
+
+// The files `w` writes of a volume (SAVED_VIEWS.h): the three slices and
+// the three spectrum planes as .npy (|F|, first row at the top, as the
+// panes show them: volume_xy_N.npy, volume_kxy_N.npy, ...) and the shell
+// profile (volume_profile_N.csv).
+std::vector<SHOWN_VIEW_FILE> volumeViewFiles(const VOLUME_STATE& volume);
 
 // The readout under the viewer's pointer: the slice and the volume cell
 // with its value over the space pane; the plane, the frequency (u, v, w)

@@ -47,6 +47,8 @@ class PANE_VIEW {
   CELL_BOX changedSince(long since) const;
 
  private:
+  // The view is now `view`, its level-0 cells in `changed` new.
+  void made(VIEW view, const CELL_BOX& changed);
   // The strokes' rows of the view made again alone into the pyramid, the
   // box they changed into `changed`: true when done.
   bool updateStrokeRows(const EXPLORER_MODEL& model, VIEW view, const VIEW_STAMP& stamp,

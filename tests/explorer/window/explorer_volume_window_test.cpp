@@ -357,7 +357,7 @@ TEST_F(VolumeWindow, PaintingIsRefusedAndWWritesTheSlicesAndTheShellProfile) {
       app->waitForLine(" Painting is for 2-D fields: a volume's slices are not painted", kWait))
       << printed();
   EXPECT_TRUE(waitForSlices(6, 5, 3, why)) << why;  // nothing painted
-  press('w', " Saved the slices through (x, y, z) = (6, 5, 3)");
+  press('w', " Wrote volume_profile_1.csv");
   for (const char* name :
        {"volume_xy_1.npy", "volume_xz_1.npy", "volume_yz_1.npy", "volume_kxy_1.npy",
         "volume_kxz_1.npy", "volume_kyz_1.npy", "volume_profile_1.csv"})
