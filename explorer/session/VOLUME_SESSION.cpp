@@ -310,31 +310,20 @@ bool runVolumeKey(EXPLORER_SESSION& session, unsigned char key) {
     return false;
   }
   VOLUME_STATE& v = *session.volume;
-  switch (key) {
-    case '[':
-      moveSlice(session, -1);
-      return true;
-    case ']':
-      moveSlice(session, 1);
-      return true;
-    case 'z':
-      nextSlice(session);
-      return true;
-    case '<':
-    case '>': {
-      const int next = v.volume + (key == '<' ? -1 : 1);
-      if (v.layout.volumes < 2) {
-        say(session, " " + v.fileName + " holds one volume: there is no other to step to");
-      } else {
-        const std::string fileName = v.fileName;
-        const VOLUME_FILE_LAYOUT layout = v.layout;
-        openVolume(session, fileName, layout, (next + layout.volumes) % layout.volumes);
-      }
-      return true;
-    }
-    default:
-      return false;
+  if (key == '[' || key == ']') {
+    moveSlice(session, key == '[' ? -1 : 1);
+  } else if (key == 'z') {
+    nextSlice(session);
+  } else if ((key == '<' || key == '>') && v.layout.volumes < 2) {
+    say(session, " " + v.fileName + " holds one volume: there is no other to step to");
+  } else if (key == '<' || key == '>') {
+    const int count = v.layout.volumes;
+    const int next = ((v.volume + (key == '<' ? -1 : 1)) % count + count) % count;
+    openVolume(session, std::string(v.fileName), v.layout, next);
+  } else {
+    return false;
   }
+  return true;
 }
 
 std::string volumeReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {

@@ -118,11 +118,7 @@ class VolumeWindow : public harness::WindowSuite {
     std::vector<std::string> arguments = options;
     arguments.push_back("--volume");
     arguments.push_back("v.npy");
-    frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
-    ASSERT_TRUE(frames->ok());
-    auto environment = frames->environment();
-    environment.emplace_back("DISPLAY", server->display());
-    app = std::make_unique<harness::ChildProcess>(kProgram, arguments, folder.path(), environment);
+    app = startInFolder(kProgram, arguments);
     ASSERT_TRUE(app->started());
     ASSERT_TRUE(
         app->waitForLine(" Read v.npy: a volume of 13 x 10 x 7 cells, slices through "
@@ -131,13 +127,7 @@ class VolumeWindow : public harness::WindowSuite {
         << printed();
     window = x->waitForWindow("Field Explorer", kStart);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(moveAndResizeWindow(server->display(), window, kWindowWidth, kWindowHeight));
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-          int left, top, w, h;
-          return x->geometry(window, left, top, w, h) && w == kWindowWidth && h == kWindowHeight;
-        },
-        kWait));
+    ASSERT_TRUE(placeWindow(*x, server->display(), window, kWindowWidth, kWindowHeight, kWait));
     x->focus(window);
     low = high = cellValue(0, 0, 0);
     for (int z = 0; z < kD; z++)
@@ -453,11 +443,7 @@ TEST_F(VolumeWindow, ANetcdfVariableAlongZIsAVolumeAndAlongTimeAStack) {
         "    v[:] = np.arange(7 * 10 * 13, dtype='f4').reshape(7, 10, 13) % 17\n";
     writeBytes(folder.file("make.py"), std::vector<unsigned char>(script.begin(), script.end()));
     ASSERT_EQ(std::system(("cd '" + folder.path() + "' && /usr/bin/python3 make.py").c_str()), 0);
-    frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
-    auto environment = frames->environment();
-    environment.emplace_back("DISPLAY", server->display());
-    app = std::make_unique<harness::ChildProcess>(kProgram, std::vector<std::string>{"f.nc"},
-                                                  folder.path(), environment);
+    app = startInFolder(kProgram, {"f.nc"});
     const std::string said = std::string(dims) == "z"
                                  ? " Read f.nc: a volume of 13 x 10 x 7 cells"
                                  : " Stack of 7 frames of 13 x 10 cells from 1 file";
@@ -490,19 +476,13 @@ std::vector<unsigned char> stackNpy() {
 
 TEST_F(VolumeWindow, SpectrogramOfAStackOfVolumesHoldsEachVolumesShellProfile) {
   writeBytes(folder.file("s.npy"), stackNpy());
-  frames = std::make_unique<harness::SwapCount>(counterFolder.file("swaps"));
-  ASSERT_TRUE(frames->ok());
-  auto environment = frames->environment();
-  environment.emplace_back("DISPLAY", server->display());
-  app = std::make_unique<harness::ChildProcess>(
-      kProgram, std::vector<std::string>{"--spectrum", "spectrogram", "s.npy"}, folder.path(),
-      environment);
+  app = startInFolder(kProgram, {"--spectrum", "spectrogram", "s.npy"});
   ASSERT_TRUE(app->waitForLineContaining(
       " Read s.npy: volume 0 of a stack of 3 volumes of 20 x 16 x 12 cells", kStart))
       << printed();
   window = x->waitForWindow("Field Explorer", kStart);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(moveAndResizeWindow(server->display(), window, kWindowWidth, kWindowHeight));
+  ASSERT_TRUE(placeWindow(*x, server->display(), window, kWindowWidth, kWindowHeight, kWait));
   x->focus(window);
   // the montage of 20 x 16 x 12 is 33 x 29 cells; the spectrogram, 3
   // columns by 18 shells (the corner's is 17) and a marker row, is
