@@ -21,6 +21,10 @@ namespace {
 
 const char* const kSliceNames[] = {"xy", "xz", "yz"};
 
+// What a cell of a volume read for the window costs: its float, the
+// spectrum's doubles and the montage's share.
+const long long kVolumeBytesPerCell = 24;
+
 const char* sliceName(SLICE slice) {
   return kSliceNames[static_cast<int>(slice)];
 }
@@ -91,7 +95,7 @@ void fillHistory(EXPLORER_SESSION& session) {
     std::string error;
     VOLUME_READ_OPTIONS options;
     options.volume = t;
-    options.bytesPerCell = 24;
+    options.bytesPerCell = kVolumeBytesPerCell;
     if (!readVolumeFile(v.fileName, field, error, options)) {
       say(session, error);
       return;
@@ -184,7 +188,7 @@ bool openVolume(EXPLORER_SESSION& session, const std::string& fileName,
   std::string error;
   VOLUME_READ_OPTIONS options;
   options.volume = index;
-  options.bytesPerCell = 24;  // the floats, the spectrum's doubles, the montage
+  options.bytesPerCell = kVolumeBytesPerCell;
   if (!readVolumeFile(fileName, field, error, options)) {
     say(session, error);
     return false;
