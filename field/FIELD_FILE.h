@@ -58,6 +58,9 @@ struct FIELD_FILE_INFO {
   // The cells' size and positions where the file gives them (a WCS,
   // coordinate variables, resolution tags); not sized otherwise.
   CELL_GEOMETRY geometry;
+  // Set when that dimension is spatial, a volume's depth rather than a
+  // stack's frames, and why: "depth (positive down)", "z"
+  std::string depthAxis;
 };
 
 struct LOADED_FIELD {

@@ -50,10 +50,10 @@ const uint64_t kLongestString = 1 << 16;
 
 // The info's words a layout carries, in the order they are sent.
 std::string FIELD_FILE_INFO::*const kInfoWords[] = {
-    &FIELD_FILE_INFO::format,    &FIELD_FILE_INFO::type,     &FIELD_FILE_INFO::byteOrder,
-    &FIELD_FILE_INFO::order,     &FIELD_FILE_INFO::scaling,  &FIELD_FILE_INFO::orientation,
-    &FIELD_FILE_INFO::variable,  &FIELD_FILE_INFO::longName, &FIELD_FILE_INFO::units,
-    &FIELD_FILE_INFO::frameAxis,
+    &FIELD_FILE_INFO::format,    &FIELD_FILE_INFO::type,      &FIELD_FILE_INFO::byteOrder,
+    &FIELD_FILE_INFO::order,     &FIELD_FILE_INFO::scaling,   &FIELD_FILE_INFO::orientation,
+    &FIELD_FILE_INFO::variable,  &FIELD_FILE_INFO::longName,  &FIELD_FILE_INFO::units,
+    &FIELD_FILE_INFO::frameAxis, &FIELD_FILE_INFO::depthAxis,
 };
 const uint32_t kInfoWordCount = sizeof(kInfoWords) / sizeof(kInfoWords[0]);
 

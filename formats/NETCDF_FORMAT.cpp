@@ -74,6 +74,7 @@ struct FRAME_PLAN {
   long long height = 0;
   long long width = 0;
   std::string frameWords;  // "time (days since 2000-01-01)"
+  std::string depthWords;  // the frames' axis is a depth, and why; empty otherwise
 };
 
 long long lengthOf(const NC_DIMENSION& dimension) {
@@ -100,6 +101,7 @@ bool planFrames(const NC_VARIABLE& variable, FRAME_PLAN& plan, std::string& reas
     if (plan.frameAxis < 0) {
       plan.frameAxis = 0;
       plan.frameWords = dimensions[0].name;
+      plan.depthWords = depthWords(variable, 0);
     }
   }
   for (size_t k = 0; k < rank; k++) {
@@ -325,6 +327,7 @@ bool sendChosen(int ncid, const FIELD_FILE_REQUEST& request, bool withCells,
   info.longName = textAttribute(variable.group, variable.id, "long_name");
   info.units = textAttribute(variable.group, variable.id, "units");
   info.frameAxis = plan.frameWords;
+  info.depthAxis = plan.depthWords;
   info.type = typeWords(kind, info);
   info.byteOrder = byteOrderOf(variable, format, kind);
   info.order = "C order" + (plan.frameAxis >= 0 ? ", frames along " + plan.frameWords : "");

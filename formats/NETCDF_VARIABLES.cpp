@@ -406,17 +406,27 @@ bool cfAttributesOf(const NC_VARIABLE& variable, STORED_KIND kind, CF_ATTRIBUTES
   return true;
 }
 
+namespace {
+
+// The coordinate variable of a dimension (1-D, along that dimension alone),
+// found in its group or one above; false when it has none.
+bool coordinateOf(const NC_VARIABLE& variable, const NC_DIMENSION& dimension, int& group, int& id) {
+  int rank = 0;
+  int only = -1;
+  return findUpwards(variable.group, dimension.name, group, id) &&
+         nc_inq_varndims(group, id, &rank) == NC_NOERR && rank == 1 &&
+         nc_inq_vardimid(group, id, &only) == NC_NOERR && only == dimension.id;
+}
+
+}  // namespace
+
 int timeDimension(const NC_VARIABLE& variable, std::string& words) {
   for (size_t k = 0; k < variable.dimensions.size(); k++) {
     const NC_DIMENSION& dimension = variable.dimensions[k];
     std::string units;
     int group = 0;
     int id = 0;
-    int rank = 0;
-    int only = -1;
-    if (findUpwards(variable.group, dimension.name, group, id) &&
-        nc_inq_varndims(group, id, &rank) == NC_NOERR && rank == 1 &&
-        nc_inq_vardimid(group, id, &only) == NC_NOERR && only == dimension.id) {
+    if (coordinateOf(variable, dimension, group, id)) {
       units = textAttribute(group, id, "units");
     }
     if (dimension.name == "time" || units.find(" since ") != std::string::npos) {
@@ -431,12 +441,8 @@ bool coordinateOf(const NC_VARIABLE& variable, size_t k, AXIS_COORDINATE& coordi
   const NC_DIMENSION& dimension = variable.dimensions[k];
   int group = 0;
   int id = 0;
-  int rank = 0;
-  int only = -1;
   nc_type type = NC_NAT;
-  if (!findUpwards(variable.group, dimension.name, group, id) ||
-      nc_inq_varndims(group, id, &rank) != NC_NOERR || rank != 1 ||
-      nc_inq_vardimid(group, id, &only) != NC_NOERR || only != dimension.id ||
+  if (!coordinateOf(variable, dimension, group, id) ||
       nc_inq_vartype(group, id, &type) != NC_NOERR || type == NC_CHAR || type == NC_STRING ||
       type > NC_STRING || dimension.length > (1ULL << 31)) {
     return false;
@@ -449,4 +455,27 @@ bool coordinateOf(const NC_VARIABLE& variable, size_t k, AXIS_COORDINATE& coordi
   coordinate.units = textAttribute(group, id, "units");
   coordinate.values = std::move(values);
   return true;
+}
+
+std::string depthWords(const NC_VARIABLE& variable, int axis) {
+  if (axis < 0 || axis >= static_cast<int>(variable.dimensions.size())) {
+    return "";
+  }
+  const NC_DIMENSION& dimension = variable.dimensions[static_cast<size_t>(axis)];
+  for (const char* name : {"z", "depth", "level", "lev"}) {
+    if (dimension.name == name) {
+      return dimension.name;
+    }
+  }
+  int group = 0;
+  int id = 0;
+  if (!coordinateOf(variable, dimension, group, id)) {
+    return "";
+  }
+  const std::string positive = textAttribute(group, id, "positive");
+  if (!positive.empty()) {
+    return dimension.name + " (positive " + positive + ")";
+  }
+  const std::string axisName = textAttribute(group, id, "axis");
+  return axisName == "Z" ? dimension.name + " (axis Z)" : "";
 }

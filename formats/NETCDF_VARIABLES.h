@@ -63,6 +63,12 @@ int timeDimension(const NC_VARIABLE& variable, std::string& words);
 // units; false when it has none.
 bool coordinateOf(const NC_VARIABLE& variable, size_t k, AXIS_COORDINATE& coordinate);
 
+// Why dimension `axis` of the variable is a spatial one, the depth of a
+// volume, as CF names it: its name z, depth, level or lev, or its
+// coordinate variable's attribute positive (up or down) or axis = "Z";
+// "depth (positive down)". Empty when it is none of these.
+std::string depthWords(const NC_VARIABLE& variable, int axis);
+
 // "sst (time, lat, lon: 4 x 7 x 5)", "names (text)".
 std::string variableText(const NC_VARIABLE& variable);
 

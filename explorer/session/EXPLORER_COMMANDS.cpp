@@ -10,6 +10,7 @@
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
+#include "VOLUME_SESSION.h"
 
 void setSpaceView(EXPLORER_SESSION& session, VIEW view) {
   session.spaceView = view;
@@ -80,6 +81,9 @@ void reloadPicture(EXPLORER_SESSION& session) {
 }
 
 std::vector<SHOWN_VIEW_FILE> shownViewFiles(const EXPLORER_SESSION& session) {
+  if (session.volume) {
+    return volumeViewFiles(*session.volume);
+  }
   return shownViewFiles(
       session.model, session.spaceView,
       mapForView(session.spaceView, session.mapGiven, session.map), session.spectrumView,

@@ -28,6 +28,9 @@ const KEY_HELP kKeys[] = {
     {"( )", "the window's parameter down / up: tukey's A by 0.1, kaiser's B by 1"},
     {"space", "play / pause the frames of a stack (looping, at the panel's frames a second)"},
     {"< >", "one frame back / on (painted cells stay with their frame)"},
+    {"z",
+     "a volume: next current slice (xy, xz, yz), which [ ] move; a click on a slice moves the "
+     "other two through it"},
     {"m", "start / stop recording the window as a movie (new file each time)"},
     {"0", "reset pan and zoom"},
     {"h", "show / hide the panel"},

@@ -118,6 +118,11 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
                            EXPLORER_OPTIONS& options, std::set<std::string>& seen,
                            std::string& culprit, bool& matched) {
   const std::string& argument = arguments[i];
+  if (argument == "--volume") {
+    matched = true;
+    options.volumes.volume = true;
+    return true;
+  }
   if (argument == "--periodic-smooth") {
     matched = true;
     if (!seen.insert(argument).second) {
@@ -132,7 +137,8 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
     return true;
   }
   static const char* const kWithValue[] = {"--lowpass", "--highpass", "--bandpass", "--shape",
-                                           "--mask",    "--window",   "--profile"};
+                                           "--mask",    "--window",   "--profile",
+                                           "--energy-spectrum", "--components"};
   // the profile plot's fit and compensation (PROFILE_FIT.h)
   static const char* const kProfileFit[] = {"--fit", "--compensate"};
   std::vector<const char*> names(std::begin(kWithValue), std::end(kWithValue));
@@ -192,6 +198,10 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
       options.profileFit.compensated =
           parseCompensateExponent(value, options.profileFit.exponent, culprit);
       return options.profileFit.compensated;
+    } else if (option == "--energy-spectrum") {
+      options.volumes.energySpectrumFile = value;
+    } else if (option == "--components") {
+      options.volumes.componentAxis = value;
     }
     return true;
   }
@@ -378,6 +388,11 @@ bool parseOptions(const std::vector<std::string>& arguments, EXPLORER_OPTIONS& o
     culprit = "--serve cannot be given with --save or --profile";
     return false;
   }
+  const OTHER_OPTIONS others{options.files.size(), !options.saves.empty(),
+                             !options.profileFile.empty(), !options.liveStream.empty()};
+  if (!checkVolumeOptions(options.volumes, others, culprit)) {
+    return false;
+  }
   if (seen.count("--shape") != 0 && options.filter.kind == FILTER_KIND::NONE) {
     culprit = "--shape needs one of --lowpass, --highpass or --bandpass";
     return false;
@@ -483,6 +498,16 @@ std::string helpText() {
          "  --compensate N     the profile plot shows power * radius^N (flat where the\n"
          "                     power goes as radius^-N); --profile adds the column\n"
          "                     compensated_power\n"
+         "  --volume           a 3-D dataset is one volume (D, H, W), not a stack of\n"
+         "                     frames; --profile then writes its shell profile\n"
+         "  --energy-spectrum FILE\n"
+         "                     no window: write the kinetic energy spectrum of a vector\n"
+         "                     field as CSV (bin,radius,period,cells,energy,solenoidal,\n"
+         "                     compressive) and exit. Its components: FILE:/u,/v,/w\n"
+         "                     (datasets), FILE.npz:u,v,w, a file each, or one dataset\n"
+         "                     with --components; two make 2-D frames, three a volume\n"
+         "  --components AXIS  the axis (an index, or the frames' dimension name) of the\n"
+         "                     one dataset that numbers the vector's components\n"
          "  --frame K          the frame of a stack shown first (from 0); with --save or\n"
          "                     --profile the one frame written\n"
          "  --fps N            playback's frames a second (0.1 to 1000, default 10)\n"

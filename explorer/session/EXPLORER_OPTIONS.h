@@ -18,6 +18,7 @@
 #include "PROFILE_FIT.h"
 #include "SPACE_SCALE.h"
 #include "VIEW_TABLE.h"
+#include "VOLUME_OPTIONS.h"
 
 // Playback's frame rate unless --fps says another, and its limits.
 const double kDefaultFramesPerSecond = 10;
@@ -47,6 +48,7 @@ struct EXPLORER_OPTIONS {
   ANALYSIS analysis;
   std::string profileFile;  // empty: no profile
   CELL_GEOMETRY cellSize;   // --cell-size; not sized: the file's, if any
+  VOLUME_OPTIONS volumes;   // --volume, --energy-spectrum, --components
   std::string liveStream;   // empty: not live; else the stream followed
   // --fit A:B, --compensate N
   PROFILE_FIT_SETTINGS profileFit;
@@ -56,7 +58,9 @@ struct EXPLORER_OPTIONS {
   int servePort = 0;                    // 0: a free port
   bool help = false;
   bool version = false;
-  bool headless() const { return !saves.empty() || !profileFile.empty(); }
+  bool headless() const {
+    return !saves.empty() || !profileFile.empty() || !volumes.energySpectrumFile.empty();
+  }
 };
 
 // --serve's value, [HOST:]PORT: PORT 0 to 65535 in decimal; HOST an IPv4

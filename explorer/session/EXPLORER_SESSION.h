@@ -25,6 +25,7 @@
 #include "SPACE_SCALE.h"
 #include "REALTIME_RECORDER.h"
 #include "VIEW.h"
+#include "VOLUME_STATE.h"
 
 struct EXPLORER_SESSION {
   EXPLORER_MODEL model;
@@ -64,6 +65,8 @@ struct EXPLORER_SESSION {
 
   // the profile's power law fit and compensation (FIT_COMMANDS.h)
   PROFILE_FIT_SETTINGS profileFit;
+  // the volume the panes show the slices of; null for 2-D fields
+  std::unique_ptr<VOLUME_STATE> volume;
 
   bool quit = false;
 };

@@ -5,6 +5,7 @@
 
 #include "PROFILE_FIT.h"
 #include "SESSION_MESSAGES.h"
+#include "VOLUME_SESSION.h"
 
 void setFitRange(EXPLORER_SESSION& session, double a, double b) {
   session.profileFit.fitting = true;
@@ -45,6 +46,7 @@ bool sessionFit(const EXPLORER_SESSION& session, POWER_LAW& fit, std::string& me
     message = "no range chosen";
     return false;
   }
-  return fitOverPeriods(session.model.profile(), session.profileFit.shortPeriod,
+  // a volume's shell profile where the plot shows one
+  return fitOverPeriods(shownProfile(session), session.profileFit.shortPeriod,
                         session.profileFit.longPeriod, fit, message);
 }

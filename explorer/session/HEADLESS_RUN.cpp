@@ -10,8 +10,12 @@
 #include "SAVED_VIEWS.h"
 #include "SESSION_START.h"
 #include "STACK_SAVES.h"
+#include "VOLUME_HEADLESS.h"
 
 int runHeadless(const EXPLORER_OPTIONS& options, const std::string& programPath) {
+  if (isVolumeRun(options)) {
+    return runVolumeHeadless(options);
+  }
   // static: a stack's readers are stopped at exit before the formats go
   static EXPLORER_SESSION session;
   std::string fileToLoad, error;

@@ -6,8 +6,12 @@
 #include "READOUT.h"
 #include "SESSION_MESSAGES.h"
 #include "SPECTROGRAM_VIEW.h"
+#include "VOLUME_SESSION.h"
 
 std::string pointerReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
+  if (session.volume) {
+    return volumeReadout(session, viewer);
+  }
   const EXPLORER_MODEL& model = session.model;
   const int x = static_cast<int>(std::floor(viewer.pointerX));
   const int y = static_cast<int>(std::floor(viewer.pointerY));
@@ -55,6 +59,10 @@ bool paintAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px, int py)
 }
 
 bool paintCell(EXPLORER_SESSION& session, double x, double y) {
+  if (session.volume) {
+    refuseVolumePaint(session);
+    return false;
+  }
   // the brush is centred on the cell under the pointer
   return session.model.paint(std::floor(x), std::floor(y), session.brushRadius, session.paintValue);
 }
@@ -74,6 +82,10 @@ bool paintMaskCells(EXPLORER_SESSION& session, double x0, double y0, double x1, 
 
 bool paintMaskAt(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, int px0, int py0, int px1,
                  int py1, bool pass) {
+  if (session.volume) {
+    refuseVolumePaint(session);
+    return false;
+  }
   pointAt(session, viewer, px0, py0);
   if (viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM) {
     return false;

@@ -8,6 +8,7 @@
 #include "SCALE_COMMANDS.h"
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
+#include "VOLUME_SESSION.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct SEEN {
   bool playing;
   CAMERA camera;
   bool panelShown;
+  long volume;
 
   explicit SEEN(const EXPLORER_SESSION& s, const EXPLORER_VIEWER& v)
       : revision(s.model.revision()),
@@ -34,7 +36,8 @@ struct SEEN {
         scale(s.scale),
         playing(s.playing),
         camera(v.camera),
-        panelShown(v.panelShown) {}
+        panelShown(v.panelShown),
+        volume(s.volume ? s.volume->revision : 0) {}
 };
 
 bool runKeyCommand(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, unsigned char key) {
@@ -155,12 +158,12 @@ bool runKeyCommand(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, unsigned 
 SESSION_CHANGES runKey(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer, unsigned char key) {
   const SEEN before(session, viewer);
   SESSION_CHANGES changes;
-  changes.known = runKeyCommand(session, viewer, key);
+  changes.known = runVolumeKey(session, key) || runKeyCommand(session, viewer, key);
   const SEEN after(session, viewer);
   changes.views = before.revision != after.revision || before.frame != after.frame ||
                   before.space != after.space || before.spectrum != after.spectrum ||
                   before.mapGiven != after.mapGiven || before.map != after.map ||
-                  before.scale != after.scale;
+                  before.scale != after.scale || before.volume != after.volume;
   changes.viewer = before.camera.zoom != after.camera.zoom ||
                    before.camera.panX != after.camera.panX ||
                    before.camera.panY != after.camera.panY || before.panelShown != after.panelShown;

@@ -13,6 +13,8 @@
 #include "MODEL_LOADING.h"
 #include "SCIENTIFIC_FORMATS.h"
 #include "STACK_COMMANDS.h"
+#include "VOLUME_CHOICE.h"
+#include "VOLUME_SESSION.h"
 
 namespace {
 
@@ -20,6 +22,29 @@ bool failed(const std::string& message) {
   std::printf("%s\n", message.c_str());
   std::fflush(stdout);
   return false;
+}
+
+// A file taken as a volume (VOLUME_CHOICE.h) opened as one: true when it
+// is one, whether or not it could be read (session.volume says).
+bool openVolumeIfOne(EXPLORER_SESSION& session, const std::string& file,
+                     const EXPLORER_OPTIONS& options) {
+  VOLUME_FILE_LAYOUT layout;
+  std::string error;
+  if (!describeVolumeFile(file, layout, error)) {
+    return false;  // the reading of the file says why
+  }
+  if (options.volumes.volume && layout.volumes == 1 && layout.depth == 1) {
+    failed(" Cannot take " + file + " as a volume: it holds one 2-D field (leave --volume out)");
+    return true;
+  }
+  if (!takenAsVolumes(layout, options.volumes.volume)) {
+    return false;
+  }
+  if (openVolume(session, file, layout, std::max(0, options.frame))) {
+    // the filter applies in 3-D to the slices shown (VOLUME_SESSION.h)
+    session.model.setFilter(options.filter);
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,6 +91,9 @@ bool startSession(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& options,
   std::string described;
   const bool pipe = ::stat(files[0].c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
                     !S_ISDIR(status.st_mode);
+  if (files.size() == 1 && !pipe && openVolumeIfOne(session, files[0], options)) {
+    return session.volume != nullptr;
+  }
   const bool stack = files.size() > 1 || (!pipe && describeFieldFile(files[0], layout, described) &&
                                           layout.info.frames > 1);
   if (stack) {
@@ -111,7 +139,7 @@ bool finishSessionStart(EXPLORER_SESSION& session, const EXPLORER_OPTIONS& optio
   if (session.live.active()) {
     std::printf(" Following stream '%s': frame %lld of %d x %d cells\n", options.liveStream.c_str(),
                 session.live.frame(), session.model.xRes(), session.model.yRes());
-  } else {
+  } else if (!session.volume) {  // a volume's reading said what it read
     std::printf("%s\n", describeRead(session.model.fileName(), session.model).c_str());
   }
   if (session.stack) {

@@ -7,6 +7,7 @@
 #include "SESSION_MESSAGES.h"
 #include "EXPLORER_MEMORY.h"
 #include "SCIENTIFIC_FORMATS.h"
+#include "VOLUME_SESSION.h"
 
 bool openStack(EXPLORER_SESSION& session, const std::vector<std::string>& files, int first,
                std::string& error) {
@@ -33,6 +34,9 @@ bool openStack(EXPLORER_SESSION& session, const std::vector<std::string>& files,
 }
 
 int frameCount(const EXPLORER_SESSION& session) {
+  if (session.volume) {  // a stack of volumes: a volume a frame of time
+    return session.volume->layout.volumes;
+  }
   return session.stack ? session.stack->frames() : 1;
 }
 
@@ -43,6 +47,10 @@ std::string describeFrame(const EXPLORER_SESSION& session) {
 }
 
 bool showFrame(EXPLORER_SESSION& session, int k, bool quiet) {
+  if (session.volume) {  // a stack of volumes: volume k
+    const VOLUME_STATE& v = *session.volume;
+    return k != v.volume && openVolume(session, std::string(v.fileName), v.layout, k);
+  }
   if (!session.stack) {
     say(session, " A single picture: it has no other frame");
     return false;
@@ -70,6 +78,10 @@ void stepFrame(EXPLORER_SESSION& session, int steps) {
 }
 
 void togglePlayback(EXPLORER_SESSION& session) {
+  if (session.volume) {
+    say(session, " A volume does not play: < and > step through a stack of volumes");
+    return;
+  }
   if (!session.stack) {
     say(session, " A single picture: there are no frames to play");
     return;

@@ -91,6 +91,11 @@ bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel,
     }
   }
   _stamp = stamp;
+  made(view, changed);
+  return true;
+}
+
+void PANE_VIEW::made(VIEW view, const CELL_BOX& changed) {
   _view = view;
   _scale = drawnWith;
   _made = true;
@@ -99,7 +104,13 @@ bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel,
   while (_changes.size() > kKeptChanges) {
     _changes.pop_front();
   }
-  return true;
+}
+
+void PANE_VIEW::show(FIELD_2D& values, const VIEW_RANGE& range, VIEW view) {
+  const CELL_BOX changed = _pyramid.replace(values, poolingOfView(view));
+  _stamp = VIEW_STAMP();  // the model's view is made again when asked for
+  _range = range;
+  made(view, changed);
 }
 
 CELL_BOX PANE_VIEW::changedSince(long since) const {

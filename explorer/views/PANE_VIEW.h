@@ -37,6 +37,11 @@ class PANE_VIEW {
   bool update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel,
               const SPACE_SCALE& scale = SPACE_SCALE());
 
+  // Shows `values` (view values in [0, 1], NaN missing) as `view` instead
+  // of a view of the model: a volume's slices. `values` gets the old
+  // level 0 back.
+  void show(FIELD_2D& values, const VIEW_RANGE& range, VIEW view);
+
   bool made() const { return _made; }
   VIEW view() const { return _view; }
   const VIEW_PYRAMID& pyramid() const { return _pyramid; }
@@ -52,6 +57,8 @@ class PANE_VIEW {
   CELL_BOX changedSince(long since) const;
 
  private:
+  // The view is now `view`, its level-0 cells in `changed` new.
+  void made(VIEW view, const CELL_BOX& changed);
   // The strokes' rows of the view made again alone into the pyramid, the
   // box they changed into `changed`: true when done.
   bool updateStrokeRows(const EXPLORER_MODEL& model, VIEW view, const VIEW_STAMP& stamp,

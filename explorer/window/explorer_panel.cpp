@@ -15,6 +15,7 @@
 #include "STACK_COMMANDS.h"
 #include "explorer_profile_plot.h"
 #include "explorer_scale_panel.h"
+#include "VOLUME_SESSION.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void analysisControls(EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) 
       say(session, " Analysis: " + session.model.analysis().name());
     }
   }
-  ImGui::TextUnformatted("Radial power profile");
+  ImGui::TextUnformatted(session.volume ? "Shell profile (3-D)" : "Radial power profile");
   profilePlot(session, viewer);
 }
 
@@ -234,8 +235,12 @@ void buildPanel(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {
   ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.45f);
   recordingStatus(session);
   ImGui::TextWrapped("%s", session.model.fileName().c_str());
-  ImGui::Text("%s, %d x %d", session.model.fileInfo().format.c_str(), session.model.xRes(),
-              session.model.yRes());
+  if (session.volume) {  // the model holds the montage of its slices
+    ImGui::TextWrapped("%s", volumePanelWords(*session.volume).c_str());
+  } else {
+    ImGui::Text("%s, %d x %d", session.model.fileInfo().format.c_str(), session.model.xRes(),
+                session.model.yRes());
+  }
   const std::string how = describeHow(session.model.fileInfo());
   if (!how.empty()) {
     ImGui::TextWrapped("%s", how.c_str());
@@ -246,7 +251,7 @@ void buildPanel(EXPLORER_SESSION& session, EXPLORER_VIEWER& viewer) {
   }
   const std::string missing =
       describeMissing(session.model.missingCells(), session.model.missingFill());
-  if (!missing.empty()) {
+  if (!missing.empty() && !session.volume) {
     // the swatch: missing cells are drawn in this colour in every pane
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float side = ImGui::GetTextLineHeight();

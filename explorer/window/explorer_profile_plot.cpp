@@ -13,6 +13,7 @@
 #include "PHYSICAL_READOUT.h"
 #include "PLOT_TICKS.h"
 #include "PROFILE_FIT.h"
+#include "VOLUME_SESSION.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ bool pointerFrequency(const EXPLORER_SESSION& session, const EXPLORER_VIEWER& vi
   const int h = session.model.yRes();
   const int x = static_cast<int>(std::floor(viewer.pointerX));
   const int y = static_cast<int>(std::floor(viewer.pointerY));
-  if (viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM || x < 0 || y < 0 ||
-      x >= w || y >= h) {
+  if (session.volume || viewer.pointerPane != 1 || session.spectrumView == VIEW::SPECTROGRAM ||
+      x < 0 || y < 0 || x >= w || y >= h) {
     return false;
   }
   u = signedFrequency(elementOfShiftedCell(x, w), w);
@@ -112,7 +113,7 @@ float dragStart = 0;
 
 void profilePlot(EXPLORER_SESSION& session, const EXPLORER_VIEWER& viewer) {
   const std::vector<PROFILE_POINT> points =
-      profilePlotPoints(session.model.profile(), session.profileFit);
+      profilePlotPoints(shownProfile(session), session.profileFit);
   if (points.empty()) {
     ImGui::TextUnformatted("no bins of power above 0 past radius 0 to plot");
     return;

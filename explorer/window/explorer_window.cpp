@@ -27,6 +27,7 @@
 #include "explorer_display.h"
 #include "explorer_panel.h"
 #include "spectrogram_overlay.h"
+#include "VOLUME_SESSION.h"
 
 namespace {
 
@@ -349,6 +350,9 @@ void pressButton(int button, int x, int y, int modifiers) {
         drag = DRAG::PAINT;
         paintAt(*session, viewer, x, y);
       }
+    } else if (button == GLUT_LEFT_BUTTON && session->volume &&
+               clickVolumeAt(*session, viewer, x, y)) {
+      drag = DRAG::NONE;  // a click on a slice moves the other two through it
     } else if (button == GLUT_LEFT_BUTTON) {
       drag = DRAG::PAN;
     } else if (button == GLUT_RIGHT_BUTTON) {

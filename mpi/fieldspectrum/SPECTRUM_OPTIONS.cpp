@@ -6,6 +6,7 @@
 
 #include "FIELD_STREAM.h"
 #include "SPECTRUM_CSV.h"
+#include "VOLUME_CHOICE.h"
 #include "VOLUME_FILE.h"
 
 namespace {
@@ -137,18 +138,9 @@ bool parseSpectrumOptions(int argc, const char* const* argv, SPECTRUM_OPTIONS& o
             name);
       }
     }
-    if (parsed.volume && count != 3) {
-      return fail("the energy spectrum of a volume needs three components (u, v, w), not " +
-                  std::to_string(count) + (count == 1 ? ": name them as FILE:/u,/v,/w" : ""));
-    }
-    if (!parsed.volume && count != 2) {
-      return fail(count == 3 ? std::string("three components make a volume's vector field: add "
-                                           "--volume (the energy spectrum of 2-D frames takes "
-                                           "two, u and v)")
-                             : "the energy spectrum of 2-D frames needs two components (u, v), "
-                               "not " +
-                                   std::to_string(count) +
-                                   (count == 1 ? ": name them as FILE:/u,/v" : ""));
+    std::string wrong;
+    if (!checkComponentCount(count, parsed.volume, wrong)) {
+      return fail(wrong.substr(1));
     }
   }
   options = parsed;

@@ -8,19 +8,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "FILE_SPECTRA.h"
 #include "MPI_AGREEMENT.h"
 #include "MPI_SHELL_PROFILER.h"
-#include "OUTPUT_FILES.h"
-#include "REAL_FFT.h"
 #include "SPECTRUM_CSV.h"
 #include "VECTOR_FIELD.h"
+#include "VOLUME_CHOICE.h"
 #include "VOLUME_FILE.h"
 
 namespace {
-
-// What a rank holds per cell of a slab it reads: its floats, and the padded
-// doubles of FFTW's buffer.
-const long long kSlabBytesPerCell = 16;
 
 struct RUN {
   MPI_Comm comm;
@@ -30,83 +26,7 @@ struct RUN {
   bool energy() const { return options.kind == SPECTRUM_KIND::ENERGY; }
 };
 
-// The input's layout and the frames (or volumes) to work out.
-bool chooseFrames(const RUN& run, VOLUME_FILE_LAYOUT& layout, std::vector<int>& frames,
-                  std::string& error) {
-  const SPECTRUM_OPTIONS& o = run.options;
-  if (!describeComponentFiles(o.inputs, layout, error)) {
-    return false;
-  }
-  const std::string& name = o.inputs[0];
-  const std::string planes = std::to_string(layout.width) + " x " + std::to_string(layout.height);
-  int count = 0;
-  if (o.volume) {
-    if (layout.volumes == 1 && layout.depth == 1) {
-      error = " Cannot take " + name + " as a volume: it holds one 2-D field of " + planes +
-              " cells; --volume reads a 3-D dataset (D, H, W) (leave it out for the field's "
-              "2-D profile)";
-      return false;
-    }
-    count = layout.volumes;
-  } else {
-    if (layout.volumes > 1) {
-      error = " Cannot take " + name + " as 2-D frames: it holds " +
-              std::to_string(layout.volumes) + " volumes of " + std::to_string(layout.depth) +
-              " planes (a 4-D array (T, D, H, W)); add --volume";
-      return false;
-    }
-    count = layout.depth;
-  }
-  const char* what = o.volume ? "volume" : "frame";
-  if (o.frame >= count) {
-    error = " Cannot read " + name + ": it holds " + std::to_string(count) + " " + what +
-            (count == 1 ? "" : "s") + ", and " + what + " " + std::to_string(o.frame) +
-            " is not one of them (" + what + "s count from 0)";
-    return false;
-  }
-  frames.clear();
-  for (int t = o.frame < 0 ? 0 : o.frame; t < (o.frame < 0 ? count : o.frame + 1); t++) {
-    frames.push_back(t);
-  }
-  return true;
-}
-
 // ------------------------------------------------------------ 2-D frames
-
-// The bins of frame f, worked out on this rank alone.
-class FRAME_WORK {
- public:
-  FRAME_WORK(const RUN& run, const VOLUME_FILE_LAYOUT& layout) : _run(run), _layout(layout) {}
-
-  bool bins(int f, FRAME_BINS& out, std::string& error) {
-    std::vector<FIELD_2D> planes;
-    for (const std::string& name : _run.options.inputs) {
-      FIELD_3D slab;
-      VOLUME_READ_OPTIONS read;
-      read.bytesPerCell = kSlabBytesPerCell;
-      if (!readVolumeSlab(name, _layout, f, f + 1, slab, error, read)) {
-        return false;
-      }
-      planes.push_back(slab.plane(0));
-    }
-    out.frame = f;
-    if (_run.energy()) {
-      _vectors.forward(VECTOR_FIELD(planes[0], planes[1]));
-      out.energy = energySpectrum(_vectors);
-    } else {
-      _spectrum.forward(planes[0]);
-      out.profile = _profiler.profile(_spectrum);
-    }
-    return true;
-  }
-
- private:
-  const RUN& _run;
-  const VOLUME_FILE_LAYOUT& _layout;
-  REAL_FFT _spectrum;
-  RADIAL_PROFILER _profiler;
-  VECTOR_SPECTRUM _vectors;
-};
 
 // The frames' bins as bytes: per frame its number, its count of bins, the
 // bins themselves (every rank runs the same program on the same machine
@@ -166,7 +86,8 @@ std::vector<FRAME_BINS> gatherFrames(const RUN& run, const std::vector<FRAME_BIN
 
 bool frameResults(const RUN& run, const VOLUME_FILE_LAYOUT& layout, const std::vector<int>& frames,
                   std::vector<FRAME_BINS>& results, std::string& error) {
-  FRAME_WORK work(run, layout);
+  // a 2-D frame is worked out whole on this rank alone
+  FILE_SPECTRA work(run.options.inputs, layout, false, run.energy());
   std::vector<FRAME_BINS> mine;
   bool ok = true;
   int failed = -1;  // the frame that could not be read
@@ -200,7 +121,7 @@ bool volumeResults(const RUN& run, const VOLUME_FILE_LAYOUT& layout,
     for (size_t i = 0; ok && slab.depth > 0 && i < components; i++) {
       VOLUME_READ_OPTIONS read;
       read.volume = t;
-      read.bytesPerCell = kSlabBytesPerCell * static_cast<long long>(components);
+      read.bytesPerCell = kSpectrumBytesPerCell * static_cast<long long>(components);
       ok = readVolumeSlab(run.options.inputs[i], layout, slab.z0, slab.z0 + slab.depth, slabs[i],
                           error, read);
     }
@@ -222,38 +143,6 @@ bool volumeResults(const RUN& run, const VOLUME_FILE_LAYOUT& layout,
   return true;
 }
 
-// ------------------------------------------------------------ the CSV
-
-// On rank 0: one file, a file a frame (a %d in the name), or several
-// frames in one file with a frame column; all renamed once all are whole.
-bool writeResults(const RUN& run, const std::vector<FRAME_BINS>& results, std::string& written,
-                  std::string& error) {
-  const std::string& output = run.options.output;
-  const bool numbered = frameNumbersIn(output) == 1;
-  std::vector<std::pair<std::string, std::string>> files;  // name, text
-  if (results.size() == 1 || numbered) {
-    for (const FRAME_BINS& r : results) {
-      files.emplace_back(numbered ? numberedName(output, r.frame) : output,
-                         frameCsv(r, run.energy()));
-    }
-  } else {
-    files.emplace_back(output, framesCsv(results, run.energy()));
-  }
-  OUTPUT_BATCH batch;
-  for (const auto& file : files) {
-    if (!batch.addText(file.first, file.second, error)) {
-      return false;
-    }
-  }
-  if (!batch.commit(error)) {
-    return false;
-  }
-  written = files.size() == 1 ? files[0].first
-                              : std::to_string(files.size()) + " files, " + files[0].first +
-                                    " to " + files.back().first;
-  return true;
-}
-
 }  // namespace
 
 bool runSpectrum(MPI_Comm comm, const SPECTRUM_OPTIONS& options, std::string& written,
@@ -264,8 +153,9 @@ bool runSpectrum(MPI_Comm comm, const SPECTRUM_OPTIONS& options, std::string& wr
 
   VOLUME_FILE_LAYOUT layout;
   std::vector<int> frames;
-  bool ok = (run.rank != 0 || checkOutputFolder(options.output, error)) &&
-            chooseFrames(run, layout, frames, error);
+  bool ok =
+      (run.rank != 0 || checkOutputFolder(options.output, error)) &&
+      chooseSpectrumFrames(options.inputs, options.volume, options.frame, layout, frames, error);
   if (!agreeOnSuccess(comm, ok, error)) {
     return false;
   }
@@ -274,6 +164,6 @@ bool runSpectrum(MPI_Comm comm, const SPECTRUM_OPTIONS& options, std::string& wr
                        : frameResults(run, layout, frames, results, error))) {
     return false;
   }
-  ok = run.rank != 0 || writeResults(run, results, written, error);
+  ok = run.rank != 0 || writeSpectrumFiles(options.output, results, run.energy(), written, error);
   return agreeOnSuccess(comm, ok, error);
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "window_harness.h"
 
@@ -28,15 +29,15 @@ class WindowSuite : public testing::Test {
     ASSERT_TRUE(x->ok()) << "no XTest connection to " << server->display();
   }
 
-  // Starts `program` in the test's folder on the suite's display; `frames`
-  // counts what it shows.
-  std::unique_ptr<ChildProcess> startInFolder(const std::string& program) {
+  // Starts `program` (with `arguments`) in the test's folder on the suite's
+  // display; `frames` counts what it shows.
+  std::unique_ptr<ChildProcess> startInFolder(const std::string& program,
+                                              const std::vector<std::string>& arguments = {}) {
     frames = std::make_unique<SwapCount>(counterFolder.file("swaps"));
     EXPECT_TRUE(frames->ok()) << "no swap count file in " << counterFolder.path();
     std::vector<std::pair<std::string, std::string>> environment = frames->environment();
     environment.emplace_back("DISPLAY", server->display());
-    return std::make_unique<ChildProcess>(program, std::vector<std::string>{}, folder.path(),
-                                          environment);
+    return std::make_unique<ChildProcess>(program, arguments, folder.path(), environment);
   }
 
   static inline XvfbServer* server = nullptr;

@@ -86,13 +86,7 @@ class ExplorerBigField : public harness::WindowSuite {
     ASSERT_TRUE(app->waitForLineContaining(" Field Explorer: grating.png", kStart));
     window = x->waitForWindow("Field Explorer", kStart);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(moveAndResizeWindow(server->display(), window, kWindowWidth, kWindowHeight));
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-          int left, top, w, h;
-          return x->geometry(window, left, top, w, h) && w == kWindowWidth && h == kWindowHeight;
-        },
-        kWait));
+    ASSERT_TRUE(placeWindow(*x, server->display(), window, kWindowWidth, kWindowHeight, kWait));
     x->focus(window);
   }
 

@@ -79,13 +79,7 @@ class StackWindow : public harness::WindowSuite {
     ASSERT_TRUE(app->waitForLineContaining(" Field Explorer: f_", kStart)) << printed();
     window = x->waitForWindow("Field Explorer", kStart);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(moveAndResizeWindow(server->display(), window, width, height));
-    ASSERT_TRUE(harness::waitUntil(
-        [&] {
-          int left, top, w, h;
-          return x->geometry(window, left, top, w, h) && w == width && h == height;
-        },
-        kWait));
+    ASSERT_TRUE(placeWindow(*x, server->display(), window, width, height, kWait));
     windowWidth = width;
     windowHeight = height;
     x->focus(window);

@@ -13,3 +13,14 @@ bool moveAndResizeWindow(const std::string& displayName, unsigned long window, i
   XCloseDisplay(display);
   return true;
 }
+
+bool placeWindow(harness::XDriver& x, const std::string& display, unsigned long window, int width,
+                 int height, harness::Milliseconds timeout) {
+  return moveAndResizeWindow(display, window, width, height) &&
+         harness::waitUntil(
+             [&] {
+               int left, top, w, h;
+               return x.geometry(window, left, top, w, h) && w == width && h == height;
+             },
+             timeout);
+}

@@ -1,7 +1,8 @@
-// The CSV files fieldspectrum writes: the profile's columns (profileCsv,
-// RADIAL_PROFILE.h), the energy spectrum's (bin,radius,period,cells,energy,
-// solenoidal,compressive, numbers as the profile's), a frame column first
-// when several frames share one file, and the names of a file a frame.
+// The spectrum CSV files that fieldspectrum and the explorer's headless run
+// write: the profile's columns (profileCsv, RADIAL_PROFILE.h), the energy
+// spectrum's (bin,radius,period,cells,energy,solenoidal,compressive, numbers
+// as the profile's), a frame column first when several frames share one
+// file, the names of a file a frame, and the writing of them all at once.
 #ifndef SPECTRUM_CSV_H
 #define SPECTRUM_CSV_H
 
@@ -37,5 +38,13 @@ std::string numberedName(const std::string& name, int frame);
 // True when the CSV's folder is there to be written into, checked before
 // any work; false with a message.
 bool checkOutputFolder(const std::string& output, std::string& error);
+
+// Writes the frames' bins: into `output` alone for one frame, a file a frame
+// when `output` holds one frame number, else all in `output` with a frame
+// column; each written beside its target and renamed once all are whole
+// (OUTPUT_BATCH). `written` says what was written: the name, or "N files,
+// FIRST to LAST". False with the reason, nothing left behind.
+bool writeSpectrumFiles(const std::string& output, const std::vector<FRAME_BINS>& results,
+                        bool energy, std::string& written, std::string& error);
 
 #endif

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+
+#include "OUTPUT_FILES.h"
 
 std::string energyCsv(const std::vector<ENERGY_BIN>& bins) {
   std::string text = "bin,radius,period,cells,energy,solenoidal,compressive\n";
@@ -107,4 +110,30 @@ std::string numberedName(const std::string& name, int frame) {
     digits.insert(0, width - digits.size(), zeros ? '0' : ' ');
   }
   return name.substr(0, at) + digits + name.substr(end);
+}
+
+bool writeSpectrumFiles(const std::string& output, const std::vector<FRAME_BINS>& results,
+                        bool energy, std::string& written, std::string& error) {
+  const bool numbered = frameNumbersIn(output) == 1;
+  std::vector<std::pair<std::string, std::string>> files;  // name, text
+  if (results.size() == 1 || numbered) {
+    for (const FRAME_BINS& r : results) {
+      files.emplace_back(numbered ? numberedName(output, r.frame) : output, frameCsv(r, energy));
+    }
+  } else {
+    files.emplace_back(output, framesCsv(results, energy));
+  }
+  OUTPUT_BATCH batch;
+  for (const auto& file : files) {
+    if (!batch.addText(file.first, file.second, error)) {
+      return false;
+    }
+  }
+  if (!batch.commit(error)) {
+    return false;
+  }
+  written = files.size() == 1 ? files[0].first
+                              : std::to_string(files.size()) + " files, " + files[0].first +
+                                    " to " + files.back().first;
+  return true;
 }
