@@ -136,9 +136,9 @@ bool parseFilterOrAnalysis(const std::vector<std::string>& arguments, size_t& i,
     options.analysis = ANALYSIS::periodicSmooth();
     return true;
   }
-  static const char* const kWithValue[] = {"--lowpass", "--highpass", "--bandpass", "--shape",
-                                           "--mask",    "--window",   "--profile",
-                                           "--energy-spectrum", "--components"};
+  static const char* const kWithValue[] = {
+      "--lowpass", "--highpass", "--bandpass",        "--shape",     "--mask",
+      "--window",  "--profile",  "--energy-spectrum", "--components"};
   // the profile plot's fit and compensation (PROFILE_FIT.h)
   static const char* const kProfileFit[] = {"--fit", "--compensate"};
   std::vector<const char*> names(std::begin(kWithValue), std::end(kWithValue));

@@ -91,13 +91,13 @@ bool PANE_VIEW::update(const EXPLORER_MODEL& model, VIEW view, int wantedLevel,
     }
   }
   _stamp = stamp;
-  made(view, changed);
+  made(view, changed, drawnWith);
   return true;
 }
 
-void PANE_VIEW::made(VIEW view, const CELL_BOX& changed) {
+void PANE_VIEW::made(VIEW view, const CELL_BOX& changed, const SPACE_SCALE& scale) {
   _view = view;
-  _scale = drawnWith;
+  _scale = scale;
   _made = true;
   _revision++;
   _changes.emplace_back(_revision, changed);
@@ -110,7 +110,9 @@ void PANE_VIEW::show(FIELD_2D& values, const VIEW_RANGE& range, VIEW view) {
   const CELL_BOX changed = _pyramid.replace(values, poolingOfView(view));
   _stamp = VIEW_STAMP();  // the model's view is made again when asked for
   _range = range;
-  made(view, changed);
+  _ticks.clear();
+  _scaleProblem.clear();
+  made(view, changed, SPACE_SCALE());  // shown as given, unscaled
 }
 
 CELL_BOX PANE_VIEW::changedSince(long since) const {

@@ -57,8 +57,9 @@ class PANE_VIEW {
   CELL_BOX changedSince(long since) const;
 
  private:
-  // The view is now `view`, its level-0 cells in `changed` new.
-  void made(VIEW view, const CELL_BOX& changed);
+  // The view is now `view`, drawn with `scale`, its level-0 cells in
+  // `changed` new.
+  void made(VIEW view, const CELL_BOX& changed, const SPACE_SCALE& scale);
   // The strokes' rows of the view made again alone into the pyramid, the
   // box they changed into `changed`: true when done.
   bool updateStrokeRows(const EXPLORER_MODEL& model, VIEW view, const VIEW_STAMP& stamp,

@@ -35,4 +35,3 @@ std::vector<SCALE_TICK> scaleTicks(double low, double high, int most,
   }
   return ticks;
 }
-
