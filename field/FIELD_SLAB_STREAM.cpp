@@ -40,13 +40,17 @@ char* slotAt(void* memory, const FIELD_STREAM_HEADER* header, int writers, uint6
 
 }  // namespace
 
-bool FIELD_SLAB_STREAM::create(const std::string& name, int xRes, int yRes, int zRes, int writers,
-                               int first, int count, std::string& error) {
+bool FIELD_SLAB_STREAM::mayOpen(const std::string& name, std::string& error) const {
   if (opened()) {
     error = "stream '" + _name + "' is already open";
     return false;
   }
-  if (!checkFieldStreamName(name, error)) {
+  return checkFieldStreamName(name, error);
+}
+
+bool FIELD_SLAB_STREAM::create(const std::string& name, int xRes, int yRes, int zRes, int writers,
+                               int first, int count, std::string& error) {
+  if (!mayOpen(name, error)) {
     return false;
   }
   if (xRes < 1 || yRes < 1 || zRes < 1 || xRes > FIELD_STREAM_SIDE_LIMIT ||
@@ -113,11 +117,7 @@ bool FIELD_SLAB_STREAM::create(const std::string& name, int xRes, int yRes, int 
 
 bool FIELD_SLAB_STREAM::join(const std::string& name, unsigned long long generation, int writer,
                              int first, int count, std::string& error) {
-  if (opened()) {
-    error = "stream '" + _name + "' is already open";
-    return false;
-  }
-  if (!checkFieldStreamName(name, error)) {
+  if (!mayOpen(name, error)) {
     return false;
   }
   const std::string segmentName = fieldStreamSegmentName(name);

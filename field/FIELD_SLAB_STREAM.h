@@ -75,6 +75,8 @@ class FIELD_SLAB_STREAM {
   long long endCell() const { return _endCell; }
 
  private:
+  // Neither open already nor given a bad name; false with the message.
+  bool mayOpen(const std::string& name, std::string& error) const;
   bool take(STREAM_SEGMENT&& segment, const std::string& name, int writer, long long firstCell,
             long long endCell, std::string& error);
 

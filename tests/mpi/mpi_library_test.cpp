@@ -21,20 +21,9 @@
 #include "SHELL_PROFILE.h"
 #include "VECTOR_SPECTRUM.h"
 #include "volume_reference.h"
+#include "mpi_ranks.h"
 
 namespace {
-
-int rankOf() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
-
-int ranks() {
-  int size = 1;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  return size;
-}
 
 // Planes [z0, z0 + depth) of f; an empty FIELD_3D for none.
 FIELD_3D slabOf(const FIELD_3D& f, const MPI_SLAB& slab) {

@@ -19,20 +19,9 @@
 #include "FIELD_STREAM.h"
 #include "MPI_FIELD_PUBLISHER.h"
 #include "slab_pattern.h"
+#include "mpi_ranks.h"
 
 namespace {
-
-int rankOf() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
-
-int ranks() {
-  int size = 1;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  return size;
-}
 
 // A stream name no other run uses at once.
 std::string streamName(const std::string& what) {
