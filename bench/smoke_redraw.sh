@@ -17,11 +17,12 @@ cleanup() {
 trap cleanup EXIT
 
 exec 3> "$folder/display"
-Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1024x1024x24 -nolisten tcp >/dev/null 2>&1 &
 server=$!
 exec 3>&-
-# Xvfb writes its display number once it accepts connections; a loaded
-# machine may take a while to get there.
+# -noreset: a run closing the last connection must not reset the server
+# under the next one. Xvfb writes its display number once it accepts
+# connections; a loaded machine may take a while to get there.
 for _ in $(seq 300); do
   [ -s "$folder/display" ] && break
   sleep 0.1

@@ -89,7 +89,7 @@ def test_show_refuses_a_wrong_array_before_starting_anything():
 def start_xvfb():
     """An Xvfb of its own on a free display; (process, display)."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1280x800x24",
                              "-nolisten", "tcp"], pass_fds=(write_end,),
                             stderr=subprocess.DEVNULL)
     os.close(write_end)

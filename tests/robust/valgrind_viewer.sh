@@ -47,7 +47,7 @@ for n in $(seq 70 99); do
     break
   fi
 done
-Xvfb "$display" -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -noreset -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 export DISPLAY="$display"
 waitFor 20 xdpyinfo || { echo " Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
