@@ -23,6 +23,10 @@ PROGRAM = os.environ["FIELDSPECTRUM"]
 PUBLISHER = os.environ["SLAB_PUBLISHER"]
 RANKS = int(os.environ.get("FIELDSPECTRUM_RANKS", "1")) or 1
 DEADLINE = 60
+# A rank of an oversubscribed run on a loaded machine may lag the others by
+# seconds: where the test is not about a stalled rank, the follower waits
+# longer than the test does before it calls one stopped.
+PATIENT = ("--stall-timeout", "600")
 
 
 def share(lines, ranks, rank):
@@ -120,6 +124,13 @@ class Follower:
                                         stderr=subprocess.PIPE, text=True,
                                         start_new_session=True)
 
+    def still_running(self):
+        """Fails with what it said when it has ended already."""
+        if self.process.poll() is not None:
+            out, err = self.process.communicate()
+            raise AssertionError("fieldspectrum --live ended early (%d): %s %s"
+                                 % (self.process.returncode, out, err))
+
     def result(self):
         try:
             out, err = self.process.communicate(timeout=DEADLINE)
@@ -130,13 +141,14 @@ class Follower:
         return self.process.returncode, out, err
 
 
-def wait_for_steps(path, count):
+def wait_for_steps(path, count, follower):
     """Until the CSV holds `count` steps: the file is renamed into place
     whole, so each look sees a whole one."""
     deadline = time.monotonic() + DEADLINE
     while time.monotonic() < deadline:
         if os.path.exists(path) and len({r["frame"] for r in rows_of(path)}) >= count:
             return
+        follower.still_running()
         time.sleep(0.02)
     raise AssertionError("%s never held %d steps" % (path, count))
 
@@ -164,10 +176,10 @@ def test_the_profile_of_each_step_is_that_of_the_slabs_union(tmp_path, shape, ro
     producer = Producer(name, shape, 3, "--route", route, "--pace", "--hold")
     try:
         producer.wait_for("publishing")
-        follower = Follower(tmp_path, "--live", name, "--profile", "p.csv")
+        follower = Follower(tmp_path, "--live", name, "--profile", "p.csv", *PATIENT)
         for step in (1, 2, 3):
             producer.say("go\n")
-            wait_for_steps(tmp_path / "p.csv", step)
+            wait_for_steps(tmp_path / "p.csv", step, follower)
         assert producer.finish() == 0
         status, out, err = follower.result()
     finally:
@@ -183,12 +195,14 @@ def test_a_file_a_step_and_steps_counted(tmp_path):
     producer = Producer(name, shape, 4, "--pace", "--hold")
     try:
         producer.wait_for("publishing")
-        follower = Follower(tmp_path, "--live", name, "--profile", "s_%02d.csv", "--steps", "2")
+        follower = Follower(tmp_path, "--live", name, "--profile", "s_%02d.csv", "--steps", "2",
+                            *PATIENT)
         for step in (1, 2):
             producer.say("go\n")
             deadline = time.monotonic() + DEADLINE
             while not os.path.exists(tmp_path / ("s_%02d.csv" % step)):
                 assert time.monotonic() < deadline, "no file for step %d" % step
+                follower.still_running()
                 time.sleep(0.02)
         status, out, err = follower.result()  # --steps 2 ends it
     finally:
@@ -206,7 +220,8 @@ def test_a_killed_rank_is_told_and_the_last_whole_step_kept(tmp_path):
     producer = Producer(name, shape, 40, "--stop", str(dying), "7", "--die")
     try:
         producer.wait_for("publishing")
-        status, out, err = Follower(tmp_path, "--live", name, "--profile", "p.csv").result()
+        status, out, err = Follower(tmp_path, "--live", name, "--profile", "p.csv",
+                                    *PATIENT).result()
     finally:
         producer.finish()
     assert status == 1, out + err

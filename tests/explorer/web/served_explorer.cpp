@@ -153,6 +153,10 @@ bool SERVED_EXPLORER::waitExit(double seconds, int& status) {
     std::string ignored;
     waitForLine("\x01", 0.005, ignored);
   }
+  // what it printed before it ended may still be in the pipe: read it to
+  // the end
+  std::string ignored;
+  waitForLine("\x01", 5, ignored);
   status = _status;
   return true;
 }
