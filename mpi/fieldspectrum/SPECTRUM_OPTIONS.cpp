@@ -139,7 +139,9 @@ bool parseSpectrumOptions(int argc, const char* const* argv, SPECTRUM_OPTIONS& o
       }
     }
     std::string wrong;
-    if (!checkComponentCount(count, parsed.volume, wrong)) {
+    // three components of a file whose depth names it a volume need no --volume
+    const bool volume = parsed.volume || (count == 3 && namesVolumes(parsed.inputs[0]));
+    if (!checkComponentCount(count, volume, wrong)) {
       return fail(wrong.substr(1));
     }
   }
