@@ -10,6 +10,7 @@
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
+#include "VOLUME_MASK.h"
 #include "VOLUME_SESSION.h"
 
 void setSpaceView(EXPLORER_SESSION& session, VIEW view) {
@@ -132,6 +133,10 @@ void clearMask(EXPLORER_SESSION& session) {
 }
 
 void loadMask(EXPLORER_SESSION& session) {
+  if (session.volume) {
+    say(session, volumeMaskRefusal(session.maskFile));
+    return;
+  }
   std::string error;
   if (session.model.loadMask(session.maskFile, error)) {
     say(session, " Loaded the mask " + session.maskFile);

@@ -14,6 +14,7 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "STACK_COMMANDS.h"
 #include "VOLUME_CHOICE.h"
+#include "VOLUME_MASK.h"
 #include "VOLUME_SESSION.h"
 
 namespace {
@@ -39,6 +40,10 @@ bool openVolumeIfOne(EXPLORER_SESSION& session, const std::string& file,
   }
   if (!takenAsVolumes(layout, options.volumes.volume)) {
     return false;
+  }
+  if (!options.maskFile.empty()) {
+    failed(volumeMaskRefusal(options.maskFile));
+    return true;
   }
   if (openVolume(session, file, layout, std::max(0, options.frame))) {
     // the filter applies in 3-D to the slices shown (VOLUME_SESSION.h)

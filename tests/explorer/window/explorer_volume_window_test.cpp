@@ -380,6 +380,26 @@ TEST_F(VolumeWindow, PaintingIsRefusedAndWWritesTheSlicesAndTheShellProfile) {
   quit();
 }
 
+TEST_F(VolumeWindow, AMaskIsRefusedAtTheStartAndByTheLoadMaskCommand) {
+  // --mask: no window, a reason and a failing status
+  writeBytes(folder.file("v.npy"), volumeNpy());
+  app = startInFolder(kProgram, {"--mask", "m.png", "--volume", "v.npy"});
+  ASSERT_TRUE(app->started());
+  ASSERT_TRUE(
+      app->waitForLine(" Cannot apply the mask m.png: a mask weighs a 2-D spectrum, and "
+                       "a volume's spectrum is 3-D (leave --mask out)",
+                       kStart))
+      << printed();
+  ASSERT_TRUE(app->waitForExit(kWait));
+  EXPECT_NE(app->exitStatus(), 0);
+  // the l key's mask, in an open window: said, not loaded
+  launch();
+  press('l',
+        " Cannot apply the mask mask.png: a mask weighs a 2-D spectrum, and a volume's spectrum is "
+        "3-D (leave --mask out)");
+  quit();
+}
+
 TEST_F(VolumeWindow, ReadoutNamesTheSliceTheCellAndItsValueOrTheFrequencyAndItsMagnitude) {
   launch();
   std::string why;
