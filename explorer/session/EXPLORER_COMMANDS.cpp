@@ -10,6 +10,7 @@
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
+#include "VOLUME_ANALYSIS_NOTE.h"
 #include "VOLUME_MASK.h"
 #include "VOLUME_SESSION.h"
 
@@ -227,6 +228,7 @@ void scalePeriod(EXPLORER_SESSION& session, int which, double factor) {
 void setAnalysis(EXPLORER_SESSION& session, const ANALYSIS& analysis) {
   session.model.setAnalysis(analysis);
   say(session, " Analysis: " + analysis.name());
+  noteAnalysisOnVolume(session, analysis);
 }
 
 void nextAnalysis(EXPLORER_SESSION& session) {

@@ -14,6 +14,7 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "STACK_COMMANDS.h"
 #include "VOLUME_CHOICE.h"
+#include "VOLUME_ANALYSIS_NOTE.h"
 #include "VOLUME_MASK.h"
 #include "VOLUME_SESSION.h"
 
@@ -48,6 +49,9 @@ bool openVolumeIfOne(EXPLORER_SESSION& session, const std::string& file,
   if (openVolume(session, file, layout, std::max(0, options.frame))) {
     // the filter applies in 3-D to the slices shown (VOLUME_SESSION.h)
     session.model.setFilter(options.filter);
+    // kept for the a key's cycle to go on from; the planes shown are not analysed
+    session.model.setAnalysis(options.analysis);
+    noteAnalysisOnVolume(session, options.analysis);
   }
   return true;
 }

@@ -237,6 +237,8 @@ class VolumeWindow : public harness::WindowSuite {
     EXPECT_EQ(app->exitStatus(), 0);
   }
 
+  bool waitForPlainSpectrumPlanes(std::string& why);
+
   std::unique_ptr<harness::ChildProcess> app;
   unsigned long window = 0;
   double low = 0, high = 1;
@@ -260,8 +262,9 @@ TEST_F(VolumeWindow, SpacePaneShowsTheThreeSlicesThroughTheCentre) {
   quit();
 }
 
-TEST_F(VolumeWindow, SpectrumPaneShowsThePlanesThroughZeroFrequency) {
-  launch();
+// Waits for the spectrum pane to show the planes through zero frequency of
+// the volume as read: ln(1 + |F|) over the largest, in viridis.
+bool VolumeWindow::waitForPlainSpectrumPlanes(std::string& why) {
   // fftshift's layout: column i of an axis of n holds frequency i - n / 2
   std::vector<std::pair<SLICE_CELL, double>> cells;
   double largest = 0;
@@ -271,7 +274,6 @@ TEST_F(VolumeWindow, SpectrumPaneShowsThePlanesThroughZeroFrequency) {
       largest = std::max(largest, value);
       cells.emplace_back(c, value);
     }
-  std::string why;
   const bool shown = harness::waitUntil(
       [&] {
         const harness::Image image = x->grab(window);
@@ -289,8 +291,36 @@ TEST_F(VolumeWindow, SpectrumPaneShowsThePlanesThroughZeroFrequency) {
         return true;
       },
       kWait, Milliseconds(20));
-  EXPECT_TRUE(shown) << why;
+  return shown;
+}
+
+TEST_F(VolumeWindow, SpectrumPaneShowsThePlanesThroughZeroFrequency) {
+  launch();
+  std::string why;
+  EXPECT_TRUE(waitForPlainSpectrumPlanes(why)) << why;
   quit();
+}
+
+TEST_F(VolumeWindow, AWindowChosenOnAVolumeSaysItAppliesOnlyHeadless) {
+  const std::string note =
+      " Windows apply to a volume only in a headless --profile run: the spectrum planes and the "
+      "shell profile shown are of the volume as read";
+  launch({"--window", "hann"});
+  ASSERT_TRUE(app->waitForLine(note, kWait)) << printed();
+  std::string why;
+  EXPECT_TRUE(waitForPlainSpectrumPlanes(why)) << why;
+  // the a key's analyses: each said, then the note, but for none
+  for (const char* name : {"blackman", "tukey", "kaiser", "periodic-smooth"}) {
+    ASSERT_TRUE(x->typeCharacter('a'));
+    ASSERT_TRUE(app->waitForLineContaining(" Analysis: " + std::string(name), kWait)) << printed();
+    ASSERT_TRUE(app->waitForLine(note, kWait)) << printed();
+  }
+  press('a', " Analysis: none");
+  EXPECT_TRUE(waitForPlainSpectrumPlanes(why)) << why;
+  quit();
+  int notes = 0;
+  for (const std::string& line : app->lines()) notes += line == note ? 1 : 0;
+  EXPECT_EQ(notes, 5) << printed();
 }
 
 TEST_F(VolumeWindow, KeysMoveTheCurrentSliceAndAClickMovesTheOtherTwo) {
