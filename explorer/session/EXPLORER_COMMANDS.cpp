@@ -10,9 +10,9 @@
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
-#include "VOLUME_ANALYSIS_NOTE.h"
 #include "VOLUME_MASK.h"
 #include "VOLUME_SESSION.h"
+#include "VOLUME_SESSION_ANALYSIS.h"
 
 void setSpaceView(EXPLORER_SESSION& session, VIEW view) {
   session.spaceView = view;
@@ -228,7 +228,9 @@ void scalePeriod(EXPLORER_SESSION& session, int which, double factor) {
 void setAnalysis(EXPLORER_SESSION& session, const ANALYSIS& analysis) {
   session.model.setAnalysis(analysis);
   say(session, " Analysis: " + analysis.name());
-  noteAnalysisOnVolume(session, analysis);
+  if (session.volume) {  // its planes and shell profile, in 3-D
+    setVolumeAnalysis(session, analysis);
+  }
 }
 
 void nextAnalysis(EXPLORER_SESSION& session) {
