@@ -37,13 +37,11 @@ bool checkComponentCount(size_t count, bool volume, std::string& error) {
   return true;
 }
 
-bool chooseSpectrumFrames(const std::vector<std::string>& inputs, bool volume, int frame,
-                          VOLUME_FILE_LAYOUT& layout, std::vector<int>& frames,
-                          std::string& error) {
-  if (!describeComponentFiles(inputs, layout, error)) {
-    return false;
-  }
-  const std::string& name = inputs[0];
+namespace {
+
+// The frames or volumes of a described `layout` kept (chooseSpectrumFrames).
+bool framesOf(const std::string& name, const VOLUME_FILE_LAYOUT& layout, bool volume, int frame,
+              std::vector<int>& frames, std::string& error) {
   const std::string planes = std::to_string(layout.width) + " x " + std::to_string(layout.height);
   int count = 0;
   if (volume) {
@@ -75,4 +73,34 @@ bool chooseSpectrumFrames(const std::vector<std::string>& inputs, bool volume, i
     frames.push_back(t);
   }
   return true;
+}
+
+}  // namespace
+
+bool chooseSpectrumFrames(const std::vector<std::string>& inputs, bool volume, int frame,
+                          VOLUME_FILE_LAYOUT& layout, std::vector<int>& frames,
+                          std::string& error) {
+  return describeComponentFiles(inputs, layout, error) &&
+         framesOf(inputs[0], layout, volume, frame, frames, error);
+}
+
+bool chooseSpectrumInput(const std::string& name, const std::vector<std::string>& inputs,
+                         bool asked, bool energy, int frame, VOLUME_FILE_LAYOUT& layout,
+                         bool& volume, std::vector<int>& frames, std::string& error) {
+  if (!describeComponentFiles(inputs, layout, error)) {
+    return false;
+  }
+  volume = asked || takenAsVolumes(layout, false);
+  std::string wrong;
+  if (energy && !checkComponentCount(inputs.size(), volume, wrong)) {
+    error = " Cannot take the vector field of " + name + ":" + wrong;
+    return false;
+  }
+  return framesOf(inputs[0], layout, volume, frame, frames, error);
+}
+
+bool namesVolumes(const std::string& input) {
+  VOLUME_FILE_LAYOUT layout;
+  std::string error;
+  return describeVolumeFile(input, layout, error) && takenAsVolumes(layout, false);
 }

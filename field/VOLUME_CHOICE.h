@@ -35,4 +35,18 @@ bool checkComponentCount(size_t count, bool volume, std::string& error);
 bool chooseSpectrumFrames(const std::vector<std::string>& inputs, bool volume, int frame,
                           VOLUME_FILE_LAYOUT& layout, std::vector<int>& frames, std::string& error);
 
+// What fieldspectrum and the explorer's headless run both work out of
+// `inputs` (one file, or a vector field's components, `name` as given):
+// volumes when `asked` (--volume, or three components) or when the layout
+// says so (takenAsVolumes), else 2-D frames; `energy` checks the count of
+// components against that. Then as chooseSpectrumFrames.
+bool chooseSpectrumInput(const std::string& name, const std::vector<std::string>& inputs,
+                         bool asked, bool energy, int frame, VOLUME_FILE_LAYOUT& layout,
+                         bool& volume, std::vector<int>& frames, std::string& error);
+
+// Whether the file `input` is taken as volumes without being asked (a CF
+// depth, or a 4-D dataset); false too when it cannot be described (reading
+// it later says why).
+bool namesVolumes(const std::string& input);
+
 #endif

@@ -10,7 +10,9 @@
 #include "SESSION_MESSAGES.h"
 #include "STACK_COMMANDS.h"
 #include "VIEW_TABLE.h"
+#include "VOLUME_MASK.h"
 #include "VOLUME_SESSION.h"
+#include "VOLUME_SESSION_ANALYSIS.h"
 
 void setSpaceView(EXPLORER_SESSION& session, VIEW view) {
   session.spaceView = view;
@@ -132,6 +134,10 @@ void clearMask(EXPLORER_SESSION& session) {
 }
 
 void loadMask(EXPLORER_SESSION& session) {
+  if (session.volume) {
+    say(session, volumeMaskRefusal(session.maskFile));
+    return;
+  }
   std::string error;
   if (session.model.loadMask(session.maskFile, error)) {
     say(session, " Loaded the mask " + session.maskFile);
@@ -222,6 +228,9 @@ void scalePeriod(EXPLORER_SESSION& session, int which, double factor) {
 void setAnalysis(EXPLORER_SESSION& session, const ANALYSIS& analysis) {
   session.model.setAnalysis(analysis);
   say(session, " Analysis: " + analysis.name());
+  if (session.volume) {  // its planes and shell profile, in 3-D
+    setVolumeAnalysis(session, analysis);
+  }
 }
 
 void nextAnalysis(EXPLORER_SESSION& session) {

@@ -14,7 +14,9 @@
 #include "SCIENTIFIC_FORMATS.h"
 #include "STACK_COMMANDS.h"
 #include "VOLUME_CHOICE.h"
+#include "VOLUME_MASK.h"
 #include "VOLUME_SESSION.h"
+#include "VOLUME_SESSION_ANALYSIS.h"
 
 namespace {
 
@@ -40,9 +42,16 @@ bool openVolumeIfOne(EXPLORER_SESSION& session, const std::string& file,
   if (!takenAsVolumes(layout, options.volumes.volume)) {
     return false;
   }
+  if (!options.maskFile.empty()) {
+    failed(volumeMaskRefusal(options.maskFile));
+    return true;
+  }
   if (openVolume(session, file, layout, std::max(0, options.frame))) {
     // the filter applies in 3-D to the slices shown (VOLUME_SESSION.h)
     session.model.setFilter(options.filter);
+    // the a key's cycle goes on from it; the planes and profile take it in 3-D
+    session.model.setAnalysis(options.analysis);
+    setVolumeAnalysis(session, options.analysis);
   }
   return true;
 }

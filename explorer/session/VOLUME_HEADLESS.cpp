@@ -10,6 +10,7 @@
 #include "SPECTRUM_CSV.h"
 #include "VOLUME_CHOICE.h"
 #include "VOLUME_FILE.h"
+#include "VOLUME_MASK.h"
 
 namespace {
 
@@ -64,18 +65,11 @@ bool fromFiles(const EXPLORER_OPTIONS& options, bool energy, std::vector<FRAME_B
   }
   // three components are a volume's vector field; a CF depth names a volume
   VOLUME_FILE_LAYOUT layout;
-  if (!describeVolumeFile(inputs[0], layout, error)) {
-    return false;
-  }
-  const bool volume =
-      options.volumes.volume || (energy && inputs.size() == 3) || takenAsVolumes(layout, false);
-  std::string wrong;
-  if (energy && !checkComponentCount(inputs.size(), volume, wrong)) {
-    error = " Cannot take the vector field of " + options.files[0] + ":" + wrong;
-    return false;
-  }
+  bool volume = false;
   std::vector<int> frames;
-  if (!chooseSpectrumFrames(inputs, volume, options.frame, layout, frames, error)) {
+  if (!chooseSpectrumInput(options.files[0], inputs,
+                           options.volumes.volume || (energy && inputs.size() == 3), energy,
+                           options.frame, layout, volume, frames, error)) {
     return false;
   }
   std::string what = takenAsWords(layout, volume);
@@ -115,6 +109,9 @@ bool isVolumeRun(const EXPLORER_OPTIONS& options) {
 
 int runVolumeHeadless(const EXPLORER_OPTIONS& options) {
   addScientificFormats();
+  if (!options.maskFile.empty()) {
+    return failed(volumeMaskRefusal(options.maskFile));
+  }
   const bool energy = !options.volumes.energySpectrumFile.empty();
   std::vector<FRAME_BINS> results;
   std::string error;

@@ -16,6 +16,7 @@
 #include "SHELL_PROFILE.h"
 #include "SPECTROGRAM_VIEW.h"
 #include "VOLUME_FILTER.h"
+#include "VOLUME_SESSION_ANALYSIS.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void nextSlice(EXPLORER_SESSION& session) {
 void fillHistory(EXPLORER_SESSION& session) {
   VOLUME_STATE& v = *session.volume;
   REAL_FFT_3D spectrum;
+  VOLUME_ANALYSER analyser;
   for (int t = 0; t < v.history.frames(); t++) {
     if (v.history.known(t)) {
       continue;
@@ -100,7 +102,7 @@ void fillHistory(EXPLORER_SESSION& session) {
       say(session, error);
       return;
     }
-    spectrum.forward(field);
+    analyser.analyse(field, v.analysis, spectrum);
     v.history.setProfile(t, shellProfile(spectrum));
   }
 }
@@ -132,7 +134,7 @@ void extremesOf(const VOLUME_STATE& v, const std::function<double(int, int, int)
 std::vector<SHOWN_VIEW_FILE> volumeViewFiles(const VOLUME_STATE& v) {
   const VOLUME_SLICES& s = v.slices;
   const FIELD_3D& f = v.field;
-  const REAL_FFT_3D& F = v.spectrum;
+  const REAL_FFT_3D& F = shownSpectrum(v);
   std::vector<SHOWN_VIEW_FILE> files;
   for (SLICE slice : {SLICE::XY, SLICE::XZ, SLICE::YZ}) {
     auto field = std::make_shared<FIELD_2D>(volumeSlice(
@@ -208,7 +210,7 @@ bool openVolume(EXPLORER_SESSION& session, const std::string& fileName,
   v.volume = index;
   v.field = std::move(field);
   v.spectrum.forward(v.field);
-  v.profile = shellProfile(v.spectrum);
+  analyseVolume(v);
   v.history.setProfile(index, v.profile);
   v.filteredMade = false;
   const FIELD_3D& read = v.field;
@@ -274,7 +276,7 @@ bool updateVolumePanes(EXPLORER_SESSION& session) {
   FIELD_2D space = volumeMontage(v.montage, v.slices.x, v.slices.y, v.slices.z,
                                  [&](int x, int y, int z) { return (cell(x, y, z) - low) / span; });
   // ln(1 + |F|) over the largest of the three planes, as the magnitude view
-  const REAL_FFT_3D& F = v.spectrum;
+  const REAL_FFT_3D& F = shownSpectrum(v);
   FIELD_2D spectrum = volumeMontage(
       v.montage, F.xRes() / 2, F.yRes() / 2, F.zRes() / 2,
       [&](int x, int y, int z) { return std::log1p(spectrumPlaneValue(F, x, y, z)); });
@@ -340,7 +342,7 @@ std::string volumeReadout(const EXPLORER_SESSION& session, const EXPLORER_VIEWER
         v.history, viewer.pointerX, viewer.pointerY, v.montage.xRes(), v.montage.yRes()));
   }
   const bool spectrum = viewer.pointerPane == 1;
-  const REAL_FFT_3D& F = v.spectrum;
+  const REAL_FFT_3D& F = shownSpectrum(v);
   VOLUME_SLICES at = v.slices;
   if (spectrum) {  // the planes through zero frequency
     at.x = F.xRes() / 2;

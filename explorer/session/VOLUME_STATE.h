@@ -13,6 +13,7 @@
 #include "RADIAL_PROFILE.h"
 #include "REAL_FFT_3D.h"
 #include "VIEW.h"
+#include "VOLUME_ANALYSIS.h"
 #include "VOLUME_FILE.h"
 #include "VOLUME_MONTAGE.h"
 
@@ -28,8 +29,13 @@ struct VOLUME_STATE {
   VOLUME_FILE_LAYOUT layout;
   int volume = 0;  // of a stack of volumes
   FIELD_3D field;
-  REAL_FFT_3D spectrum;
-  std::vector<PROFILE_BIN> profile;  // the shell profile
+  REAL_FFT_3D spectrum;  // the plain transform, which the filter weighs
+  // the analysis setting (a window, periodic-smooth) and, under one, the
+  // spectrum it gives, whose planes and shell profile are shown
+  ANALYSIS analysis;
+  VOLUME_ANALYSER analyser;
+  REAL_FFT_3D analysed;
+  std::vector<PROFILE_BIN> profile;  // the shell profile shown
   VOLUME_SLICES slices;
   MONTAGE_LAYOUT montage;
   double low = 0, high = 1;   // the field's extremes, over the whole volume

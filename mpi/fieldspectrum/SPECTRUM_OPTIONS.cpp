@@ -139,7 +139,9 @@ bool parseSpectrumOptions(int argc, const char* const* argv, SPECTRUM_OPTIONS& o
       }
     }
     std::string wrong;
-    if (!checkComponentCount(count, parsed.volume, wrong)) {
+    // three components of a file whose depth names it a volume need no --volume
+    const bool volume = parsed.volume || (count == 3 && namesVolumes(parsed.inputs[0]));
+    if (!checkComponentCount(count, volume, wrong)) {
       return fail(wrong.substr(1));
     }
   }
@@ -162,14 +164,17 @@ as every other program of Field Viewer reads it (the explorer plays it):
 each frame gets its 2-D profile, the frames shared among the ranks. With
 --volume it is one volume of D planes (D, H, W), whose shell profile or
 energy spectrum is computed over FFTW's MPI transform, each rank holding a
-slab of planes. A 4-D NumPy array (T, D, H, W) is a stack of T volumes and
-needs --volume; no other format holds 4-D datasets here.
+slab of planes. A netCDF variable along a CF depth (z, depth, level, lev,
+or a coordinate with positive or axis Z) is a volume without --volume, as
+in the explorer. A 4-D NumPy array (T, D, H, W) is a stack of T volumes,
+with or without --volume; no other format holds 4-D datasets here.
 
   --profile OUT.csv          the profile: bin,radius,period,cells,
                              mean_power,anisotropy_db
   --energy-spectrum OUT.csv  the energy spectrum: bin,radius,period,cells,
                              energy,solenoidal,compressive
-  --volume                   a 3-D dataset is a volume (default: frames)
+  --volume                   a 3-D dataset is a volume (default: frames,
+                             but for a CF depth)
   --frame K                  frame K alone (with --volume: volume K of a
                              stack of volumes), from 0
   --threads N                FFTW's threads a rank for a volume (default 1:

@@ -151,17 +151,19 @@ bool runSpectrum(MPI_Comm comm, const SPECTRUM_OPTIONS& options, std::string& wr
   MPI_Comm_rank(comm, &run.rank);
   MPI_Comm_size(comm, &run.size);
 
+  // a CF depth (or a 4-D dataset) makes volumes without --volume, as in the explorer
   VOLUME_FILE_LAYOUT layout;
   std::vector<int> frames;
-  bool ok =
-      (run.rank != 0 || checkOutputFolder(options.output, error)) &&
-      chooseSpectrumFrames(options.inputs, options.volume, options.frame, layout, frames, error);
+  bool volume = false;
+  bool ok = (run.rank != 0 || checkOutputFolder(options.output, error)) &&
+            chooseSpectrumInput(options.inputs[0], options.inputs, options.volume, run.energy(),
+                                options.frame, layout, volume, frames, error);
   if (!agreeOnSuccess(comm, ok, error)) {
     return false;
   }
   std::vector<FRAME_BINS> results;
-  if (!(options.volume ? volumeResults(run, layout, frames, results, error)
-                       : frameResults(run, layout, frames, results, error))) {
+  if (!(volume ? volumeResults(run, layout, frames, results, error)
+               : frameResults(run, layout, frames, results, error))) {
     return false;
   }
   ok = run.rank != 0 || writeSpectrumFiles(options.output, results, run.energy(), written, error);

@@ -182,3 +182,91 @@ def test_frames_of_a_3d_dataset_by_default(tmp_path):
     expect_written(status, out, err, str(tmp_path / "plane.csv"))
     expect_rows(rows_of(tmp_path / "plane.csv"), reference.energy_spectrum([u[2], v[2]]), ENERGY,
                 "plane frame 2")
+
+
+def write_netcdf(path, dims, arrays):
+    """netCDF4-python's file of `arrays` (name: array) along `dims`."""
+    import netCDF4
+    with netCDF4.Dataset(path, "w") as nc:
+        for d, n in zip(dims, next(iter(arrays.values())).shape):
+            nc.createDimension(d, n)
+        for name, a in arrays.items():
+            nc.createVariable(name, "f4", dims)[:] = a
+
+
+def explorer_rows(args, cwd):
+    """The explorer's headless CSV of the same line, or None when it is not built."""
+    explorer = os.environ.get("FIELDEXPLORER")
+    if not explorer:
+        return None
+    import subprocess
+    done = subprocess.run([explorer] + args, cwd=cwd, capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return rows_of(os.path.join(cwd, args[args.index("--profile") + 1]))
+
+
+def same_csv(got, want, where):
+    assert [r["bin"] for r in got] == [r["bin"] for r in want], where
+    for a, b in zip(got, want):
+        assert a.keys() == b.keys(), where
+        for k in a:
+            if a[k] == "" or b[k] == "":
+                assert a[k] == b[k], "%s bin %s %s" % (where, a["bin"], k)
+            else:
+                assert number(a[k]) == pytest.approx(number(b[k]), rel=1e-9, abs=1e-12), where
+
+
+# (dimensions of the netCDF file, taken as a volume)
+NETCDF_DEPTHS = [
+    (("z", "y", "x"), True),
+    (("depth", "lat", "lon"), True),
+    (("lev", "y", "x"), True),
+    (("time", "y", "x"), False),
+    (("band", "y", "x"), False),
+]
+
+
+@pytest.mark.parametrize("dims,volume", NETCDF_DEPTHS,
+                         ids=["%s-%s" % (",".join(r[0]), r[1]) for r in NETCDF_DEPTHS])
+def test_netcdf_depth_makes_a_volume_without_volume(tmp_path, dims, volume):
+    a = lopsided((9, 10, 13), seed=61)
+    write_netcdf(tmp_path / "f.nc", dims, {"field": a})
+    status, out, err = run(["--profile", "p.csv", "f.nc"], tmp_path)
+    expect_written(status, out, err, str(tmp_path / "p.csv"))
+    rows = rows_of(tmp_path / "p.csv")
+    if volume:
+        assert "frame" not in rows[0]
+        expect_rows(rows, reference.shell_profile(a), PROFILE, str(dims))
+        # the explorer's headless run of the same file, told it is a volume
+        explorer = explorer_rows(["--volume", "--profile", "q.csv", "f.nc"], str(tmp_path))
+        if explorer is not None:
+            same_csv(rows, explorer, "explorer's CSV")
+    else:
+        assert sorted({int(r["frame"]) for r in rows}) == list(range(9))
+        for t in (0, 4, 8):
+            expect_rows([r for r in rows if r["frame"] == str(t)],
+                        reference.radial_profile(a[t]), PROFILE, "%s frame %d" % (dims, t))
+
+
+def test_netcdf_depth_takes_three_components_and_four_axes(tmp_path):
+    shape = (7, 8, 11)
+    u, v, w = with_gradient([lopsided(shape, seed) for seed in (62, 63, 64)])
+    write_netcdf(tmp_path / "uvw.nc", ("z", "y", "x"), {"u": u, "v": v, "w": w})
+    status, out, err = run(["--energy-spectrum", "e.csv", "uvw.nc:/u,/v,/w"], tmp_path)
+    expect_written(status, out, err, str(tmp_path / "e.csv"))
+    expect_rows(rows_of(tmp_path / "e.csv"), reference.energy_spectrum([u, v, w]), ENERGY,
+                "u, v, w along z")
+    # two components of a volume are not its vector field
+    status, out, err = run(["--energy-spectrum", "e2.csv", "uvw.nc:/u,/v"], tmp_path)
+    assert status == 1 and "needs three components (u, v, w), not 2" in err, out + err
+    assert not os.path.exists(tmp_path / "e2.csv")
+    # a 4-D array is a stack of volumes
+    stack = np.stack([lopsided((5, 6, 7), seed) for seed in (65, 66)])
+    np.save(tmp_path / "s.npy", stack)
+    status, out, err = run(["--profile", "s.csv", "s.npy"], tmp_path)
+    expect_written(status, out, err, str(tmp_path / "s.csv"))
+    rows = rows_of(tmp_path / "s.csv")
+    for t in range(2):
+        expect_rows([r for r in rows if r["frame"] == str(t)], reference.shell_profile(stack[t]),
+                    PROFILE, "volume %d" % t)

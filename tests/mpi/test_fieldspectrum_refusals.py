@@ -49,8 +49,6 @@ REFUSED = [
     ("output folder not there", ["--volume", "--profile", "no/such/p.csv", "volume.npy"], 1,
      "Cannot write no/such/p.csv: there is no folder no/such"),
     ("4-D HDF5 dataset", ["--volume", "--profile", "p.csv", "flow.h5:/four"], 1, "4-D dataset"),
-    ("stack of volumes as frames", ["--profile", "p.csv", "stack4.npy"], 1,
-     "holds 2 volumes of 3 planes (a 4-D array (T, D, H, W)); add --volume"),
     ("volume past the stack", ["--volume", "--frame", "2", "--profile", "p.csv", "stack4.npy"], 1,
      "it holds 2 volumes, and volume 2 is not one of them"),
     ("frame past the stack", ["--frame", "9", "--profile", "p.csv", "volume.npy"], 1,

@@ -279,6 +279,10 @@ def refusal_files(folder):
     np.save(folder / "plane3.npy", lopsided((5, 7), 24))
     np.savez(folder / "uvw.npz", u=volume, v=volume, w=volume, q=volume)
     np.save(folder / "c4.npy", np.stack([volume] * 4))
+    with netCDF4.Dataset(folder / "z.nc", "w") as nc:
+        for d, n in zip(("z", "y", "x"), volume.shape):
+            nc.createDimension(d, n)
+        nc.createVariable("field", "f4", ("z", "y", "x"))[:] = volume
 
 
 # (arguments, exit status, words the message must hold)
@@ -301,6 +305,13 @@ REFUSALS = [
     (["--volume", "--save", "picture=o.png", "v.npy"], 2, "--save"),
     (["--volume", "--profile", "o.csv", "v.npy", "v.npy"], 2, "one file"),
     (["--volume", "--profile", "o.csv", "--live", "s"], 2, "--live"),
+    # a mask weighs a 2-D spectrum: refused on a volume, however it is taken
+    (["--volume", "--mask", "m.png", "--profile", "o.csv", "v.npy"], 1,
+     "Cannot apply the mask m.png: a mask weighs a 2-D spectrum"),
+    (["--mask", "m.png", "--profile", "o.csv", "z.nc"], 1, "a volume's spectrum is 3-D"),
+    (["--mask", "m.png", "--energy-spectrum", "o.csv", "uvw.npz:u,v,w"], 1,
+     "a volume's spectrum is 3-D"),
+    (["--mask", "m.png", "--save", "picture=o.png", "z.nc"], 1, "a volume's spectrum is 3-D"),
 ]
 
 

@@ -67,8 +67,32 @@ std::vector<unsigned char> volumeNpy() {
   return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-// |F| of the full DFT at signed frequency (u, v, w), summed here.
-double magnitude(int u, int v, int w) {
+// np.hanning(n)[i]
+double hann(int i, int n) {
+  const double pi = 3.14159265358979323846;
+  return n == 1 ? 1 : 0.5 - 0.5 * std::cos(2 * pi * i / (n - 1));
+}
+
+// The cells under the hann window in 3-D, as numpy's
+// (a - a.mean()) * hanning(D)[:, None, None] * hanning(H)[:, None] * hanning(W).
+double hannCell(int x, int y, int z) {
+  static const double mean = [] {
+    double sum = 0;
+    for (int k = 0; k < kD; k++)
+      for (int j = 0; j < kH; j++)
+        for (int i = 0; i < kW; i++) sum += static_cast<float>(cellValue(i, j, k));
+    return sum / (kW * kH * kD);
+  }();
+  return (static_cast<float>(cellValue(x, y, z)) - mean) * hann(x, kW) * hann(y, kH) * hann(z, kD);
+}
+
+double plainCell(int x, int y, int z) {
+  return static_cast<float>(cellValue(x, y, z));
+}
+
+// |F| of the full DFT at signed frequency (u, v, w) of cells(x, y, z) (the
+// volume as read unless said), summed here.
+double magnitude(int u, int v, int w, double (*cells)(int, int, int) = plainCell) {
   const double pi = 3.14159265358979323846;
   std::complex<double> sum = 0;
   for (int z = 0; z < kD; z++)
@@ -77,7 +101,7 @@ double magnitude(int u, int v, int w) {
         const double phase = -2 * pi *
                              (static_cast<double>(u) * x / kW + static_cast<double>(v) * y / kH +
                               static_cast<double>(w) * z / kD);
-        sum += static_cast<double>(static_cast<float>(cellValue(x, y, z))) * std::polar(1.0, phase);
+        sum += cells(x, y, z) * std::polar(1.0, phase);
       }
   return std::abs(sum);
 }
@@ -237,6 +261,10 @@ class VolumeWindow : public harness::WindowSuite {
     EXPECT_EQ(app->exitStatus(), 0);
   }
 
+  // Waits for the spectrum pane to show the planes through zero frequency
+  // of the transform of cells(x, y, z): ln(1 + |F|) over the largest, viridis.
+  bool waitForSpectrumPlanes(double (*cells)(int, int, int), std::string& why);
+
   std::unique_ptr<harness::ChildProcess> app;
   unsigned long window = 0;
   double low = 0, high = 1;
@@ -260,18 +288,16 @@ TEST_F(VolumeWindow, SpacePaneShowsTheThreeSlicesThroughTheCentre) {
   quit();
 }
 
-TEST_F(VolumeWindow, SpectrumPaneShowsThePlanesThroughZeroFrequency) {
-  launch();
+bool VolumeWindow::waitForSpectrumPlanes(double (*values)(int, int, int), std::string& why) {
   // fftshift's layout: column i of an axis of n holds frequency i - n / 2
   std::vector<std::pair<SLICE_CELL, double>> cells;
   double largest = 0;
   for (SLICE_KIND kind : {XY, XZ, YZ})
     for (const SLICE_CELL& c : sliceCells(kind, kW / 2, kH / 2, kD / 2)) {
-      const double value = std::log1p(magnitude(c.x - kW / 2, c.y - kH / 2, c.z - kD / 2));
+      const double value = std::log1p(magnitude(c.x - kW / 2, c.y - kH / 2, c.z - kD / 2, values));
       largest = std::max(largest, value);
       cells.emplace_back(c, value);
     }
-  std::string why;
   const bool shown = harness::waitUntil(
       [&] {
         const harness::Image image = x->grab(window);
@@ -289,7 +315,41 @@ TEST_F(VolumeWindow, SpectrumPaneShowsThePlanesThroughZeroFrequency) {
         return true;
       },
       kWait, Milliseconds(20));
-  EXPECT_TRUE(shown) << why;
+  return shown;
+}
+
+TEST_F(VolumeWindow, SpectrumPaneShowsThePlanesThroughZeroFrequency) {
+  launch();
+  std::string why;
+  EXPECT_TRUE(waitForSpectrumPlanes(plainCell, why)) << why;
+  quit();
+}
+
+TEST_F(VolumeWindow, AWindowAppliesIn3DToTheSpectrumPlanes) {
+  // --window hann at the start: the planes of the windowed volume's transform
+  launch({"--window", "hann"});
+  std::string why;
+  EXPECT_TRUE(waitForSpectrumPlanes(hannCell, why)) << why;
+  // and the shell profile shown is the headless run's under the same window
+  press('w', " Wrote volume_profile_1.csv");
+  {
+    auto headless =
+        startInFolder(kProgram, {"--volume", "--window", "hann", "--profile", "h.csv", "v.npy"});
+    ASSERT_TRUE(headless->waitForExit(kStart));
+    ASSERT_EQ(headless->exitStatus(), 0);
+  }
+  const std::vector<unsigned char> shown = readBytes(folder.file("volume_profile_1.csv"));
+  EXPECT_GT(shown.size(), 100u);
+  EXPECT_EQ(shown, readBytes(folder.file("h.csv")));
+  // the a key: none after periodic-smooth gives the plain planes back
+  for (const char* name : {"blackman", "tukey", "kaiser", "periodic-smooth"}) {
+    ASSERT_TRUE(x->typeCharacter('a'));
+    ASSERT_TRUE(app->waitForLineContaining(" Analysis: " + std::string(name), kWait)) << printed();
+  }
+  press('a', " Analysis: none");
+  EXPECT_TRUE(waitForSpectrumPlanes(plainCell, why)) << why;
+  press('a', " Analysis: hann");
+  EXPECT_TRUE(waitForSpectrumPlanes(hannCell, why)) << why;
   quit();
 }
 
@@ -377,6 +437,26 @@ TEST_F(VolumeWindow, PaintingIsRefusedAndWWritesTheSlicesAndTheShellProfile) {
   // floor(|(6/13, 5/10, 3/7)| 13 + 0.5) = 10
   const std::vector<unsigned char> csv = readBytes(folder.file("volume_profile_1.csv"));
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 11);
+  quit();
+}
+
+TEST_F(VolumeWindow, AMaskIsRefusedAtTheStartAndByTheLoadMaskCommand) {
+  // --mask: no window, a reason and a failing status
+  writeBytes(folder.file("v.npy"), volumeNpy());
+  app = startInFolder(kProgram, {"--mask", "m.png", "--volume", "v.npy"});
+  ASSERT_TRUE(app->started());
+  ASSERT_TRUE(
+      app->waitForLine(" Cannot apply the mask m.png: a mask weighs a 2-D spectrum, and "
+                       "a volume's spectrum is 3-D (leave --mask out)",
+                       kStart))
+      << printed();
+  ASSERT_TRUE(app->waitForExit(kWait));
+  EXPECT_NE(app->exitStatus(), 0);
+  // the l key's mask, in an open window: said, not loaded
+  launch();
+  press('l',
+        " Cannot apply the mask mask.png: a mask weighs a 2-D spectrum, and a volume's spectrum is "
+        "3-D (leave --mask out)");
   quit();
 }
 
