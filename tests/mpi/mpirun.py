@@ -33,6 +33,9 @@ def run(argv, ranks=None, cwd=None, deadline=DEADLINE_SECONDS):
     # ranks that have all ended with a status are not waited for a second
     # each before being killed
     env.setdefault("OMPI_MCA_odls_base_sigkill_timeout", "0")
+    # no X displays opened by hwloc's GL component: another test's Xvfb
+    # ending under a rank would end it
+    env.setdefault("HWLOC_COMPONENTS", "-gl")
     process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
